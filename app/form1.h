@@ -1,0 +1,123 @@
+#pragma once
+
+#include "formstate.h"
+
+#include <QWidget>
+#include <memory>
+
+class Clock;
+class ClickLabel;
+class ComPort;
+class Composer;
+class Connector;
+class EventCombo;
+class Examples;
+class Exchange;
+class Identify;
+class MessageBoxes;
+class PortList;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ReceiveDisplay;
+class SendLine;
+class Shell;
+
+// The services the window uses from outside: the serial port, message boxes, the shell and
+// the clock.
+struct Form1Services {
+    ComPort& port;
+    MessageBoxes& messages;
+    Shell& shell;
+    const Clock& clock;
+};
+
+// The one window: builds the controls, owns the state and forwards every event to the part
+// of the program that handles it.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kHomePage = QStringLiteral("https://zelk.example/");
+
+    explicit Form1(Form1Services services, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    void Form_Load();
+    void Form_Resize();
+    void Form_Unload();
+
+    FormState& state() { return m_state; }
+    ReceiveDisplay& display() { return *m_display; }
+    Exchange& exchange() { return *m_exchange; }
+
+    // Twips to pixels at the screen's logical resolution, and back.
+    int px(double twips) const;
+    double twips(int pixels) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void wireEvents();
+    void setOuterSize(double W, double H);
+
+    Form1Services m_services;
+    FormState m_state;
+    double m_dpi = 96;
+    bool m_loaded = false;
+
+    // controls
+    QLabel* Label1;
+    QLabel* Image1;
+    QLabel* Image2;
+    QLabel* Image3;
+    QGroupBox* Frame1;
+    QGroupBox* Frame2;
+    QGroupBox* Frame3;
+    QGroupBox* Frame4;
+    QGroupBox* Frame5;
+    QPushButton* GeManager;
+    QLabel* Label2;
+    QLabel* Label11;
+    ClickLabel* Label3;
+    QLabel* Status1;
+    QLabel* Label4;
+    EventCombo* ComAus;
+    QPushButton* Verbinden;
+    QPushButton* Anf1;
+    QPushButton* Anf2;
+    QPushButton* Anf3;
+    QLabel* Beispiel1;
+    QLabel* Beispiel2;
+    QLabel* Beispiel3;
+    QLabel* Label5;
+    QLineEdit* Sendepuffer;
+    QLabel* Label10;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label9;
+    EventCombo* Kanal;
+    EventCombo* FNum;
+    QCheckBox* Fusstaster;
+    QLabel* Label8;
+    EventCombo* Anzahl;
+    QPushButton* Command1;
+    QLabel* Anzeige;
+    QPushButton* ClearAnzeige;
+
+    // the parts of the program behind the controls
+    std::unique_ptr<ReceiveDisplay> m_display;
+    std::unique_ptr<Exchange> m_exchange;
+    std::unique_ptr<PortList> m_portList;
+    std::unique_ptr<Identify> m_identify;
+    std::unique_ptr<Examples> m_examples;
+    std::unique_ptr<Connector> m_connector;
+    std::unique_ptr<Composer> m_composer;
+    std::unique_ptr<SendLine> m_sendLine;
+};

@@ -1,0 +1,34 @@
+#include "clock.h"
+#include "form1.h"
+#include "options.h"
+#include "portmap.h"
+#include "qtcomport.h"
+#include "qtmessageboxes.h"
+#include "shell.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("boxtest"));
+    const Options options = Options::parse(QApplication::arguments());
+    if (options.exit) {
+        QTextStream(options.exitCode ? stderr : stdout) << options.message;
+        return options.exitCode;
+    }
+
+    QtComPort port(PortMap(options.ports, options.systemPorts));
+    QtMessageBoxes messages;
+    SystemShell shell;
+    SteadyClock clock;
+    Form1 window({port, messages, shell, clock});
+    messages.setParent(&window);
+
+    // Messages of the first probing come before the window is shown.
+    window.Form_Load();
+    window.show();
+    const int result = QApplication::exec();
+    return result;
+}

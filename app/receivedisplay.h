@@ -1,0 +1,40 @@
+#pragma once
+
+#include "exchange.h"
+#include "replylines.h"
+
+#include <QObject>
+#include <QString>
+
+class QLabel;
+struct FormState;
+
+// The receive display: a bounded terminal-like text whose lines end with CR. It keeps the text
+// itself and shows it in the label, where CR, LF and CR LF each break a line.
+class ReceiveDisplay : public QObject, public ReceiveSink, public ReplyLines {
+    Q_OBJECT
+public:
+    // However the box streams, the text never holds more than this many line ends beyond
+    // DisplayLines, nor more characters than kMaxChars.
+    static constexpr int kLineSlack = 1000;
+    static constexpr qsizetype kMaxChars = 64 * 1024;
+
+    ReceiveDisplay(QLabel* Anzeige, const FormState& state, QObject* parent = nullptr);
+
+    const QString& text() const { return m_text; }
+
+    void AppendToDisplay(const QString& text) override;
+    void AppendReplyLine(const QString& text) override;
+    void TrimDisplay() override;
+    void ClearAnzeige_Click();
+
+private:
+    void changed();
+    void show();
+
+    QLabel* m_Anzeige;
+    const FormState& m_state;
+    QString m_text;
+    int m_lineEnds = 0; // CRs in m_text
+    bool m_showPending = false;
+};

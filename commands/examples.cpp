@@ -1,0 +1,53 @@
+#include "examples.h"
+
+#include "exchange.h"
+#include "klartext.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+const QChar CR(13);
+}
+
+Examples::Examples(FormState& state, Exchange& exchange, std::array<QPushButton*, 3> Anf,
+                   std::array<QLabel*, 3> Beispiel, QWidget* Frame5, QObject* parent)
+    : QObject(parent), m_state(state), m_exchange(exchange), m_Anf(Anf), m_Beispiel(Beispiel),
+      m_Frame5(Frame5)
+{
+}
+
+void Examples::SetupExamples()
+{
+    m_Anf[0]->setText(QStringLiteral("Firmwareversion der Box:"));
+    m_Anf[1]->setText(QStringLiteral("Messmittel an Kanal 1:"));
+    m_Anf[2]->setText(QStringLiteral("Messmittel an Kanal 5:"));
+    if (m_state.BoxMode == QLatin1String("Zelk")) {
+        m_state.ExampleCommand1 = "1011110000001" + QString(CR);
+        m_Anf[1]->setText(QStringLiteral("Mitutoyo-Messmittel an Kanal 1:"));
+        m_state.ExampleCommand2 = "1011110001001" + QString(CR);
+        m_Anf[2]->setText(QStringLiteral("Standard Opto an Kanal 5:"));
+        m_state.ExampleCommand3 = "1051110179001" + QString(CR);
+        m_Frame5->setVisible(true);
+    } else if (m_state.BoxMode == QLatin1String("mitCR")) {
+        m_state.ExampleCommand1 = "I" + QString(CR);
+        m_state.ExampleCommand2 = "1" + QString(CR);
+        m_state.ExampleCommand3 = "5" + QString(CR);
+    } else if (m_state.BoxMode == QLatin1String("ohneCR")) {
+        m_state.ExampleCommand1 = QStringLiteral("I");
+        m_state.ExampleCommand2 = QStringLiteral("1");
+        m_state.ExampleCommand3 = QStringLiteral("5");
+    }
+    for (QPushButton* button : m_Anf) button->setEnabled(true);
+}
+
+void Examples::Anf_Click(int index)
+{
+    const QString& command = index == 0   ? m_state.ExampleCommand1
+                             : index == 1 ? m_state.ExampleCommand2
+                                          : m_state.ExampleCommand3;
+    const QString sent = command; // a nested exchange may rewrite the field meanwhile
+    m_Beispiel[index]->setText(QString());
+    m_exchange.Wait4Com(sent, 3.0f);
+    m_Beispiel[index]->setText(KlarText(m_state.Response, m_state.BoxFormat));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+// One serial port, chosen by number, with the operations of a classic comm control. Every
+// operation returns 0 or an error number. onComm() is emitted on the GUI thread whenever
+// received characters are waiting, also while a handler of onComm() is still running.
+class ComPort : public QObject {
+    Q_OBJECT
+public:
+    enum Error : int {
+        NoError = 0,
+        PortNotFound = 8002, // no device behind the port number
+        PortInUse = 8005,    // another program holds the device
+        CannotOpen = 8012,   // exists, but cannot be opened as a serial port
+        PortClosed = 8018,   // operation needs an open port
+        DeviceFailed = 8020, // reading or writing the device failed
+    };
+
+    using QObject::QObject;
+
+    virtual int setCommPort(int16_t port) = 0;
+    virtual int16_t commPort() const = 0;
+    virtual int open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Hands the text to the port and returns at once.
+    virtual int output(const QString& text) = 0;
+    // At most one character; empty when nothing is waiting.
+    virtual int input(QString& ch) = 0;
+    virtual int inBufferCount(int16_t& count) = 0;
+
+    // For tooltips: the device behind a port number, and why the last open() failed.
+    virtual QString deviceName(int16_t port) const = 0;
+    virtual QString deviceDescription(int16_t) const { return {}; }
+    virtual QString lastFailureReason() const { return {}; }
+
+signals:
+    void onComm();
+};

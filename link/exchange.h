@@ -1,0 +1,54 @@
+#pragma once
+
+#include "formstate.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class Clock;
+class ComPort;
+class MessageBoxes;
+
+// Where received characters go while no command waits for its reply: the receive display.
+class ReceiveSink {
+public:
+    virtual ~ReceiveSink() = default;
+    virtual void AppendToDisplay(const QString& text) = 0;
+    virtual void TrimDisplay() = 0;
+};
+
+// Sends a command and collects its reply; shows whatever else the box sends; recovers a port
+// that fails by reopening it.
+class Exchange : public QObject {
+    Q_OBJECT
+public:
+    // How often one failed step runs again after a successful reopening before the port
+    // counts as lost.
+    static constexpr int kMaxRetries = 3;
+
+    Exchange(ComPort& port, FormState& state, ReceiveSink& display, MessageBoxes& messages,
+             const Clock& clock, QObject* parent = nullptr);
+
+    // Lets window events run for Wartezeit seconds, sleeping in between.
+    void Wait(float Wartezeit);
+    // Transmits Kommando as it is and waits for a line end or Wartezeit seconds.
+    void Wait4Com(const QString& Kommando, float Wartezeit);
+    void MSComm1_OnComm();
+    bool HandleComError();
+
+    // Called after a failed recovery has closed the port and shown its message.
+    void setRecoveryFailedHandler(std::function<void()> handler) { m_recoveryFailed = std::move(handler); }
+
+private:
+    bool runStep(const std::function<int()>& step);
+    void recoveryFailed();
+    template <typename Done> void pumpUntil(double start, float Wartezeit, Done done);
+
+    ComPort& m_port;
+    FormState& m_state;
+    ReceiveSink& m_display;
+    MessageBoxes& m_messages;
+    const Clock& m_clock;
+    std::function<void()> m_recoveryFailed;
+};

@@ -1,0 +1,77 @@
+#include "portlist.h"
+
+#include "comport.h"
+#include "makecomnum.h"
+#include "messageboxes.h"
+#include "numbertext.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+PortList::PortList(ComPort& port, MessageBoxes& messages, QComboBox* ComAus, QPushButton* Verbinden,
+                   QObject* parent)
+    : QObject(parent), m_port(port), m_messages(messages), m_ComAus(ComAus), m_Verbinden(Verbinden)
+{
+}
+
+void PortList::FillPortList()
+{
+    // Refilling is no edit of the text: it runs neither handler of ComAus.
+    const QSignalBlocker quiet(m_ComAus);
+    m_ComAus->clear();
+    m_ComAus->addItem(QStringLiteral("Liste aktualisieren"));
+    m_ComAus->addItem(QStringLiteral("Box suchen"));
+    QStringList leftOut;
+    for (int16_t n = 1; n <= kHighestPort; ++n) {
+        int error = m_port.setCommPort(n);
+        if (error == 0) error = m_port.open();
+        const QString device = m_port.deviceName(n);
+        if (error == 0 || error == ComPort::PortInUse) {
+            const int row = m_ComAus->count();
+            m_ComAus->addItem("Com" + vbStr(n));
+            QString tip = device;
+            const QString description = m_port.deviceDescription(n);
+            if (!description.isEmpty()) tip += " (" + description + ")";
+            if (error == ComPort::PortInUse) tip += " – " + m_port.lastFailureReason();
+            m_ComAus->setItemData(row, tip, Qt::ToolTipRole);
+        } else if (error != ComPort::PortNotFound && error != ComPort::CannotOpen) {
+            m_messages.MsgBox("Es ist ein Fehler an ComPort" + vbStr(n) + " aufgetreten!" + QChar(13) +
+                                  "Fehler Nr.:" + vbStr(error),
+                              MessageBoxes::Information, QStringLiteral("ComPorts"));
+        } else if (!device.isEmpty() && !m_port.lastFailureReason().isEmpty()) {
+            leftOut << device + ": " + m_port.lastFailureReason();
+        }
+        if (m_port.isOpen()) m_port.close();
+    }
+    m_ComAus->setCurrentIndex(-1);
+    m_ComAus->setToolTip(leftOut.isEmpty()
+                             ? QString()
+                             : tr("Nicht aufgeführt:\n") + leftOut.join(QChar('\n')));
+}
+
+void PortList::ComAus_Click()
+{
+    const QString text = m_ComAus->currentText();
+    if (text == QLatin1String("Liste aktualisieren")) {
+        m_Verbinden->setEnabled(false);
+        FillPortList();
+        m_messages.MsgBox(QStringLiteral("Liste wurde aktualisiert!"), MessageBoxes::OkOnly,
+                          QStringLiteral("ComPort Liste"));
+        m_Verbinden->setText(QStringLiteral("Box verbinden!"));
+        return;
+    }
+    m_Verbinden->setText(text == QLatin1String("Box suchen") ? QStringLiteral("Box suchen!")
+                                                             : QStringLiteral("Box verbinden!"));
+    m_Verbinden->setEnabled(true);
+}
+
+void PortList::ComAus_Change()
+{
+    if (MakeComNum(m_ComAus->currentText()) > 0) {
+        m_Verbinden->setText(QStringLiteral("Box verbinden!"));
+        m_Verbinden->setEnabled(true);
+    } else {
+        m_Verbinden->setEnabled(false);
+    }
+}

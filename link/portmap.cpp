@@ -1,0 +1,61 @@
+#include "portmap.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+
+PortMap::PortMap(QStringList explicitDevices, bool includeSystemDevices)
+    : m_devices(std::move(explicitDevices))
+{
+#ifndef Q_OS_WIN
+    if (includeSystemDevices) {
+        for (const QString& dev : systemDevices()) {
+            const QString canonical = QFileInfo(dev).canonicalFilePath();
+            const bool named = std::any_of(m_devices.cbegin(), m_devices.cend(), [&](const QString& d) {
+                return QFileInfo(d).canonicalFilePath() == canonical;
+            });
+            if (!named) m_devices.append(dev);
+        }
+    }
+#else
+    Q_UNUSED(includeSystemDevices);
+#endif
+}
+
+QString PortMap::path(int port) const
+{
+#ifdef Q_OS_WIN
+    if (port >= 1 && port <= m_devices.size()) return m_devices.at(port - 1);
+    return port >= 1 ? QStringLiteral("COM%1").arg(port) : QString();
+#else
+    if (port < 1 || port > m_devices.size()) return {};
+    return m_devices.at(port - 1);
+#endif
+}
+
+QStringList PortMap::systemDevices(const QString& dir)
+{
+    // Kinds in the order a user meets them: built-in UARTs, USB adapters, modems, boards, bluetooth.
+    static const QStringList kinds = {"ttyS", "ttyUSB", "ttyACM", "ttyAMA", "ttymxc", "ttyXRUSB", "rfcomm"};
+    static const QRegularExpression name(QStringLiteral("^([A-Za-z]+)(\\d+)$"));
+    struct Found {
+        int kind;
+        int number;
+        QString path;
+    };
+    std::vector<Found> found;
+    for (const QString& entry : QDir(dir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const auto m = name.match(entry);
+        if (!m.hasMatch()) continue;
+        const int kind = kinds.indexOf(m.captured(1));
+        if (kind < 0) continue;
+        found.push_back({kind, m.captured(2).toInt(), dir + '/' + entry});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return std::tie(a.kind, a.number) < std::tie(b.kind, b.number);
+    });
+    QStringList out;
+    for (const Found& f : found) out.append(f.path);
+    return out;
+}
