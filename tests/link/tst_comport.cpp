@@ -1,0 +1,185 @@
+// The serial layer against real pseudo-terminals.
+#include "comport.h"
+#include "ptypair.h"
+#include "qtcomport.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+class TestComPort : public QObject {
+    Q_OBJECT
+private slots:
+    void opensAt9600_8N1()
+    {
+        Pty pty;
+        QtComPort port(PortMap({pty.slavePath()}, false));
+        QCOMPARE(port.setCommPort(1), 0);
+        QCOMPARE(port.open(), 0);
+        QVERIFY(port.isOpen());
+
+        const int fd = ::open(pty.slavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(fd >= 0);
+        termios tio{};
+        QCOMPARE(tcgetattr(fd, &tio), 0);
+        ::close(fd);
+        QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
+        QCOMPARE(tio.c_cflag & CSIZE, tcflag_t(CS8));
+        QVERIFY(!(tio.c_cflag & PARENB));
+        QVERIFY(!(tio.c_cflag & CSTOPB));
+
+        port.close();
+        QVERIFY(!port.isOpen());
+    }
+
+    void readsOneCharacterAtATime()
+    {
+        Pty pty;
+        QtComPort port(PortMap({pty.slavePath()}, false));
+        QCOMPARE(port.open(), 0);
+        QSignalSpy notified(&port, &ComPort::onComm);
+        pty.write("A\xFC\r");
+        QVERIFY(notified.wait(2000));
+        QTRY_COMPARE([&] { int16_t n = 0; port.inBufferCount(n); return int(n); }(), 3);
+
+        QString read;
+        for (int i = 0; i < 3; ++i) {
+            QString ch;
+            QCOMPARE(port.input(ch), 0);
+            QCOMPARE(ch.size(), 1);
+            read += ch;
+        }
+        QCOMPARE(read, QString::fromUtf8("Aü\r"));
+        int16_t count = -1;
+        QCOMPARE(port.inBufferCount(count), 0);
+        QCOMPARE(int(count), 0);
+        QString ch = "x";
+        QCOMPARE(port.input(ch), 0);
+        QVERIFY(ch.isEmpty());
+    }
+
+    void transmitsTheBytesUnchanged()
+    {
+        Pty pty;
+        QtComPort port(PortMap({pty.slavePath()}, false));
+        QCOMPARE(port.open(), 0);
+        QCOMPARE(port.output(QString::fromUtf8("I\r1 ü")), 0);
+        QCOMPARE(pty.read(), QByteArray("I\r1 \xFC"));
+    }
+
+    void operationsOnAClosedPortFail()
+    {
+        Pty pty;
+        QtComPort port(PortMap({pty.slavePath()}, false));
+        QString ch;
+        int16_t n = 0;
+        QCOMPARE(port.output("x"), int(ComPort::PortClosed));
+        QCOMPARE(port.input(ch), int(ComPort::PortClosed));
+        QCOMPARE(port.inBufferCount(n), int(ComPort::PortClosed));
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("error");
+        QTest::newRow("missing device") << "/dev/ttyDoesNotExist7" << 8002;
+        QTest::newRow("no device behind the number") << "" << 8002;
+        QTest::newRow("not a terminal") << "/dev/null" << 8012;
+    }
+    void openFailures()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, error);
+        QtComPort port(PortMap(path.isEmpty() ? QStringList() : QStringList{path}, false));
+        QCOMPARE(port.open(), error);
+        QVERIFY(!port.isOpen());
+    }
+
+    void aDanglingLinkIsAMissingDevice()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("ttyGone");
+        QVERIFY(QFile::link("/dev/pts/does-not-exist", link));
+        QtComPort port(PortMap({link}, false));
+        QCOMPARE(port.open(), 8002);
+    }
+
+    void aPortHeldByAnotherProgramIsInUse()
+    {
+        Pty pty;
+        QtComPort holder(PortMap({pty.slavePath()}, false));
+        QCOMPARE(holder.open(), 0);
+        QtComPort port(PortMap({pty.slavePath()}, false));
+        QCOMPARE(port.open(), 8005);
+        holder.close();
+        QCOMPARE(port.open(), 0);
+    }
+
+    void notifiesAgainWhileItsHandlerWaits()
+    {
+        // A handler that waits inside the notification still hears the bytes that arrive
+        // meanwhile: the notification runs again, nested.
+        Pty pty;
+        QtComPort port(PortMap({pty.slavePath()}, false));
+        QCOMPARE(port.open(), 0);
+        int depth = 0;
+        int deepest = 0;
+        QString read;
+        connect(&port, &ComPort::onComm, this, [&] {
+            ++depth;
+            deepest = std::max(deepest, depth);
+            QString ch;
+            port.input(ch);
+            read += ch;
+            if (ch == "1") {
+                pty.write("2");
+                QTest::qWait(150);
+            }
+            --depth;
+        });
+        pty.write("1");
+        QTRY_COMPARE(read, QString("12"));
+        QCOMPARE(deepest, 2);
+    }
+
+    void bytesLeftAfterTheHandlerAreAnnounced()
+    {
+        // The handler reads only one character; the rest must be announced again.
+        Pty pty;
+        QtComPort port(PortMap({pty.slavePath()}, false));
+        QCOMPARE(port.open(), 0);
+        QString read;
+        connect(&port, &ComPort::onComm, this, [&] {
+            QString ch;
+            port.input(ch);
+            read += ch;
+        });
+        pty.write("abc");
+        QTRY_COMPARE(read, QString("abc"));
+    }
+
+    void unpluggingClosesThePortAndStaysQuiet()
+    {
+        auto pty = std::make_unique<Pty>();
+        const QString path = pty->slavePath();
+        QtComPort port(PortMap({path}, false));
+        QCOMPARE(port.open(), 0);
+        int notifications = 0;
+        connect(&port, &ComPort::onComm, this, [&] { ++notifications; });
+
+        pty.reset(); // the far end is gone
+        QTRY_VERIFY(!port.isOpen());
+        const int before = notifications;
+        QTest::qWait(300);
+        QCOMPARE(notifications, before);
+
+        QCOMPARE(port.output("x"), int(ComPort::PortClosed));
+        QCOMPARE(port.open(), 8002); // the terminal went with its master
+    }
+};
+
+QTEST_GUILESS_MAIN(TestComPort)
+#include "tst_comport.moc"

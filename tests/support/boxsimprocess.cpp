@@ -1,0 +1,48 @@
+#include "boxsimprocess.h"
+
+#include <QFile>
+#include <QTest>
+#include <csignal>
+
+BoxSimProcess::BoxSimProcess(const QStringList& arguments)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(BOXSIM_PATH),
+                    QStringList(arguments) << "--log" << m_dir.filePath("log"));
+    if (!m_process.waitForStarted(5000)) return;
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
+    }
+    m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+}
+
+BoxSimProcess::~BoxSimProcess()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
+QString BoxSimProcess::received() const
+{
+    QFile log(m_dir.filePath("log"));
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    QString out;
+    for (const QByteArray& line : log.readAll().split('\n'))
+        if (line.startsWith("rx ")) out += QString::fromLatin1(line.mid(3));
+    return out;
+}
+
+bool BoxSimProcess::waitReceived(const QString& bytes, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return received() == bytes; }, timeoutMs);
+}
+
+void BoxSimProcess::burst() { ::kill(static_cast<pid_t>(m_process.processId()), SIGUSR1); }
+
+void BoxSimProcess::unplug()
+{
+    m_process.kill();
+    m_process.waitForFinished(3000);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// The box simulator as a child process on its own pseudo-terminal.
+class BoxSimProcess {
+public:
+    explicit BoxSimProcess(const QStringList& arguments = {});
+    ~BoxSimProcess();
+
+    bool started() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+    // Everything the box received so far, control characters written as <CR>, <LF>, ...
+    QString received() const;
+    // Waits until the box has received `bytes` (in the visible form) in all.
+    bool waitReceived(const QString& bytes, int timeoutMs = 5000) const;
+    void burst();
+    // Pulls the plug: the simulator dies, its terminal is gone.
+    void unplug();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_path;
+};

@@ -1,0 +1,54 @@
+#include "ptypair.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+Pty::Pty()
+{
+    int slave = -1;
+    char name[256] = {};
+    if (openpty(&m_master, &slave, name, nullptr, nullptr) != 0) qFatal("openpty failed");
+    termios tio{};
+    tcgetattr(slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slave, TCSANOW, &tio);
+    ::close(slave);
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_path = QString::fromLocal8Bit(name);
+}
+
+Pty::~Pty() { closeMaster(); }
+
+void Pty::write(const QByteArray& bytes)
+{
+    if (::write(m_master, bytes.constData(), size_t(bytes.size())) != bytes.size()) qWarning("pty write short");
+}
+
+QByteArray Pty::read(int timeoutMs)
+{
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        // the program under test runs on this thread: let it send
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        pollfd p{m_master, POLLIN, 0};
+        if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
+            char buf[512];
+            const ssize_t n = ::read(m_master, buf, sizeof buf);
+            if (n > 0) out.append(buf, n);
+        }
+    }
+    return out;
+}
+
+void Pty::closeMaster()
+{
+    if (m_master >= 0) ::close(m_master);
+    m_master = -1;
+}

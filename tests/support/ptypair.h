@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A pseudo-terminal: the program opens slavePath() as its serial port; the test plays the
+// far end through the master side.
+class Pty {
+public:
+    Pty();
+    ~Pty();
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    QString slavePath() const { return m_path; }
+    void write(const QByteArray& bytes);
+    // Reads what has arrived within timeoutMs.
+    QByteArray read(int timeoutMs = 200);
+    // Unplugs the line: closes the master side.
+    void closeMaster();
+
+private:
+    int m_master = -1;
+    QString m_path;
+};
