@@ -31,13 +31,15 @@ void ReceiveDisplay::AppendReplyLine(const QString& text)
 
 void ReceiveDisplay::TrimDisplay()
 {
-    if (m_lineEnds <= m_state.DisplayLines) return;
-    // One call drops one line: a surplus goes with later calls.
-    m_text.remove(0, m_text.indexOf(CR) + 1);
-    --m_lineEnds;
-
-    // A box that keeps sending several lines between two trims would let the text grow
-    // without end: past a hard bound, drop the oldest lines down to DisplayLines at once.
+    const qsizetype before = m_text.size();
+    if (m_lineEnds > m_state.DisplayLines) {
+        // One call drops one line: a surplus goes with later calls.
+        m_text.remove(0, m_text.indexOf(CR) + 1);
+        --m_lineEnds;
+    }
+    // A box that keeps sending several lines between two trims, or never a CR, would let the
+    // text grow without end: past a hard bound, drop the oldest lines down to DisplayLines
+    // at once, or the oldest characters.
     if (m_lineEnds > m_state.DisplayLines + kLineSlack) {
         qsizetype cut = 0;
         for (; m_lineEnds > m_state.DisplayLines; --m_lineEnds) cut = m_text.indexOf(CR, cut) + 1;
@@ -47,7 +49,7 @@ void ReceiveDisplay::TrimDisplay()
         m_text.remove(0, m_text.size() - kMaxChars);
         m_lineEnds = int(m_text.count(CR));
     }
-    changed();
+    if (m_text.size() != before) changed();
 }
 
 void ReceiveDisplay::ClearAnzeige_Click()

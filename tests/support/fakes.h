@@ -101,3 +101,10 @@ private:
     int16_t m_port = 1;
     bool m_open = false;
 };
+
+// A clock that stands still unless a test moves it: a wait under it can only end by its reply.
+class FakeClock : public Clock {
+public:
+    double now = 1000;
+    double seconds() const override { return now; }
+};

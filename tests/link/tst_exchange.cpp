@@ -1,0 +1,206 @@
+// Sending a command and collecting its reply, reception while idle, and the recovery of a
+// failing port.
+#include "exchange.h"
+#include "fakes.h"
+#include "ptypair.h"
+#include "qtcomport.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace {
+// Records what reception hands to the receive display.
+class RecordingDisplay : public ReceiveSink {
+public:
+    QString text;
+    QStringList calls; // "A" per append, "T" per trim
+    void AppendToDisplay(const QString& t) override
+    {
+        QCOMPARE(t.size(), 1); // one character per read
+        text += t;
+        calls << "A";
+    }
+    void TrimDisplay() override { calls << "T"; }
+};
+
+struct Rig {
+    Pty pty;
+    QtComPort port{PortMap({pty.slavePath()}, false)};
+    FormState state;
+    RecordingDisplay display;
+    FakeMessageBoxes messages;
+    SteadyClock clock;
+    Exchange exchange{port, state, display, messages, clock};
+    int lost = 0;
+
+    Rig()
+    {
+        state.Idle = true;
+        QObject::connect(&port, &ComPort::onComm, &exchange, &Exchange::MSComm1_OnComm);
+        exchange.setRecoveryFailedHandler([this] { ++lost; });
+        port.setCommPort(1);
+        port.open();
+    }
+    // The far end answers `reply` as soon as it has received `command`.
+    void answer(const QByteArray& command, const QByteArray& reply)
+    {
+        QTimer::singleShot(0, [this, command, reply] {
+            if (pty.read(100).endsWith(command)) pty.write(reply);
+        });
+    }
+};
+} // namespace
+
+class TestExchange : public QObject {
+    Q_OBJECT
+private slots:
+    void collectsTheReply_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("response");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("CR LF") << QByteArray("E,1101\r\n") << "E,1101" << true;
+        QTest::newRow("CR alone") << QByteArray("E,1101\r") << "E,1101" << true;
+        QTest::newRow("LF alone") << QByteArray("E,1101\n") << "E,1101" << true;
+        QTest::newRow("no line end") << QByteArray("12") << "12" << false;
+        QTest::newRow("no reply") << QByteArray() << "" << false;
+        QTest::newRow("characters after the line end") << QByteArray("AB\r\nCD") << "ABCD" << true;
+        QTest::newRow("Windows-1252") << QByteArray("Ger\xE4t\r\n") << QString::fromUtf8("Gerät") << true;
+    }
+    void collectsTheReply()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, response);
+        QFETCH(bool, complete);
+        Rig rig;
+        if (!reply.isEmpty()) rig.answer("1\r", reply);
+        rig.exchange.Wait4Com("1\r", complete ? 3.0f : 0.4f);
+        QTest::qWait(50); // nothing of the reply may arrive late
+        QCOMPARE(rig.state.Response, response);
+        QCOMPARE(rig.state.ResponseComplete, complete);
+        QVERIFY(rig.state.Idle);
+        QCOMPARE(rig.display.text, QString());
+    }
+
+    void sendsTheCommandExactly()
+    {
+        Rig rig;
+        rig.exchange.Wait4Com(QString::fromUtf8("I ü\r"), 0.05f);
+        QCOMPARE(rig.pty.read(), QByteArray("I \xFC\r"));
+    }
+
+    void idleDataGoesToTheDisplay()
+    {
+        Rig rig;
+        rig.pty.write("K00+12.345\r\nK00");
+        QTRY_COMPARE(rig.display.text, QString("K00+12.345\r\nK00"));
+        QCOMPARE(rig.display.calls.last(), QString("T"));
+        QVERIFY(!rig.display.calls.join("").contains("TT")); // one trim per run, after its appends
+        QVERIFY(rig.state.Response.isEmpty());
+    }
+
+    void aLateReplyGoesToTheDisplay()
+    {
+        Rig rig;
+        rig.exchange.Wait4Com("1\r", 0.1f);
+        rig.pty.write("late\r\n");
+        QTRY_COMPARE(rig.display.text, QString("late\r\n"));
+        QCOMPARE(rig.state.Response, QString());
+    }
+
+    void aSecondExchangeDuringAWait()
+    {
+        // The inner exchange ends first; the outer one then finds its reply and ends at once
+        // (under a clock that stands still it could end no other way).
+        Rig rig;
+        FakeClock frozen;
+        Exchange exchange(rig.port, rig.state, rig.display, rig.messages, frozen);
+        QTimer::singleShot(50, [&] {
+            rig.answer("2\r", "second\r\n");
+            exchange.Wait4Com("2\r", 3.0f);
+            QVERIFY(rig.state.Idle);
+        });
+        exchange.Wait4Com("1\r", 3.0f);
+        QCOMPARE(rig.state.Response, QString("second"));
+        QVERIFY(rig.state.Idle);
+    }
+
+    void waitZeroReturnsAtOnce()
+    {
+        Rig rig;
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        rig.exchange.Wait(0);
+        QVERIFY(!ran);
+        rig.exchange.Wait(0.05f);
+        QVERIFY(ran);
+    }
+
+    void aClosedPortIsReopenedAndTheCommandSent()
+    {
+        Rig rig;
+        rig.port.close();
+        rig.exchange.Wait4Com("I", 0.05f);
+        QVERIFY(rig.port.isOpen());
+        QCOMPARE(rig.pty.read(), QByteArray("I"));
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+
+    void aVanishedPortIsReported()
+    {
+        Rig rig;
+        rig.pty.closeMaster();
+        QTRY_VERIFY(!rig.port.isOpen());
+        rig.exchange.Wait4Com("I", 3.0f);
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QCOMPARE(rig.messages.shown[0].title, QString("ComPort 1 Fehler"));
+        QCOMPARE(rig.messages.shown[0].text,
+                 QString::fromUtf8("Com 1 ist nicht mehr verfügbar!\r Bitte schließen Sie die Box wieder an!"));
+        QCOMPARE(rig.messages.shown[0].flags, 0x10);
+        QVERIFY(rig.state.Idle);
+        QCOMPARE(rig.lost, 1);
+    }
+
+    void aStepThatKeepsFailingGivesUp()
+    {
+        FakeComPort port;
+        port.openErrors[1] = 0;
+        port.open();
+        port.outputError = 8020;
+        FormState state;
+        RecordingDisplay display;
+        FakeMessageBoxes messages;
+        SteadyClock clock;
+        Exchange exchange(port, state, display, messages, clock);
+        int lost = 0;
+        exchange.setRecoveryFailedHandler([&] { ++lost; });
+
+        exchange.Wait4Com("I", 3.0f);
+        QCOMPARE(port.opened.size(), 1 + Exchange::kMaxRetries);
+        QVERIFY(!port.isOpen());
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY(messages.shown[0].text.startsWith("Fehler Nr. 8020"));
+        QCOMPARE(lost, 1);
+        QVERIFY(state.Idle);
+    }
+
+    void aFailedReopenNamesTheError()
+    {
+        FakeComPort port;
+        port.openErrors[3] = 0;
+        port.setCommPort(3);
+        FormState state;
+        RecordingDisplay display;
+        FakeMessageBoxes messages;
+        SteadyClock clock;
+        Exchange exchange(port, state, display, messages, clock);
+        port.openErrors[3] = 8010;
+        QVERIFY(!exchange.HandleComError());
+        QCOMPARE(messages.shown[0].text,
+                 QString::fromUtf8("Fehler Nr. 8010 ist beim Öffnen von ComPort 3 aufgetreten!   "));
+        QCOMPARE(messages.shown[0].title, QString("ComPort 3 Fehler"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExchange)
+#include "tst_exchange.moc"
