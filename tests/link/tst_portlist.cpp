@@ -1,0 +1,131 @@
+// Probing the ports into ComAus, and what choosing or typing there does to Verbinden.
+#include "eventcombo.h"
+#include "fakes.h"
+#include "portlist.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+struct Rig {
+    FakeComPort port;
+    FakeMessageBoxes messages;
+    EventCombo ComAus;
+    QPushButton Verbinden{"Verbindung zur Box herstellen"};
+    PortList list{port, messages, &ComAus, &Verbinden};
+    Rig()
+    {
+        QObject::connect(&ComAus, &EventCombo::Click, &list, &PortList::ComAus_Click);
+        QObject::connect(&ComAus, &EventCombo::Change, &list, &PortList::ComAus_Change);
+    }
+    QStringList entries() const
+    {
+        QStringList out;
+        for (int i = 0; i < ComAus.count(); ++i) out << ComAus.itemText(i);
+        return out;
+    }
+    void choose(const QString& entry)
+    {
+        const int index = ComAus.findText(entry);
+        ComAus.setCurrentIndex(index); // what the list does on a pick ...
+        emit ComAus.activated(index);  // ... and then reports
+    }
+};
+} // namespace
+
+class TestPortList : public QObject {
+    Q_OBJECT
+private slots:
+    void probesEveryPort()
+    {
+        Rig rig;
+        rig.port.openErrors = {{2, 0}, {3, 8005}, {5, 8012}, {7, 8010}, {12, 0}};
+        rig.ComAus.setEditText("Schnittstelle");
+        QVERIFY(!rig.Verbinden.isEnabled()); // a text set by code is a change
+        rig.Verbinden.setEnabled(true);
+        rig.list.FillPortList();
+        QCOMPARE(rig.entries(), (QStringList{"Liste aktualisieren", "Box suchen", "Com 2", "Com 3", "Com 12"}));
+        QCOMPARE(rig.ComAus.currentText(), QString());
+        QCOMPARE(rig.ComAus.currentIndex(), -1);
+        QVERIFY(!rig.port.isOpen());
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QCOMPARE(rig.messages.shown[0].text, QString("Es ist ein Fehler an ComPort 7 aufgetreten!\rFehler Nr.: 8010"));
+        QCOMPARE(rig.messages.shown[0].title, QString("ComPorts"));
+        QCOMPARE(rig.messages.shown[0].flags, 0x40);
+        // refilling is no edit: Verbinden keeps its state
+        QVERIFY(rig.Verbinden.isEnabled());
+        // tooltips name the devices, and those left out with the reason
+        QVERIFY(rig.ComAus.itemData(3, Qt::ToolTipRole).toString().startsWith("/dev/fake3"));
+        QVERIFY(rig.ComAus.toolTip().contains("/dev/fake5"));
+    }
+
+    void noPortsLeavesTheTwoFixedEntries()
+    {
+        Rig rig;
+        rig.list.FillPortList();
+        QCOMPARE(rig.entries(), (QStringList{"Liste aktualisieren", "Box suchen"}));
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+
+    void choosing_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("search") << "Box suchen" << "Box suchen!";
+        QTest::newRow("port") << "Com 2" << "Box verbinden!";
+    }
+    void choosing()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, caption);
+        Rig rig;
+        rig.port.openErrors = {{2, 0}};
+        rig.list.FillPortList();
+        rig.Verbinden.setEnabled(false);
+        rig.choose(entry);
+        QCOMPARE(rig.Verbinden.text(), caption);
+        QVERIFY(rig.Verbinden.isEnabled());
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+
+    void refreshing()
+    {
+        Rig rig;
+        rig.list.FillPortList();
+        rig.port.openErrors = {{4, 0}}; // a port appeared
+        rig.choose("Liste aktualisieren");
+        QCOMPARE(rig.entries().last(), QString("Com 4"));
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QCOMPARE(rig.messages.shown[0].text, QString("Liste wurde aktualisiert!"));
+        QCOMPARE(rig.messages.shown[0].title, QString("ComPort Liste"));
+        QCOMPARE(rig.messages.shown[0].flags, 0);
+        QCOMPARE(rig.Verbinden.text(), QString("Box verbinden!"));
+        QVERIFY(!rig.Verbinden.isEnabled());
+        QCOMPARE(rig.ComAus.currentText(), QString());
+    }
+
+    void typing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("no digit") << "COM" << false;
+        QTest::newRow("zero") << "0" << false;
+        QTest::newRow("a number") << "3" << true;
+        QTest::newRow("beyond 16 bits") << "Com 99999" << false;
+    }
+    void typing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, enabled);
+        Rig rig;
+        rig.Verbinden.setEnabled(!enabled);
+        QTest::keyClicks(rig.ComAus.lineEdit(), typed);
+        QCOMPARE(rig.Verbinden.isEnabled(), enabled);
+        if (enabled) QCOMPARE(rig.Verbinden.text(), QString("Box verbinden!"));
+        QCOMPARE(rig.ComAus.currentText(), typed); // the text itself is left alone
+    }
+};
+
+QTEST_MAIN(TestPortList)
+#include "tst_portlist.moc"
