@@ -39,8 +39,9 @@ void PortList::FillPortList()
             m_messages.MsgBox("Es ist ein Fehler an ComPort" + vbStr(n) + " aufgetreten!" + QChar(13) +
                                   "Fehler Nr.:" + vbStr(error),
                               MessageBoxes::Information, QStringLiteral("ComPorts"));
-        } else if (!device.isEmpty() && !m_port.lastFailureReason().isEmpty()) {
-            leftOut << device + ": " + m_port.lastFailureReason();
+        } else if (!device.isEmpty()) {
+            const QString reason = m_port.lastFailureReason();
+            leftOut << device + ": " + (reason.isEmpty() ? "Fehler Nr." + vbStr(error) : reason);
         }
         if (m_port.isOpen()) m_port.close();
     }
