@@ -88,7 +88,7 @@ void Form1::buildControls()
 
     auto place = [this](auto* w, const char* name, int left, int top, int width, int height,
                         int tabIndex) {
-        w->setObjectName(QLatin1String(name));
+        w->setObjectName(QString::fromUtf8(name));
         w->setGeometry(px(left), px(top), px(width), px(height));
         w->setProperty("TabIndex", tabIndex);
         return w;

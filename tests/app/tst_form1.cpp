@@ -1,0 +1,344 @@
+// The window as built: its controls, their states, tab order, wiring, start-up, shut-down,
+// resizing and the shell shortcuts.
+#include "eventcombo.h"
+#include "fakes.h"
+#include "form1.h"
+#include "layout.h"
+#include "receivedisplay.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+struct Rig {
+    FakeComPort port;
+    FakeMessageBoxes messages;
+    FakeShell shell;
+    SteadyClock clock;
+    Form1 form{{port, messages, shell, clock}};
+    Rig()
+    {
+        port.openErrors = {{1, 0}, {3, 0}};
+        form.Form_Load();
+    }
+    template <typename T = QWidget> T* get(const QString& name) const
+    {
+        auto* w = form.findChild<T*>(name);
+        if (!w) qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+    void show()
+    {
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
+};
+} // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+private slots:
+    void controls_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<int>("tabIndex");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("visible");
+        auto row = [](const char* name, const char* kind, const char* container, const char* caption,
+                      int l, int t, int w, int h, int tab, bool enabled = true, bool visible = true) {
+            QTest::newRow(name) << kind << container << QString::fromUtf8(caption) << QRect(l, t, w, h) << tab
+                                << enabled << visible;
+        };
+        row("Label1", "QLabel", "Form1", "", 0, 0, 9015, 855, 19);
+        row("Image3", "QLabel", "Form1", "", 240, 0, 1335, 855, -1);
+        row("Image1", "QLabel", "Form1", "", 2400, 0, 4275, 795, -1);
+        row("Image2", "QLabel", "Form1", "", 7440, 0, 1305, 855, -1);
+        row("Frame3", "QGroupBox", "Form1", "Com-Schnittstelle zur Box verwalten:", 0, 960, 9015, 1575, 23);
+        row("Frame1", "QGroupBox", "Form1", "Voreingestellte Beispiel-Kommandos:", 0, 2760, 2895, 3135, 15, false);
+        row("Frame4", "QGroupBox", "Form1", "Sendepuffer", 3240, 2760, 2775, 1335, 26, false);
+        row("Frame5", "QGroupBox", "Form1", "Zelk-Kommando", 3240, 4200, 2775, 2415, 27, true, false);
+        row("Frame2", "QGroupBox", "Form1", "Empfangspuffer", 6120, 2760, 2925, 3855, 22, false);
+        row("GeManager", "QPushButton", "Form1", "Gerätemanager starten ...", 120, 6120, 2055, 375, 7);
+        row("Label11", "QLabel", "Form1", " Tel.: 0123 456789-0", 5520, 6745, 1815, 350, 2);
+        row("Status1", "QLabel", "Frame3",
+            "Bitte wählen Sie erst die RS232-Schnittstelle, an welcher die Box angeschlossen ist:", 120, 240,
+            5415, 1215, 25);
+        row("Label4", "QLabel", "Frame3", "Schnittstelle wählen", 5880, 240, 1575, 255, 24);
+        row("ComAus", "EventCombo", "Frame3", "", 5880, 480, 1695, 315, 1);
+        row("Verbinden", "QPushButton", "Frame3", "Verbindung zur Box herstellen", 5880, 960, 2415, 375, 33);
+        row("Anf1", "QPushButton", "Frame1", "Kommando1", 120, 360, 2655, 255, 3, false);
+        row("Beispiel1", "QLabel", "Frame1", "", 120, 720, 2655, 345, 16);
+        row("Anf2", "QPushButton", "Frame1", "Kommando2", 120, 1320, 2655, 255, 4, false);
+        row("Beispiel2", "QLabel", "Frame1", "", 120, 1680, 2655, 345, 17);
+        row("Anf3", "QPushButton", "Frame1", "Kommando3", 120, 2280, 2655, 255, 5, false);
+        row("Beispiel3", "QLabel", "Frame1", "", 120, 2640, 2655, 345, 18);
+        row("Label5", "QLabel", "Frame4",
+            "Hier können Sie einen Befehl bzw. ein Kommando eingeben und mit Enter zur Box schicken.", 120, 240,
+            2535, 615, 14, false);
+        row("Sendepuffer", "QLineEdit", "Frame4", "", 120, 960, 2415, 285, 6);
+        row("Label10", "QLabel", "Frame5", "Hier können Sie ein Zelk- Kommando einstellen und zur Box schicken.",
+            120, 240, 2535, 615, 32);
+        row("Label6", "QLabel", "Frame5", "Kanal", 120, 960, 495, 255, 28);
+        row("Label7", "QLabel", "Frame5", "Firmennr.", 960, 960, 855, 255, 29);
+        row("Label9", "QLabel", "Frame5", "Fußtaster", 1920, 960, 735, 255, 31);
+        row("Kanal", "EventCombo", "Frame5", "", 120, 1200, 615, 315, 9);
+        row("FNum", "EventCombo", "Frame5", "", 840, 1200, 975, 315, 10);
+        row("Fußtaster", "QCheckBox", "Frame5", "ein", 2040, 1200, 615, 255, 11);
+        row("Label8", "QLabel", "Frame5", "Anzahl-Messungen", 120, 1680, 1455, 255, 30);
+        row("Anzahl", "EventCombo", "Frame5", "", 120, 1920, 1095, 315, 12);
+        row("Command1", "QPushButton", "Frame5", "abschicken", 1560, 1850, 1095, 375, 13);
+        row("Anzeige", "QLabel", "Frame2", "", 120, 240, 2685, 3135, 0);
+        row("ClearAnzeige", "QPushButton", "Frame2", "Empangspuffer löschen", 120, 3480, 1935, 255, 8, false);
+    }
+    void controls()
+    {
+        // Geometry after start-up and the first resize: the receive frame and the bottom row
+        // sit where the smallest window puts them.
+        QFETCH(QString, kind);
+        QFETCH(QString, container);
+        QFETCH(QString, caption);
+        QFETCH(QRect, twips);
+        QFETCH(int, tabIndex);
+        QFETCH(bool, enabled);
+        QFETCH(bool, visible);
+        Rig rig;
+        rig.show();
+        QWidget* w = rig.get(QTest::currentDataTag());
+        QCOMPARE(QString(w->metaObject()->className()), kind);
+        QCOMPARE(w->parentWidget()->objectName(), container);
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+        else if (auto* c = qobject_cast<QComboBox*>(w)) text = c->currentText();
+        else if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
+        QCOMPARE(text, caption);
+        const QRect px(rig.form.px(twips.x()), rig.form.px(twips.y()), rig.form.px(twips.width()),
+                       rig.form.px(twips.height()));
+        QCOMPARE(w->geometry(), px);
+        QCOMPARE(w->property("TabIndex").toInt(), tabIndex);
+        // the control's own flags; a frame's state does not change them
+        QCOMPARE(!w->testAttribute(Qt::WA_ForceDisabled), enabled);
+        QCOMPARE(!w->isHidden(), visible);
+    }
+
+    void looks()
+    {
+        Rig rig;
+        auto background = [&](const char* name) { return rig.get(name)->palette().color(QPalette::Window); };
+        auto text = [&](const char* name) { return rig.get(name)->palette().color(QPalette::WindowText); };
+        QCOMPARE(background("Status1"), QColor(255, 255, 128));
+        QCOMPARE(text("Status1"), QColor(0, 0, 0));
+        QCOMPARE(background("Label1"), QColor(255, 255, 255));
+        QCOMPARE(background("Label3"), QColor(255, 255, 255));
+        QCOMPARE(text("Label3"), QColor(0, 0, 255));
+        QVERIFY(rig.get("Label3")->font().underline());
+        QCOMPARE(rig.get("Label3")->font().pointSizeF(), 9.75);
+        for (const char* name : {"Anzeige", "Beispiel1", "Beispiel2", "Beispiel3"}) {
+            QCOMPARE(background(name), QColor(0, 0, 0));
+            QCOMPARE(text(name), QColor(255, 255, 255));
+            QCOMPARE(rig.get(name)->font().pointSizeF(), 9.75);
+        }
+        for (const char* name : {"Label2", "Label11", "Label3", "Status1", "Anzeige", "Beispiel1"})
+            QCOMPARE(rig.get<QLabel>(name)->frameShape(), QFrame::Box);
+        for (const char* name : {"Label4", "Label5", "Label6", "Label10"})
+            QCOMPARE(rig.get<QLabel>(name)->frameShape(), QFrame::NoFrame);
+        QCOMPARE(rig.form.windowTitle(), QString("Z e l k  Box-Test"));
+        QVERIFY(!rig.form.windowIcon().isNull());
+        for (const char* name : {"Image1", "Image2", "Image3"}) {
+            QVERIFY(!rig.get<QLabel>(name)->pixmap().isNull());
+            QVERIFY(rig.get<QLabel>(name)->hasScaledContents());
+        }
+    }
+
+    void framesDisableWithoutChangingTheirControls()
+    {
+        Rig rig;
+        rig.show();
+        auto* send = rig.get<QLineEdit>("Sendepuffer");
+        QVERIFY(!send->isEnabled());
+        QVERIFY(send->isEnabledTo(rig.get("Frame4")));
+        send->setFocus();
+        QVERIFY(!send->hasFocus());
+        auto* kanal = rig.get("Kanal");
+        QVERIFY(!kanal->isVisible());
+        QVERIFY(!kanal->isHidden());
+    }
+
+    void startUp()
+    {
+        Rig rig;
+        const FormState& s = rig.form.state();
+        QVERIFY(s.Idle);
+        QVERIFY(s.ChangeEnabled);
+        QCOMPARE(int(s.DisplayLines), 11);
+        for (const char* name : {"FNum", "Anzahl"}) {
+            auto* box = rig.get<QComboBox>(name);
+            QCOMPARE(box->count(), 999);
+            QCOMPARE(box->itemText(0), QString("1"));
+            QCOMPARE(box->itemText(998), QString("999"));
+            QCOMPARE(box->currentText(), QString());
+        }
+        auto* kanal = rig.get<QComboBox>("Kanal");
+        QCOMPARE(kanal->count(), 16);
+        QCOMPARE(kanal->itemText(15), QString("16"));
+        auto* comAus = rig.get<QComboBox>("ComAus");
+        QCOMPARE(comAus->count(), 4);
+        QCOMPARE(comAus->itemText(3), QString("Com 3"));
+        QCOMPARE(comAus->currentText(), QString());
+        QVERIFY(rig.get("Verbinden")->isEnabled()); // a click searches all ports
+        QCOMPARE(rig.form.size(), QSize(rig.form.px(9015), rig.form.px(7200)));
+        QVERIFY(!rig.port.isOpen());
+    }
+
+    void focusAndTabOrder()
+    {
+        Rig rig;
+        rig.show();
+        QCOMPARE(QApplication::focusWidget(), rig.get("ComAus"));
+        QStringList visited;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, (QStringList{"GeManager", "Verbinden", "ComAus"}));
+    }
+
+    void comboEvents()
+    {
+        // A pick from the list is a click; typing and text set by code are changes; never both.
+        Rig rig;
+        rig.show();
+        auto* comAus = rig.get<EventCombo>("ComAus");
+        QSignalSpy clicks(comAus, &EventCombo::Click);
+        QSignalSpy changes(comAus, &EventCombo::Change);
+        comAus->setFocus();
+        QTest::keyClick(comAus, Qt::Key_Down); // picks the first entry, as the list does
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(rig.messages.texts(), QStringList{"Liste wurde aktualisiert!"}); // it refreshed
+        comAus->setCurrentIndex(0); // the list showing an entry is no edit either
+        QTest::keyClick(comAus, Qt::Key_Down);
+        QCOMPARE(comAus->currentText(), QString("Box suchen"));
+        QCOMPARE(clicks.size(), 2);
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(rig.get<QPushButton>("Verbinden")->text(), QString("Box suchen!"));
+        QTest::keyClicks(comAus->lineEdit(), "x");
+        QCOMPARE(changes.size(), 1);
+        comAus->setEditText("Com 3");
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(clicks.size(), 2);
+
+        auto* kanal = rig.get<EventCombo>("Kanal");
+        QSignalSpy kanalChanges(kanal, &EventCombo::Change);
+        kanal->setCurrentIndex(11);
+        emit kanal->activated(11);
+        QCOMPARE(kanalChanges.size(), 0);
+        QCOMPARE(kanal->currentText(), QString("12"));
+    }
+
+    void resizing_data()
+    {
+        QTest::addColumn<int>("height"); // outer height in twips
+        QTest::addColumn<int>("lines");
+        QTest::newRow("7575") << 7575 << 11;
+        QTest::newRow("7825") << 7825 << 12;
+        QTest::newRow("7950 rounds to even") << 7950 << 12;
+        QTest::newRow("8075") << 8075 << 13;
+        QTest::newRow("8200 rounds to even") << 8200 << 14;
+        QTest::newRow("12000") << 12000 << 29;
+    }
+    void resizing()
+    {
+        QFETCH(int, height);
+        QFETCH(int, lines);
+        QCOMPARE(int(ResizeLayout::forOuterSize(9165, height).displayLines), lines);
+
+        Rig rig;
+        rig.show();
+        const int width = 10965; // outer width in twips
+        rig.form.resize(rig.form.px(width - 150), rig.form.px(height - 375));
+        QTRY_COMPARE(int(rig.form.state().DisplayLines), lines);
+        // the pixel grid may round the size a little: place by the size the window has
+        const double W = rig.form.twips(rig.form.width()) + 150;
+        const double H = rig.form.twips(rig.form.height()) + 375;
+        auto top = [&](const char* name) { return rig.get(name)->y(); };
+        QCOMPARE(top("Label2"), rig.form.px(H - 830));
+        QCOMPARE(top("Label3"), rig.form.px(H - 830));
+        QCOMPARE(top("Label11"), rig.form.px(H - 830));
+        QCOMPARE(top("ClearAnzeige"), rig.form.px(H - 4095));
+        QCOMPARE(rig.get("Frame2")->size(), QSize(rig.form.px(W - 6240), rig.form.px(H - 3720)));
+        QCOMPARE(rig.get("Anzeige")->size(), QSize(rig.form.px(W - 6480), rig.form.px(H - 4440)));
+        QCOMPARE(rig.get("Frame3")->width(), rig.form.px(9015));
+    }
+
+    void resizingTrimsOneLine()
+    {
+        Rig rig;
+        rig.show();
+        rig.form.resize(rig.form.px(9015), rig.form.px(8200 - 375)); // 14 lines
+        QTRY_COMPARE(int(rig.form.state().DisplayLines), 14);
+        rig.form.display().AppendToDisplay(QString("L\r").repeated(14));
+        rig.form.resize(rig.form.px(9015), rig.form.px(7200)); // back to 11
+        QTRY_COMPARE(int(rig.form.state().DisplayLines), 11);
+        QCOMPARE(rig.form.display().text().count('\r'), 13);
+    }
+
+    void neverSmallerThanDesigned()
+    {
+        Rig rig;
+        rig.show();
+        rig.form.resize(100, rig.form.px(9000));
+        QTRY_COMPARE(rig.form.width(), rig.form.px(9015));
+        QCOMPARE(rig.form.height(), rig.form.px(9000));
+    }
+
+    void minimisingChangesNothing()
+    {
+        Rig rig;
+        rig.show();
+        rig.form.state().DisplayLines = 17;
+        rig.form.showMinimized();
+        rig.form.Form_Resize();
+        QCOMPARE(int(rig.form.state().DisplayLines), 17);
+    }
+
+    void shellShortcuts()
+    {
+        Rig rig;
+        rig.show();
+        QTest::mouseClick(rig.get("Label3"), Qt::LeftButton);
+        QCOMPARE(rig.shell.requests.size(), 1);
+        QCOMPARE(rig.shell.requests[0], (QStringList{"open", Form1::kHomePage, "", "", "1"}));
+        QVERIFY(QUrl(Form1::kHomePage).host().endsWith(".example"));
+        QTest::mouseClick(rig.get("GeManager"), Qt::LeftButton);
+        QTest::mouseClick(rig.get("GeManager"), Qt::LeftButton);
+        QCOMPARE(rig.shell.requests.size(), 3);
+        QCOMPARE(rig.shell.requests[2], (QStringList{"open", "mmc.exe", "devmgmt.msc", "", "1"}));
+        QTest::mouseClick(rig.get("Image1"), Qt::LeftButton); // a picture does nothing
+        QCOMPARE(rig.shell.requests.size(), 3);
+    }
+
+    void closingClosesAnOpenPort()
+    {
+        Rig rig;
+        rig.show();
+        rig.port.setCommPort(1);
+        QCOMPARE(rig.port.open(), 0);
+        rig.form.close();
+        QVERIFY(!rig.port.isOpen());
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
