@@ -1,6 +1,7 @@
 #include "ptypair.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <fcntl.h>
 #include <poll.h>
@@ -20,6 +21,8 @@ Pty::Pty()
     ::close(slave);
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_path = QString::fromLocal8Bit(name);
+    m_link = m_dir.filePath("ttyPts" + m_path.section(QLatin1Char('/'), -1));
+    QFile::link(m_path, m_link);
 }
 
 Pty::~Pty() { closeMaster(); }
@@ -49,6 +52,7 @@ QByteArray Pty::read(int timeoutMs)
 
 void Pty::closeMaster()
 {
+    QFile::remove(m_link);
     if (m_master >= 0) ::close(m_master);
     m_master = -1;
 }

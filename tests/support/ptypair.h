@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 // A pseudo-terminal: the program opens slavePath() as its serial port; the test plays the
 // far end through the master side.
@@ -12,7 +13,9 @@ public:
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
 
-    QString slavePath() const { return m_path; }
+    // A link to the terminal, gone with the master side: a number the system hands to the
+    // next terminal can never make an unplugged port seem back.
+    QString slavePath() const { return m_link; }
     void write(const QByteArray& bytes);
     // Reads what has arrived within timeoutMs.
     QByteArray read(int timeoutMs = 200);
@@ -22,4 +25,6 @@ public:
 private:
     int m_master = -1;
     QString m_path;
+    QTemporaryDir m_dir;
+    QString m_link;
 };
