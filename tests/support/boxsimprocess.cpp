@@ -1,18 +1,25 @@
 #include "boxsimprocess.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 #include <csignal>
 
 BoxSimProcess::BoxSimProcess(const QStringList& arguments)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(BOXSIM_PATH),
-                    QStringList(arguments) << "--log" << m_dir.filePath("log"));
+    // The program reaches the box through a link of its own name, which the simulator removes
+    // when it stops: an unplugged box stays gone even when the system reuses its terminal.
+    QString name = QFileInfo(m_dir.path()).fileName();
+    name.remove(QRegularExpression("[^A-Za-z0-9]"));
+    const QString link = m_dir.filePath("ttySim" + name);
+    m_process.start(QStringLiteral(BOXSIM_PATH), QStringList(arguments)
+                                                     << "--log" << m_dir.filePath("log") << "--link" << link);
     if (!m_process.waitForStarted(5000)) return;
     while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
     }
-    m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    if (!m_process.readLine().trimmed().isEmpty()) m_path = link;
 }
 
 BoxSimProcess::~BoxSimProcess()
@@ -43,6 +50,6 @@ void BoxSimProcess::burst() { ::kill(static_cast<pid_t>(m_process.processId()), 
 
 void BoxSimProcess::unplug()
 {
-    m_process.kill();
+    m_process.terminate();
     m_process.waitForFinished(3000);
 }

@@ -34,6 +34,7 @@ const char* kUsage =
     "  --rate R          send R unsolicited measurement lines per second\n"
     "  --burst N         send N unsolicited lines at once on SIGUSR1 (default 20)\n"
     "  --ident TEXT      identification reply (default \"MUX-8 V3.2\")\n"
+    "  --ignore N        ignore the first N bytes received (a box that wakes up late)\n"
     "  --link PATH       also make PATH a symbolic link to the terminal\n"
     "  --log FILE        log every byte received and sent to FILE (default: stderr)\n"
     "Stop it with SIGTERM or Ctrl+C; SIGUSR1 sends a burst.\n";
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
     size_t split = 0;
     double rate = 0;
     int burst = 20;
+    size_t ignore = 0;
     std::string linkPath;
     FILE* log = stderr;
 
@@ -104,6 +106,7 @@ int main(int argc, char** argv)
         else if (a == "--rate") rate = std::stod(value());
         else if (a == "--burst") burst = std::stoi(value());
         else if (a == "--ident") box.ident = value();
+        else if (a == "--ignore") ignore = std::stoul(value());
         else if (a == "--link") linkPath = value();
         else if (a == "--log") {
             log = std::fopen(value().c_str(), "a");
@@ -187,9 +190,12 @@ int main(int argc, char** argv)
             char buf[512];
             const ssize_t n = read(master, buf, sizeof buf);
             if (n > 0) {
-                const std::string bytes(buf, static_cast<size_t>(n));
+                std::string bytes(buf, static_cast<size_t>(n));
                 std::fprintf(log, "rx %s\n", visible(bytes).c_str());
                 std::fflush(log);
+                const size_t skip = std::min(ignore, bytes.size());
+                bytes.erase(0, skip);
+                ignore -= skip;
                 const auto due = Clock::now() + std::chrono::milliseconds(delayMs);
                 for (const std::string& line : box.receive(bytes)) queueLine(line, due);
             }
