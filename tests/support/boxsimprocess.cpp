@@ -5,10 +5,13 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <csignal>
+#include <sys/prctl.h>
 
 BoxSimProcess::BoxSimProcess(const QStringList& arguments)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that dies leaves no simulator behind.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // The program reaches the box through a link of its own name, which the simulator removes
     // when it stops: an unplugged box stays gone even when the system reuses its terminal.
     QString name = QFileInfo(m_dir.path()).fileName();
