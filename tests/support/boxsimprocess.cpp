@@ -34,13 +34,17 @@ BoxSimProcess::~BoxSimProcess()
     }
 }
 
+QString BoxSimProcess::log() const
+{
+    QFile file(m_dir.filePath("log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
 QString BoxSimProcess::received() const
 {
-    QFile log(m_dir.filePath("log"));
-    if (!log.open(QIODevice::ReadOnly)) return {};
     QString out;
-    for (const QByteArray& line : log.readAll().split('\n'))
-        if (line.startsWith("rx ")) out += QString::fromLatin1(line.mid(3));
+    for (const QString& line : log().split('\n'))
+        if (line.startsWith("rx ")) out += line.mid(3);
     return out;
 }
 

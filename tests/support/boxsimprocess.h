@@ -16,6 +16,8 @@ public:
     QString received() const;
     // Waits until the box has received `bytes` (in the visible form) in all.
     bool waitReceived(const QString& bytes, int timeoutMs = 5000) const;
+    // The simulator's whole log: "rx ..." and "tx ..." lines.
+    QString log() const;
     void burst();
     // Pulls the plug: the simulator dies, its terminal is gone.
     void unplug();

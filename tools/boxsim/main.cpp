@@ -37,6 +37,7 @@ const char* kUsage =
     "  --ignore N        ignore the first N bytes received (a box that wakes up late)\n"
     "  --link PATH       also make PATH a symbolic link to the terminal\n"
     "  --log FILE        log every byte received and sent to FILE (default: stderr)\n"
+    "  --timestamps      end each logged write with @ and the monotonic clock in seconds\n"
     "Stop it with SIGTERM or Ctrl+C; SIGUSR1 sends a burst.\n";
 
 std::string visible(const std::string& bytes)
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
     double rate = 0;
     int burst = 20;
     size_t ignore = 0;
+    bool timestamps = false;
     std::string linkPath;
     FILE* log = stderr;
 
@@ -107,6 +109,7 @@ int main(int argc, char** argv)
         else if (a == "--burst") burst = std::stoi(value());
         else if (a == "--ident") box.ident = value();
         else if (a == "--ignore") ignore = std::stoul(value());
+        else if (a == "--timestamps") timestamps = true;
         else if (a == "--link") linkPath = value();
         else if (a == "--log") {
             log = std::fopen(value().c_str(), "a");
@@ -203,7 +206,9 @@ int main(int argc, char** argv)
         while (!out.empty() && out.front().due <= Clock::now()) {
             const std::string& bytes = out.front().bytes;
             if (write(master, bytes.data(), bytes.size()) > 0) {
-                std::fprintf(log, "tx %s\n", visible(bytes).c_str());
+                const double at = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+                if (timestamps) std::fprintf(log, "tx %s @%.6f\n", visible(bytes).c_str(), at);
+                else std::fprintf(log, "tx %s\n", visible(bytes).c_str());
                 std::fflush(log);
             }
             out.pop_front();
