@@ -301,6 +301,15 @@ void Form1::Form_Resize()
     m_display->TrimDisplay();
 }
 
+void Form1::centreOnScreen()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
 void Form1::Form_Unload()
 {
     if (m_services.port.isOpen()) m_services.port.close();

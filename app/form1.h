@@ -47,6 +47,8 @@ public:
     void Form_Load();
     void Form_Resize();
     void Form_Unload();
+    // The window opens centred on the screen.
+    void centreOnScreen();
 
     FormState& state() { return m_state; }
     ReceiveDisplay& display() { return *m_display; }

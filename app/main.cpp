@@ -11,13 +11,17 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("boxtest"));
-    const Options options = Options::parse(QApplication::arguments());
+    // Options first: --help needs no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const Options options = Options::parse(arguments);
     if (options.exit) {
         QTextStream(options.exitCode ? stderr : stdout) << options.message;
         return options.exitCode;
     }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("boxtest"));
 
     QtComPort port(PortMap(options.ports, options.systemPorts));
     QtMessageBoxes messages;
@@ -28,6 +32,7 @@ int main(int argc, char* argv[])
 
     // Messages of the first probing come before the window is shown.
     window.Form_Load();
+    window.centreOnScreen();
     window.show();
     const int result = QApplication::exec();
     return result;

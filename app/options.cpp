@@ -24,22 +24,23 @@ Options Options::parse(const QStringList& arguments)
     parser.addOption(noSystem);
 
     Options options;
+    const QString help = parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("boxtest"));
     if (!parser.parse(arguments)) {
         options.exit = true;
         options.exitCode = 2;
-        options.message = parser.errorText() + "\n\n" + parser.helpText();
+        options.message = parser.errorText() + "\n\n" + help;
         return options;
     }
     if (parser.isSet(help)) {
         options.exit = true;
-        options.message = parser.helpText();
+        options.message = help;
         return options;
     }
     if (!parser.positionalArguments().isEmpty()) {
         options.exit = true;
         options.exitCode = 2;
         options.message = "Unknown argument: " + parser.positionalArguments().first() + "\n\n" +
-                          parser.helpText();
+                          help;
         return options;
     }
     options.ports = parser.values(port);

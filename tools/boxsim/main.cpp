@@ -199,8 +199,12 @@ int main(int argc, char** argv)
                 const size_t skip = std::min(ignore, bytes.size());
                 bytes.erase(0, skip);
                 ignore -= skip;
-                const auto due = Clock::now() + std::chrono::milliseconds(delayMs);
-                for (const std::string& line : box.receive(bytes)) queueLine(line, due);
+                // A box measures one reading after the other: several readings come apart.
+                auto due = Clock::now() + std::chrono::milliseconds(delayMs);
+                for (const std::string& line : box.receive(bytes)) {
+                    queueLine(line, due);
+                    due += std::chrono::milliseconds(100);
+                }
             }
         }
         while (!out.empty() && out.front().due <= Clock::now()) {

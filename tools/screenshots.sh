@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Walks through the tool as a user would, against a simulated Zelk box, under a virtual
+# display, and saves a screenshot of each step to docs/. Needs xvfb, xdotool and imagemagick.
+#   tools/screenshots.sh [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+out=docs
+display=:97
+
+Xvfb $display -screen 0 1024x768x24 >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+sleep 1
+"$build/boxsim" --kind zelk >"$build/shots-sim.path" 2>"$build/shots-sim.log" &
+sim=$!
+trap 'kill $sim $xvfb 2>/dev/null; kill $app 2>/dev/null' EXIT
+sleep 0.5
+"$build/boxtest" --no-system-ports --port "$(head -n1 "$build/shots-sim.path")" &
+app=$!
+sleep 2
+win=$(xdotool search --sync --name "Box-Test" | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$win")"
+
+shot() { sleep "${2:-0.6}"; import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/$1.png"; }
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+
+shot 1-start
+click 494 106           # open the port list
+shot 2-portlist
+click 420 136           # "Com 1"
+click 472 140           # "Verbindung zur Box herstellen"
+shot 3-connected 2
+click 96 216; sleep 0.4 # the three example commands
+click 96 280; sleep 0.4
+click 96 344; sleep 0.4
+click 304 257; xdotool type --delay 60 "1051110001001"; xdotool key Return; sleep 0.5
+click 234 370; xdotool type --delay 60 "2"
+click 294 370; xdotool type --delay 60 "1"
+click 249 418; xdotool type --delay 60 "1"
+click 356 415           # "abschicken"
+shot 4-commands 1
