@@ -24,23 +24,23 @@ Options Options::parse(const QStringList& arguments)
     parser.addOption(noSystem);
 
     Options options;
-    const QString help = parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("boxtest"));
+    const QString helpText = parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("boxtest"));
     if (!parser.parse(arguments)) {
         options.exit = true;
         options.exitCode = 2;
-        options.message = parser.errorText() + "\n\n" + help;
+        options.message = parser.errorText() + "\n\n" + helpText;
         return options;
     }
     if (parser.isSet(help)) {
         options.exit = true;
-        options.message = help;
+        options.message = helpText;
         return options;
     }
     if (!parser.positionalArguments().isEmpty()) {
         options.exit = true;
         options.exitCode = 2;
         options.message = "Unknown argument: " + parser.positionalArguments().first() + "\n\n" +
-                          help;
+                          helpText;
         return options;
     }
     options.ports = parser.values(port);
