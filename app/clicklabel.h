@@ -6,15 +6,14 @@
 // A label that reports a mouse click on it.
 class ClickLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     using QLabel::QLabel;
 
-signals:
+  signals:
     void clicked();
 
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             emit clicked();
         QLabel::mouseReleaseEvent(event);

@@ -2,8 +2,7 @@
 
 #include <QLineEdit>
 
-EventCombo::EventCombo(QWidget* parent) : QComboBox(parent)
-{
+EventCombo::EventCombo(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
@@ -22,7 +21,8 @@ EventCombo::EventCombo(QWidget* parent) : QComboBox(parent)
         emit Change();
     });
     // Connected after the combo box's own handler, which empties the field on a reset.
-    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_resetting = true; });
+    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_resetting = true; });
     connect(model(), &QAbstractItemModel::modelReset, this, [this] {
         m_resetting = false;
         m_shownIndex = -1;

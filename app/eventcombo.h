@@ -7,14 +7,14 @@
 // Refilling the list raises neither.
 class EventCombo : public QComboBox {
     Q_OBJECT
-public:
+  public:
     explicit EventCombo(QWidget* parent = nullptr);
 
-signals:
+  signals:
     void Click();
     void Change();
 
-private:
+  private:
     int m_shownIndex = -1; // the entry whose text the edit field shows, -1 after an edit
     bool m_resetting = false;
 };

@@ -17,27 +17,26 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QGuiApplication>
 
 namespace {
-QFont namedFont(const QStringList& families, double points, bool underline = false)
-{
+QFont namedFont(const QStringList& families, double points, bool underline = false) {
     QFont font;
     font.setFamilies(families);
     font.setPointSizeF(points);
     font.setUnderline(underline);
     return font;
 }
-const QStringList kSansSerif = {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"};
+const QStringList kSansSerif = {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
+                                "Arial"};
 const QStringList kArial = {"Arial", "Liberation Sans"};
 
-void setColours(QWidget* w, const QColor& background, const QColor& text)
-{
+void setColours(QWidget* w, const QColor& background, const QColor& text) {
     QPalette palette = w->palette();
     palette.setColor(QPalette::Window, background);
     palette.setColor(QPalette::WindowText, text);
@@ -46,38 +45,53 @@ void setColours(QWidget* w, const QColor& background, const QColor& text)
 }
 } // namespace
 
-static void initPictures() { Q_INIT_RESOURCE(pictures); }
+static void initPictures() {
+    Q_INIT_RESOURCE(pictures);
+}
 
-Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_services(services)
-{
+Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_services(services) {
     initPictures(); // the pictures live in a static library
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) m_dpi = screen->logicalDotsPerInch();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_dpi = screen->logicalDotsPerInch();
     buildControls();
 
     m_display = std::make_unique<ReceiveDisplay>(Anzeige, m_state);
-    m_exchange = std::make_unique<Exchange>(m_services.port, m_state, *m_display, m_services.messages,
-                                            m_services.clock);
-    m_portList = std::make_unique<PortList>(m_services.port, m_services.messages, ComAus, Verbinden);
+    m_exchange = std::make_unique<Exchange>(m_services.port, m_state, *m_display,
+                                            m_services.messages, m_services.clock);
+    m_portList =
+        std::make_unique<PortList>(m_services.port, m_services.messages, ComAus, Verbinden);
     m_identify = std::make_unique<Identify>(m_state, *m_exchange, Status1);
     m_examples = std::make_unique<Examples>(m_state, *m_exchange, std::array{Anf1, Anf2, Anf3},
                                             std::array{Beispiel1, Beispiel2, Beispiel3}, Frame5);
-    m_connector = std::make_unique<Connector>(
-        m_state, m_services.port, m_services.messages, *m_portList, *m_identify, *m_examples,
-        ConnectControls{Verbinden, Status1, ComAus, Frame1, Frame2, Frame4, Frame5,
-                        {Anf1, Anf2, Anf3}, {Beispiel1, Beispiel2, Beispiel3}, ClearAnzeige, Label5});
-    m_composer = std::make_unique<Composer>(m_state, *m_exchange, *m_display, Kanal, FNum, Fusstaster,
-                                            Anzahl);
+    m_connector = std::make_unique<Connector>(m_state, m_services.port, m_services.messages,
+                                              *m_portList, *m_identify, *m_examples,
+                                              ConnectControls{Verbinden,
+                                                              Status1,
+                                                              ComAus,
+                                                              Frame1,
+                                                              Frame2,
+                                                              Frame4,
+                                                              Frame5,
+                                                              {Anf1, Anf2, Anf3},
+                                                              {Beispiel1, Beispiel2, Beispiel3},
+                                                              ClearAnzeige,
+                                                              Label5});
+    m_composer = std::make_unique<Composer>(m_state, *m_exchange, *m_display, Kanal, FNum,
+                                            Fusstaster, Anzahl);
     m_sendLine = std::make_unique<SendLine>(m_state, *m_exchange, *m_display, Sendepuffer);
     wireEvents();
 }
 
 Form1::~Form1() = default;
 
-int Form1::px(double twips) const { return qRound(twips * m_dpi / 1440.0); }
-double Form1::twips(int pixels) const { return pixels * 1440.0 / m_dpi; }
+int Form1::px(double twips) const {
+    return qRound(twips * m_dpi / 1440.0);
+}
+double Form1::twips(int pixels) const {
+    return pixels * 1440.0 / m_dpi;
+}
 
-void Form1::buildControls()
-{
+void Form1::buildControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Z e l k  Box-Test"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
@@ -128,15 +142,20 @@ void Form1::buildControls()
     Image1 = picture("Image1", QStringLiteral(":/pictures/logo.png"), 2400, 0, 4275, 795);
     Image2 = picture("Image2", QStringLiteral(":/pictures/box-side.jpg"), 7440, 0, 1305, 855);
 
-    Frame3 = frame("Frame3", QStringLiteral("Com-Schnittstelle zur Box verwalten:"), 0, 960, 9015, 1575, 23);
-    Frame1 = frame("Frame1", QStringLiteral("Voreingestellte Beispiel-Kommandos:"), 0, 2760, 2895, 3135, 15);
+    Frame3 = frame("Frame3", QStringLiteral("Com-Schnittstelle zur Box verwalten:"), 0, 960, 9015,
+                   1575, 23);
+    Frame1 = frame("Frame1", QStringLiteral("Voreingestellte Beispiel-Kommandos:"), 0, 2760, 2895,
+                   3135, 15);
     Frame4 = frame("Frame4", QStringLiteral("Sendepuffer"), 3240, 2760, 2775, 1335, 26);
     Frame5 = frame("Frame5", QStringLiteral("Zelk-Kommando"), 3240, 4200, 2775, 2415, 27);
     Frame2 = frame("Frame2", QStringLiteral("Empfangspuffer"), 6120, 2760, 2895, 3855, 22);
-    GeManager = button(this, "GeManager", QStringLiteral("Gerätemanager starten ..."), 120, 6120, 2055, 375, 7);
-    Label2 = label(this, "Label2", QStringLiteral(" © 2026 Zelk Messtechnik GmbH, Musterweg 12, 12345 Musterstadt"),
+    GeManager = button(this, "GeManager", QStringLiteral("Gerätemanager starten ..."), 120, 6120,
+                       2055, 375, 7);
+    Label2 = label(this, "Label2",
+                   QStringLiteral(" © 2026 Zelk Messtechnik GmbH, Musterweg 12, 12345 Musterstadt"),
                    0, 6740, 5535, 350, 20, true);
-    Label11 = label(this, "Label11", QStringLiteral(" Tel.: 0123 456789-0"), 5520, 6740, 1815, 350, 2, true);
+    Label11 = label(this, "Label11", QStringLiteral(" Tel.: 0123 456789-0"), 5520, 6740, 1815, 350,
+                    2, true);
     Label3 = place(new ClickLabel(QStringLiteral("  zelk.example "), this), "Label3", 7320, 6740,
                    1695, 350, 21);
     Label3->setFrameShape(QFrame::Box);
@@ -146,16 +165,19 @@ void Form1::buildControls()
     Label3->setToolTip(kHomePage);
 
     // Port management
-    Status1 = label(Frame3, "Status1",
-                    QStringLiteral("Bitte wählen Sie erst die RS232-Schnittstelle, an welcher die Box "
-                                   "angeschlossen ist:"),
-                    120, 240, 5415, 1215, 25, true);
+    Status1 =
+        label(Frame3, "Status1",
+              QStringLiteral("Bitte wählen Sie erst die RS232-Schnittstelle, an welcher die Box "
+                             "angeschlossen ist:"),
+              120, 240, 5415, 1215, 25, true);
     setColours(Status1, QColor(Connector::kUnconnected), Qt::black);
     Status1->setFont(namedFont(kSansSerif, 9.75));
-    Label4 = label(Frame3, "Label4", QStringLiteral("Schnittstelle wählen"), 5880, 240, 1575, 255, 24);
+    Label4 =
+        label(Frame3, "Label4", QStringLiteral("Schnittstelle wählen"), 5880, 240, 1575, 255, 24);
     ComAus = combo(Frame3, "ComAus", 5880, 480, 1695, 315, 1);
     ComAus->setEditText(QStringLiteral("Schnittstelle"));
-    Verbinden = button(Frame3, "Verbinden", QStringLiteral("Verbindung zur Box herstellen"), 5880, 960, 2415, 375, 33);
+    Verbinden = button(Frame3, "Verbinden", QStringLiteral("Verbindung zur Box herstellen"), 5880,
+                       960, 2415, 375, 33);
 
     // Example commands
     Anf1 = button(Frame1, "Anf1", QStringLiteral("Kommando1"), 120, 360, 2655, 255, 3);
@@ -168,7 +190,8 @@ void Form1::buildControls()
         setColours(l, Qt::black, Qt::white);
         l->setFont(namedFont(kSansSerif, 9.75));
     }
-    for (QPushButton* b : {Anf1, Anf2, Anf3}) b->setEnabled(false);
+    for (QPushButton* b : {Anf1, Anf2, Anf3})
+        b->setEnabled(false);
     Frame1->setEnabled(false);
 
     // Send line
@@ -181,19 +204,22 @@ void Form1::buildControls()
     Frame4->setEnabled(false);
 
     // Command composer
-    Label10 = label(Frame5, "Label10",
-                    QStringLiteral("Hier können Sie ein Zelk- Kommando einstellen und zur Box schicken."),
-                    120, 240, 2535, 615, 32);
+    Label10 =
+        label(Frame5, "Label10",
+              QStringLiteral("Hier können Sie ein Zelk- Kommando einstellen und zur Box schicken."),
+              120, 240, 2535, 615, 32);
     for (QLabel* l : {Label5, Label10})
         setColours(l, palette().color(QPalette::Base), palette().color(QPalette::Text));
     Label6 = label(Frame5, "Label6", QStringLiteral("Kanal"), 120, 960, 495, 255, 28);
     Label7 = label(Frame5, "Label7", QStringLiteral("Firmennr."), 960, 960, 855, 255, 29);
     Label9 = label(Frame5, "Label9", QStringLiteral("Fußtaster"), 1920, 960, 735, 255, 31);
     Kanal = combo(Frame5, "Kanal", 120, 1200, 615, 315, 9);
-    for (int i = 1; i <= 16; ++i) Kanal->addItem(QString::number(i), 0);
+    for (int i = 1; i <= 16; ++i)
+        Kanal->addItem(QString::number(i), 0);
     Kanal->setCurrentIndex(-1);
     FNum = combo(Frame5, "FNum", 840, 1200, 975, 315, 10);
-    Fusstaster = place(new QCheckBox(QStringLiteral("ein"), Frame5), "Fußtaster", 2040, 1200, 615, 255, 11);
+    Fusstaster =
+        place(new QCheckBox(QStringLiteral("ein"), Frame5), "Fußtaster", 2040, 1200, 615, 255, 11);
     Label8 = label(Frame5, "Label8", QStringLiteral("Anzahl-Messungen"), 120, 1680, 1455, 255, 30);
     Anzahl = combo(Frame5, "Anzahl", 120, 1920, 1095, 315, 12);
     Command1 = button(Frame5, "Command1", QStringLiteral("abschicken"), 1560, 1850, 1095, 375, 13);
@@ -204,35 +230,39 @@ void Form1::buildControls()
     setColours(Anzeige, Qt::black, Qt::white);
     Anzeige->setFont(namedFont(kArial, 9.75));
     Anzeige->setTextFormat(Qt::PlainText);
-    ClearAnzeige = button(Frame2, "ClearAnzeige", QStringLiteral("Empangspuffer löschen"), 120, 3480, 1935, 255, 8);
+    ClearAnzeige = button(Frame2, "ClearAnzeige", QStringLiteral("Empangspuffer löschen"), 120,
+                          3480, 1935, 255, 8);
     ClearAnzeige->setEnabled(false);
     Frame2->setEnabled(false);
 
     // Focus moves by tab index among the controls that take it.
-    const QList<QWidget*> tabOrder = {ComAus, Anf1, Anf2, Anf3, Sendepuffer, GeManager, ClearAnzeige,
-                                      Kanal, FNum, Fusstaster, Anzahl, Command1, Verbinden};
-    for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    const QList<QWidget*> tabOrder = {ComAus,    Anf1,         Anf2,     Anf3, Sendepuffer,
+                                      GeManager, ClearAnzeige, Kanal,    FNum, Fusstaster,
+                                      Anzahl,    Command1,     Verbinden};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w)) w->setFocusPolicy(Qt::NoFocus);
     ComAus->setFocus();
 }
 
-void Form1::wireEvents()
-{
+void Form1::wireEvents() {
     connect(ComAus, &EventCombo::Click, m_portList.get(), &PortList::ComAus_Click);
     connect(ComAus, &EventCombo::Change, m_portList.get(), &PortList::ComAus_Change);
     connect(Verbinden, &QPushButton::clicked, m_connector.get(), &Connector::Verbinden_Click);
     connect(Anf1, &QPushButton::clicked, this, [this] { m_examples->Anf_Click(0); });
     connect(Anf2, &QPushButton::clicked, this, [this] { m_examples->Anf_Click(1); });
     connect(Anf3, &QPushButton::clicked, this, [this] { m_examples->Anf_Click(2); });
-    connect(ClearAnzeige, &QPushButton::clicked, m_display.get(), &ReceiveDisplay::ClearAnzeige_Click);
+    connect(ClearAnzeige, &QPushButton::clicked, m_display.get(),
+            &ReceiveDisplay::ClearAnzeige_Click);
     connect(Command1, &QPushButton::clicked, m_composer.get(), &Composer::Command1_Click);
     connect(Kanal, &EventCombo::Change, m_composer.get(), &Composer::Kanal_Change);
     connect(FNum, &EventCombo::Change, m_composer.get(), &Composer::FNum_Change);
     connect(Anzahl, &EventCombo::Change, m_composer.get(), &Composer::Anzahl_Change);
     connect(&m_services.port, &ComPort::onComm, m_exchange.get(), &Exchange::MSComm1_OnComm);
     connect(Label3, &ClickLabel::clicked, this, [this] {
-        m_services.shell.ShellExecute(this, QStringLiteral("open"), kHomePage, QString(), QString(), 1);
+        m_services.shell.ShellExecute(this, QStringLiteral("open"), kHomePage, QString(), QString(),
+                                      1);
     });
     connect(GeManager, &QPushButton::clicked, this, [this] {
         m_services.shell.ShellExecute(this, QStringLiteral("open"), QStringLiteral("mmc.exe"),
@@ -242,8 +272,7 @@ void Form1::wireEvents()
     Sendepuffer->installEventFilter(this);
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event)
-{
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Sendepuffer && event->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent*>(event)->text();
         if (!text.isEmpty()) {
@@ -254,8 +283,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Form1::Form_Load()
-{
+void Form1::Form_Load() {
     setOuterSize(9165, 7575);
     Connector::setStatusBackground(Status1, Connector::kUnconnected);
     m_portList->FillPortList();
@@ -264,7 +292,8 @@ void Form1::Form_Load()
     m_state.DisplayLines = 11;
     QStringList numbers;
     numbers.reserve(999);
-    for (int i = 1; i <= 999; ++i) numbers << QString::number(i);
+    for (int i = 1; i <= 999; ++i)
+        numbers << QString::number(i);
     for (EventCombo* box : {FNum, Anzahl}) {
         const QSignalBlocker quiet(box);
         const QString text = box->currentText();
@@ -275,13 +304,11 @@ void Form1::Form_Load()
     m_loaded = true;
 }
 
-void Form1::setOuterSize(double W, double H)
-{
+void Form1::setOuterSize(double W, double H) {
     resize(px(W - ResizeLayout::kFrameWidth), px(H - ResizeLayout::kFrameHeight));
 }
 
-void Form1::Form_Resize()
-{
+void Form1::Form_Resize() {
     if (isMinimized() || !m_loaded) return;
     // Outer size as the designed window frame gives it, whatever frame the platform draws.
     double W = twips(width()) + ResizeLayout::kFrameWidth;
@@ -292,7 +319,8 @@ void Form1::Form_Resize()
         H = twips(height()) + ResizeLayout::kFrameHeight;
     }
     const ResizeLayout l = ResizeLayout::forOuterSize(W, H);
-    for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label11)})
+    for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
+                       static_cast<QWidget*>(Label11)})
         w->move(w->x(), px(l.bottomRowTop));
     Frame2->resize(px(l.frame2Width), px(l.frame2Height));
     Anzeige->resize(px(l.anzeigeWidth), px(l.anzeigeHeight));
@@ -301,8 +329,7 @@ void Form1::Form_Resize()
     m_display->TrimDisplay();
 }
 
-void Form1::centreOnScreen()
-{
+void Form1::centreOnScreen() {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -310,25 +337,21 @@ void Form1::centreOnScreen()
     }
 }
 
-void Form1::Form_Unload()
-{
+void Form1::Form_Unload() {
     if (m_services.port.isOpen()) m_services.port.close();
 }
 
-void Form1::resizeEvent(QResizeEvent* event)
-{
+void Form1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Form_Resize();
 }
 
-void Form1::changeEvent(QEvent* event)
-{
+void Form1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) Form_Resize();
 }
 
-void Form1::closeEvent(QCloseEvent* event)
-{
+void Form1::closeEvent(QCloseEvent* event) {
     Form_Unload();
     event->accept();
 }

@@ -38,7 +38,7 @@ struct Form1Services {
 // of the program that handles it.
 class Form1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     static inline const QString kHomePage = QStringLiteral("https://zelk.example/");
 
     explicit Form1(Form1Services services, QWidget* parent = nullptr);
@@ -58,13 +58,13 @@ public:
     int px(double twips) const;
     double twips(int pixels) const;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void buildControls();
     void wireEvents();
     void setOuterSize(double W, double H);

@@ -9,11 +9,11 @@
 #include <QApplication>
 #include <QTextStream>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     // Options first: --help needs no display.
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     const Options options = Options::parse(arguments);
     if (options.exit) {
         QTextStream(options.exitCode ? stderr : stdout) << options.message;

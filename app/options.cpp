@@ -2,8 +2,7 @@
 
 #include <QCommandLineParser>
 
-Options Options::parse(const QStringList& arguments)
-{
+Options Options::parse(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Testprogramm für eine Messmittel-Schnittstellenbox an einer RS232-Schnittstelle.\n"
@@ -12,11 +11,12 @@ Options Options::parse(const QStringList& arguments)
         "given, then the system's serial devices (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*, ...)\n"
         "by kind and number. On Windows port N is COMN."));
     const QCommandLineOption help({"h", "help"}, QStringLiteral("Show this help and exit."));
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Use the serial device PATH as the next port number "
-                                                 "(repeatable), e.g. an adapter with an unusual name "
-                                                 "or a pseudo-terminal."),
-                                  QStringLiteral("PATH"));
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("Use the serial device PATH as the next port number "
+                       "(repeatable), e.g. an adapter with an unusual name "
+                       "or a pseudo-terminal."),
+        QStringLiteral("PATH"));
     const QCommandLineOption noSystem(QStringLiteral("no-system-ports"),
                                       QStringLiteral("List only the devices given with --port."));
     parser.addOption(help);
@@ -24,7 +24,8 @@ Options Options::parse(const QStringList& arguments)
     parser.addOption(noSystem);
 
     Options options;
-    const QString helpText = parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("boxtest"));
+    const QString helpText =
+        parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("boxtest"));
     if (!parser.parse(arguments)) {
         options.exit = true;
         options.exitCode = 2;
@@ -39,8 +40,8 @@ Options Options::parse(const QStringList& arguments)
     if (!parser.positionalArguments().isEmpty()) {
         options.exit = true;
         options.exitCode = 2;
-        options.message = "Unknown argument: " + parser.positionalArguments().first() + "\n\n" +
-                          helpText;
+        options.message =
+            "Unknown argument: " + parser.positionalArguments().first() + "\n\n" + helpText;
         return options;
     }
     options.ports = parser.values(port);

@@ -5,11 +5,11 @@
 
 // What the command line asks for.
 struct Options {
-    QStringList ports;        // devices named with --port, in order: ports 1, 2, ...
-    bool systemPorts = true;  // whether the system's own serial devices follow them
-    bool exit = false;        // --help or an error: leave with exitCode
+    QStringList ports;       // devices named with --port, in order: ports 1, 2, ...
+    bool systemPorts = true; // whether the system's own serial devices follow them
+    bool exit = false;       // --help or an error: leave with exitCode
     int exitCode = 0;
-    QString message;          // what to print before leaving
+    QString message; // what to print before leaving
 
     static Options parse(const QStringList& arguments);
 };

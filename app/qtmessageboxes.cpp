@@ -3,18 +3,27 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-int QtMessageBoxes::MsgBox(const QString& text, int flags, const QString& title)
-{
+int QtMessageBoxes::MsgBox(const QString& text, int flags, const QString& title) {
     QMessageBox box(m_parent);
     box.setWindowTitle(title);
     QString shown = text;
     box.setText(shown.replace(QChar(13), QChar('\n')));
     switch (flags & 0x70) {
-    case MessageBoxes::Critical: box.setIcon(QMessageBox::Critical); break;
-    case 0x20: box.setIcon(QMessageBox::Question); break;
-    case MessageBoxes::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case MessageBoxes::Information: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+    case MessageBoxes::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case 0x20:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MessageBoxes::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MessageBoxes::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     struct Choice {
         QPushButton* button;

@@ -6,11 +6,11 @@ class QWidget;
 
 // Real modal message boxes.
 class QtMessageBoxes final : public MessageBoxes {
-public:
+  public:
     explicit QtMessageBoxes(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
     int MsgBox(const QString& text, int flags, const QString& title) override;
 
-private:
+  private:
     QWidget* m_parent;
 };

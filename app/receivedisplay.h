@@ -13,7 +13,7 @@ struct FormState;
 // itself and shows it in the label, where CR, LF and CR LF each break a line.
 class ReceiveDisplay : public QObject, public ReceiveSink, public ReplyLines {
     Q_OBJECT
-public:
+  public:
     // However the box streams, the text never holds more than this many line ends beyond
     // DisplayLines, nor more characters than kMaxChars.
     static constexpr int kLineSlack = 1000;
@@ -28,7 +28,7 @@ public:
     void TrimDisplay() override;
     void ClearAnzeige_Click();
 
-private:
+  private:
     void changed();
     void show();
 

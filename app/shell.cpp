@@ -7,24 +7,23 @@
 #include <QWidget>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #endif
 
-const QStringList& SystemShell::deviceViewers()
-{
+const QStringList& SystemShell::deviceViewers() {
     static const QStringList viewers = {"hardinfo2", "hardinfo", "kinfocenter", "lshw-gtk",
                                         "gnome-system-monitor"};
     return viewers;
 }
 
 void SystemShell::ShellExecute(QWidget* owner, const QString& operation, const QString& file,
-                               const QString& parameters, const QString& directory, int showMode)
-{
+                               const QString& parameters, const QString& directory, int showMode) {
 #ifdef Q_OS_WIN
     ShellExecuteA(owner ? reinterpret_cast<HWND>(owner->winId()) : nullptr,
                   operation.toLocal8Bit().constData(), file.toLocal8Bit().constData(),
-                  parameters.toLocal8Bit().constData(), directory.toLocal8Bit().constData(), showMode);
+                  parameters.toLocal8Bit().constData(), directory.toLocal8Bit().constData(),
+                  showMode);
 #else
     Q_UNUSED(owner);
     Q_UNUSED(operation);

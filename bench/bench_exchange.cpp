@@ -18,24 +18,24 @@
 
 namespace {
 class NullDisplay : public ReceiveSink {
-public:
+  public:
     void AppendToDisplay(const QString&) override {}
     void TrimDisplay() override {}
 };
 
-double cpuSeconds()
-{
+double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-double lastWriteTime(const BoxSimProcess& sim)
-{
-    static const QRegularExpression stamp(QStringLiteral("^tx .* @([0-9.]+)$"), QRegularExpression::MultilineOption);
+double lastWriteTime(const BoxSimProcess& sim) {
+    static const QRegularExpression stamp(QStringLiteral("^tx .* @([0-9.]+)$"),
+                                          QRegularExpression::MultilineOption);
     double last = 0;
     auto it = stamp.globalMatch(sim.log());
-    while (it.hasNext()) last = it.next().captured(1).toDouble();
+    while (it.hasNext())
+        last = it.next().captured(1).toDouble();
     return last;
 }
 
@@ -47,16 +47,14 @@ struct Line {
     FakeMessageBoxes messages;
     SteadyClock clock;
     Exchange exchange{port, state, display, messages, clock};
-    explicit Line(const QStringList& args) : sim(args), port(PortMap({sim.path()}, false))
-    {
+    explicit Line(const QStringList& args) : sim(args), port(PortMap({sim.path()}, false)) {
         state.Idle = true;
         QObject::connect(&port, &ComPort::onComm, &exchange, &Exchange::MSComm1_OnComm);
         port.open();
     }
 };
 
-void latency(const char* eol, int rounds)
-{
+void latency(const char* eol, int rounds) {
     Line line({"--kind", "mitcr", "--eol", eol, "--delay", "20", "--timestamps"});
     std::vector<double> ms;
     for (int i = 0; i < rounds; ++i) {
@@ -72,13 +70,13 @@ void latency(const char* eol, int rounds)
         std::printf("line end %-4s no replies\n", eol);
         return;
     }
-    std::printf("line end %-4s  Wait4Com returns after the box's write: median %.2f ms, 90%% %.2f ms, "
-                "worst %.2f ms (%zu exchanges)\n",
-                eol, ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back(), ms.size());
+    std::printf(
+        "line end %-4s  Wait4Com returns after the box's write: median %.2f ms, 90%% %.2f ms, "
+        "worst %.2f ms (%zu exchanges)\n",
+        eol, ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back(), ms.size());
 }
 
-void timeoutCost()
-{
+void timeoutCost() {
     Line line({"--kind", "silent"});
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
@@ -89,8 +87,7 @@ void timeoutCost()
                 double(wall.elapsed()), cpu * 1000, cpu * 100 / (wall.elapsed() / 1000.0));
 }
 
-void connectTime(const char* name, const QStringList& args)
-{
+void connectTime(const char* name, const QStringList& args) {
     BoxSimProcess sim(args);
     QtComPort port(PortMap({sim.path()}, false));
     FakeMessageBoxes messages;
@@ -109,8 +106,7 @@ void connectTime(const char* name, const QStringList& args)
 }
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 200;

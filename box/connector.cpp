@@ -15,26 +15,25 @@
 
 namespace {
 const QChar CR(13);
-QString title(long n) { return "ComPort" + vbStr(n) + " Fehler"; }
+QString title(long n) {
+    return "ComPort" + vbStr(n) + " Fehler";
+}
 } // namespace
 
 Connector::Connector(FormState& state, ComPort& port, MessageBoxes& messages, PortList& ports,
-                     Identify& identify, Examples& examples, ConnectControls controls, QObject* parent)
+                     Identify& identify, Examples& examples, ConnectControls controls,
+                     QObject* parent)
     : QObject(parent), m_state(state), m_port(port), m_messages(messages), m_ports(ports),
-      m_identify(identify), m_examples(examples), m_c(controls)
-{
-}
+      m_identify(identify), m_examples(examples), m_c(controls) {}
 
-void Connector::setStatusBackground(QLabel* Status1, QRgb colour)
-{
+void Connector::setStatusBackground(QLabel* Status1, QRgb colour) {
     QPalette palette = Status1->palette();
     palette.setColor(QPalette::Window, QColor(colour));
     Status1->setPalette(palette);
     Status1->setAutoFillBackground(true);
 }
 
-void Connector::Verbinden_Click()
-{
+void Connector::Verbinden_Click() {
     // Waits inside an attempt let events run: a second click must not start a second attempt.
     if (m_attempting) return;
     if (!m_port.isOpen()) {
@@ -47,31 +46,30 @@ void Connector::Verbinden_Click()
     showUnconnected();
 }
 
-void Connector::portLost()
-{
+void Connector::portLost() {
     if (m_attempting) return; // the attempt's own finish reports it
     if (m_port.isOpen()) m_port.close();
     showUnconnected();
 }
 
-void Connector::showUnconnected()
-{
+void Connector::showUnconnected() {
     if (m_c.ComAus->currentText().isEmpty()) m_c.Verbinden->setEnabled(false);
     m_c.Verbinden->setText(QStringLiteral("Verbindung zur Box herstellen!"));
     setStatusBackground(m_c.Status1, kUnconnected);
     m_c.Status1->setText(QStringLiteral("Verbindung zur Box ist beendet!"));
     m_c.ComAus->setEnabled(true);
-    for (QPushButton* button : m_c.Anf) button->setEnabled(false);
-    for (QLabel* label : m_c.Beispiel) label->setText(QString());
-    for (QWidget* w : {static_cast<QWidget*>(m_c.Frame1), m_c.Frame2,
-                       static_cast<QWidget*>(m_c.ClearAnzeige), m_c.Frame4,
-                       static_cast<QWidget*>(m_c.Label5)})
+    for (QPushButton* button : m_c.Anf)
+        button->setEnabled(false);
+    for (QLabel* label : m_c.Beispiel)
+        label->setText(QString());
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_c.Frame1), m_c.Frame2, static_cast<QWidget*>(m_c.ClearAnzeige),
+          m_c.Frame4, static_cast<QWidget*>(m_c.Label5)})
         w->setEnabled(false);
     m_c.Frame5->setVisible(false);
 }
 
-void Connector::connectBox()
-{
+void Connector::connectBox() {
     m_c.Verbinden->setEnabled(false);
     m_c.Status1->setText(QStringLiteral("Box wird gesucht!"));
     const int16_t chosen = MakeComNum(m_c.ComAus->currentText());
@@ -84,8 +82,8 @@ void Connector::connectBox()
     if (m_port.isOpen()) {
         m_c.Verbinden->setText(QStringLiteral("Verbindung zur Box beenden!"));
         setStatusBackground(m_c.Status1, kConnected);
-        m_c.Status1->setText(m_state.BoxIdent + " an Com" + vbStr(port) + " gefunden, Format: " +
-                             m_state.BoxFormat);
+        m_c.Status1->setText(m_state.BoxIdent + " an Com" + vbStr(port) +
+                             " gefunden, Format: " + m_state.BoxFormat);
         m_examples.SetupExamples();
         for (QWidget* w : {static_cast<QWidget*>(m_c.Frame1), m_c.Frame2,
                            static_cast<QWidget*>(m_c.ClearAnzeige), m_c.Frame4,
@@ -100,20 +98,17 @@ void Connector::connectBox()
         "Progamme, die auf die Schnittstelle zugreifen! Anschließend versuchen Sie es erneut."));
 }
 
-int Connector::openPort(int16_t port)
-{
+int Connector::openPort(int16_t port) {
     const int error = m_port.setCommPort(port);
     return error ? error : m_port.open();
 }
 
-void Connector::identifyTwice()
-{
+void Connector::identifyTwice() {
     m_identify.IdentifyBox();
     if (m_state.BoxMode == QLatin1String("TO")) m_identify.IdentifyBox();
 }
 
-int16_t Connector::tryOnePort(int16_t port)
-{
+int16_t Connector::tryOnePort(int16_t port) {
     const int error = openPort(port);
     const long n = port;
     switch (error) {
@@ -123,8 +118,8 @@ int16_t Connector::tryOnePort(int16_t port)
             m_state.BoxFormat = QStringLiteral("Zelk");
         } else if (m_state.BoxMode == QLatin1String("TO")) {
             if (m_port.isOpen()) m_port.close();
-            m_messages.MsgBox(QStringLiteral("Es wurde keine Box gefunden!"), MessageBoxes::Exclamation,
-                              QStringLiteral("Box Suche"));
+            m_messages.MsgBox(QStringLiteral("Es wurde keine Box gefunden!"),
+                              MessageBoxes::Exclamation, QStringLiteral("Box Suche"));
         } else {
             m_identify.TestFormat();
         }
@@ -149,11 +144,11 @@ int16_t Connector::tryOnePort(int16_t port)
     return port;
 }
 
-int16_t Connector::search()
-{
+int16_t Connector::search() {
     m_ports.FillPortList();
     QStringList entries;
-    for (int i = 2; i < m_c.ComAus->count(); ++i) entries << m_c.ComAus->itemText(i);
+    for (int i = 2; i < m_c.ComAus->count(); ++i)
+        entries << m_c.ComAus->itemText(i);
 
     int16_t port = 0;
     int error = 0;
@@ -178,7 +173,8 @@ int16_t Connector::search()
                 "ComPort" + vbStr(n) + " ist bereits geöffnet!" + CR + CR + "Wenn die Box an Com" +
                     vbStr(n) + " angeschlossen ist," + " schließen" + CR +
                     "Sie jetzt das Programm, welches auf Com" + vbStr(n) + " zugreift!   ",
-                MessageBoxes::AbortRetryIgnore | MessageBoxes::Information | MessageBoxes::DefaultButton3,
+                MessageBoxes::AbortRetryIgnore | MessageBoxes::Information |
+                    MessageBoxes::DefaultButton3,
                 title(n));
             if (answer == MessageBoxes::Abort) break;
             if (answer != MessageBoxes::Retry) ++i;

@@ -35,7 +35,7 @@ struct ConnectControls {
 // disconnects again.
 class Connector : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr QRgb kUnconnected = 0xFFFF80; // light yellow
     static constexpr QRgb kConnected = 0x80FF00;   // light green
 
@@ -49,7 +49,7 @@ public:
 
     static void setStatusBackground(QLabel* Status1, QRgb colour);
 
-private:
+  private:
     void connectBox();
     // Chooses and opens a port: 0 or the error number.
     int openPort(int16_t port);

@@ -13,12 +13,9 @@ constexpr int kShortFormatLength = 14;
 } // namespace
 
 Identify::Identify(FormState& state, Exchange& exchange, QLabel* Status1)
-    : m_state(state), m_exchange(exchange), m_Status1(Status1)
-{
-}
+    : m_state(state), m_exchange(exchange), m_Status1(Status1) {}
 
-void Identify::IdentifyBox()
-{
+void Identify::IdentifyBox() {
     m_exchange.Wait4Com(QStringLiteral("I"), kIdentifyWait);
     if (!m_state.Response.isEmpty()) {
         m_state.BoxMode = QStringLiteral("ohneCR");
@@ -40,11 +37,12 @@ void Identify::IdentifyBox()
     m_state.BoxIdent = m_state.Response;
 }
 
-void Identify::TestFormat()
-{
+void Identify::TestFormat() {
     m_Status1->setText(QStringLiteral("Das Format der Box wird getestet, bitte warten!"));
-    if (m_state.BoxMode == QLatin1String("ohneCR")) m_exchange.Wait4Com(QStringLiteral("1"), kFormatWait);
-    if (m_state.BoxMode == QLatin1String("mitCR")) m_exchange.Wait4Com("1" + QString(CR), kFormatWait);
+    if (m_state.BoxMode == QLatin1String("ohneCR"))
+        m_exchange.Wait4Com(QStringLiteral("1"), kFormatWait);
+    if (m_state.BoxMode == QLatin1String("mitCR"))
+        m_exchange.Wait4Com("1" + QString(CR), kFormatWait);
     m_state.BoxFormat = m_state.Response.size() > kShortFormatLength ? QStringLiteral("MUX50")
                                                                      : QStringLiteral("MUX10");
 }

@@ -7,13 +7,13 @@ struct FormState;
 // Finds out what answers on an open port: whether a box is there, how it wants its commands
 // ended, and which data format it sends.
 class Identify {
-public:
+  public:
     Identify(FormState& state, Exchange& exchange, QLabel* Status1);
 
     void IdentifyBox();
     void TestFormat();
 
-private:
+  private:
     FormState& m_state;
     Exchange& m_exchange;
     QLabel* m_Status1;

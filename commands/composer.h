@@ -14,7 +14,7 @@ struct FormState;
 // measurements; and the normalisation of what is typed into the three boxes.
 class Composer : public QObject {
     Q_OBJECT
-public:
+  public:
     Composer(FormState& state, Exchange& exchange, ReplyLines& replies, QComboBox* Kanal,
              QComboBox* FNum, QCheckBox* Fusstaster, QComboBox* Anzahl, QObject* parent = nullptr);
 
@@ -31,7 +31,7 @@ public:
     // A field of at least `width` digits, zero-padded; empty for an empty text.
     static QString field(const QString& text, int width);
 
-private:
+  private:
     void change(QComboBox* box, int width);
 
     FormState& m_state;

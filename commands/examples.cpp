@@ -13,12 +13,9 @@ const QChar CR(13);
 Examples::Examples(FormState& state, Exchange& exchange, std::array<QPushButton*, 3> Anf,
                    std::array<QLabel*, 3> Beispiel, QWidget* Frame5, QObject* parent)
     : QObject(parent), m_state(state), m_exchange(exchange), m_Anf(Anf), m_Beispiel(Beispiel),
-      m_Frame5(Frame5)
-{
-}
+      m_Frame5(Frame5) {}
 
-void Examples::SetupExamples()
-{
+void Examples::SetupExamples() {
     m_Anf[0]->setText(QStringLiteral("Firmwareversion der Box:"));
     m_Anf[1]->setText(QStringLiteral("Messmittel an Kanal 1:"));
     m_Anf[2]->setText(QStringLiteral("Messmittel an Kanal 5:"));
@@ -38,11 +35,11 @@ void Examples::SetupExamples()
         m_state.ExampleCommand2 = QStringLiteral("1");
         m_state.ExampleCommand3 = QStringLiteral("5");
     }
-    for (QPushButton* button : m_Anf) button->setEnabled(true);
+    for (QPushButton* button : m_Anf)
+        button->setEnabled(true);
 }
 
-void Examples::Anf_Click(int index)
-{
+void Examples::Anf_Click(int index) {
     const QString& command = index == 0   ? m_state.ExampleCommand1
                              : index == 1 ? m_state.ExampleCommand2
                                           : m_state.ExampleCommand3;

@@ -13,7 +13,7 @@ struct FormState;
 // shown decoded beside them.
 class Examples : public QObject {
     Q_OBJECT
-public:
+  public:
     Examples(FormState& state, Exchange& exchange, std::array<QPushButton*, 3> Anf,
              std::array<QLabel*, 3> Beispiel, QWidget* Frame5, QObject* parent = nullptr);
 
@@ -21,7 +21,7 @@ public:
     // index 0, 1, 2 for Anf1, Anf2, Anf3
     void Anf_Click(int index);
 
-private:
+  private:
     FormState& m_state;
     Exchange& m_exchange;
     std::array<QPushButton*, 3> m_Anf;

@@ -1,23 +1,24 @@
 #include "numericcheck.h"
 
 namespace {
-bool isAsciiDigit(QChar c) { return c >= '0' && c <= '9'; }
+bool isAsciiDigit(QChar c) {
+    return c >= '0' && c <= '9';
+}
 
-bool radixDigits(QStringView s, int radix)
-{
+bool radixDigits(QStringView s, int radix) {
     if (s.isEmpty()) return false;
     for (QChar c : s) {
         const int d = isAsciiDigit(c) ? c.unicode() - '0'
-                      : (c.toUpper() >= 'A' && c.toUpper() <= 'F') ? c.toUpper().unicode() - 'A' + 10
-                                                                   : 99;
+                      : (c.toUpper() >= 'A' && c.toUpper() <= 'F')
+                          ? c.toUpper().unicode() - 'A' + 10
+                          : 99;
         if (d >= radix) return false;
     }
     return true;
 }
 
 // digits with separators, then an optional exponent
-bool plainNumber(QStringView s, const QLocale& locale)
-{
+bool plainNumber(QStringView s, const QLocale& locale) {
     const QString decimal = locale.decimalPoint();
     const QString group = locale.groupSeparator();
     qsizetype i = 0;
@@ -41,29 +42,27 @@ bool plainNumber(QStringView s, const QLocale& locale)
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         const qsizetype start = i;
-        while (i < s.size() && isAsciiDigit(s[i])) ++i;
+        while (i < s.size() && isAsciiDigit(s[i]))
+            ++i;
         if (i == start) return false;
     }
     return i == s.size();
 }
 
-bool stripPrefix(QStringView& s, QStringView prefix)
-{
+bool stripPrefix(QStringView& s, QStringView prefix) {
     if (prefix.isEmpty() || !s.startsWith(prefix)) return false;
     s = s.mid(prefix.size()).trimmed();
     return true;
 }
 
-bool stripSuffix(QStringView& s, QStringView suffix)
-{
+bool stripSuffix(QStringView& s, QStringView suffix) {
     if (suffix.isEmpty() || !s.endsWith(suffix)) return false;
     s = s.chopped(suffix.size()).trimmed();
     return true;
 }
 } // namespace
 
-bool isNumericText(const QString& text, const QLocale& locale)
-{
+bool isNumericText(const QString& text, const QLocale& locale) {
     QStringView s = QStringView(text).trimmed();
     if (s.size() > 2 && s[0] == '&') {
         if (s[1].toUpper() == 'H') return radixDigits(s.mid(2), 16);

@@ -5,15 +5,12 @@
 
 #include <QLineEdit>
 
-SendLine::SendLine(FormState& state, Exchange& exchange, ReplyLines& replies, QLineEdit* Sendepuffer,
-                   QObject* parent)
+SendLine::SendLine(FormState& state, Exchange& exchange, ReplyLines& replies,
+                   QLineEdit* Sendepuffer, QObject* parent)
     : QObject(parent), m_state(state), m_exchange(exchange), m_replies(replies),
-      m_Sendepuffer(Sendepuffer)
-{
-}
+      m_Sendepuffer(Sendepuffer) {}
 
-void SendLine::Sendepuffer_KeyPress(int16_t& KeyAscii)
-{
+void SendLine::Sendepuffer_KeyPress(int16_t& KeyAscii) {
     if (KeyAscii != 13) return;
     m_exchange.Wait4Com(m_Sendepuffer->text() + QChar(13), 3.0f);
     m_replies.AppendReplyLine(m_state.Response);

@@ -10,14 +10,14 @@ struct FormState;
 // The send line: Enter sends the whole line with a CR and shows the raw reply.
 class SendLine : public QObject {
     Q_OBJECT
-public:
+  public:
     SendLine(FormState& state, Exchange& exchange, ReplyLines& replies, QLineEdit* Sendepuffer,
              QObject* parent = nullptr);
 
     // Runs for every character typed; the code is passed on to the line unchanged.
     void Sendepuffer_KeyPress(int16_t& KeyAscii);
 
-private:
+  private:
     FormState& m_state;
     Exchange& m_exchange;
     ReplyLines& m_replies;

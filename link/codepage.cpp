@@ -10,8 +10,7 @@ constexpr std::array<char16_t, 32> kHigh = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-char encodeOne(char16_t c)
-{
+char encodeOne(char16_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
     for (size_t i = 0; i < kHigh.size(); ++i) {
         const char16_t mapped = kHigh[i] ? kHigh[i] : char16_t(0x80 + i);
@@ -21,22 +20,23 @@ char encodeOne(char16_t c)
 }
 } // namespace
 
-QByteArray toCp1252(const QString& text)
-{
+QByteArray toCp1252(const QString& text) {
     QByteArray out;
     out.reserve(text.size());
-    for (QChar c : text) out.append(encodeOne(c.unicode()));
+    for (QChar c : text)
+        out.append(encodeOne(c.unicode()));
     return out;
 }
 
-QString fromCp1252(const QByteArray& bytes)
-{
+QString fromCp1252(const QByteArray& bytes) {
     QString out;
     out.reserve(bytes.size());
     for (char b : bytes) {
         const auto u = static_cast<unsigned char>(b);
-        if (u >= 0x80 && u < 0xA0 && kHigh[u - 0x80]) out.append(QChar(kHigh[u - 0x80]));
-        else out.append(QChar(u));
+        if (u >= 0x80 && u < 0xA0 && kHigh[u - 0x80])
+            out.append(QChar(kHigh[u - 0x80]));
+        else
+            out.append(QChar(u));
     }
     return out;
 }

@@ -9,7 +9,7 @@
 // received characters are waiting, also while a handler of onComm() is still running.
 class ComPort : public QObject {
     Q_OBJECT
-public:
+  public:
     enum Error : int {
         NoError = 0,
         PortNotFound = 8002, // no device behind the port number
@@ -37,6 +37,6 @@ public:
     virtual QString deviceDescription(int16_t) const { return {}; }
     virtual QString lastFailureReason() const { return {}; }
 
-signals:
+  signals:
     void onComm();
 };

@@ -17,12 +17,9 @@ const QChar LF(10);
 Exchange::Exchange(ComPort& port, FormState& state, ReceiveSink& display, MessageBoxes& messages,
                    const Clock& clock, QObject* parent)
     : QObject(parent), m_port(port), m_state(state), m_display(display), m_messages(messages),
-      m_clock(clock)
-{
-}
+      m_clock(clock) {}
 
-template <typename Done> void Exchange::pumpUntil(double start, float Wartezeit, Done done)
-{
+template <typename Done> void Exchange::pumpUntil(double start, float Wartezeit, Done done) {
     // Sleeps until the next event or the end of the time, whichever comes first.
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -35,13 +32,11 @@ template <typename Done> void Exchange::pumpUntil(double start, float Wartezeit,
     }
 }
 
-void Exchange::Wait(float Wartezeit)
-{
+void Exchange::Wait(float Wartezeit) {
     pumpUntil(m_clock.seconds(), Wartezeit, [] { return false; });
 }
 
-void Exchange::Wait4Com(const QString& Kommando, float Wartezeit)
-{
+void Exchange::Wait4Com(const QString& Kommando, float Wartezeit) {
     m_state.Idle = false;
     m_state.ResponseComplete = false;
     m_state.Response.clear();
@@ -53,8 +48,7 @@ void Exchange::Wait4Com(const QString& Kommando, float Wartezeit)
     m_state.Idle = true;
 }
 
-void Exchange::MSComm1_OnComm()
-{
+void Exchange::MSComm1_OnComm() {
     QString ch;
     int16_t count = 0;
     if (m_state.Idle) {
@@ -78,8 +72,7 @@ void Exchange::MSComm1_OnComm()
     } while (count != 0);
 }
 
-bool Exchange::runStep(const std::function<int()>& step)
-{
+bool Exchange::runStep(const std::function<int()>& step) {
     for (int retries = 0;; ++retries) {
         const int error = step();
         if (error == 0) return true;
@@ -100,13 +93,11 @@ bool Exchange::runStep(const std::function<int()>& step)
     }
 }
 
-void Exchange::recoveryFailed()
-{
+void Exchange::recoveryFailed() {
     if (m_recoveryFailed) m_recoveryFailed();
 }
 
-bool Exchange::HandleComError()
-{
+bool Exchange::HandleComError() {
     if (m_port.isOpen()) m_port.close();
     const int error = m_port.open();
     if (error == 0) return true;
@@ -117,8 +108,8 @@ bool Exchange::HandleComError()
                               " Bitte schließen Sie die Box wieder an!",
                           MessageBoxes::Critical, title);
     } else {
-        m_messages.MsgBox("Fehler Nr." + vbStr(error) + " ist beim Öffnen" + " von ComPort" + vbStr(n) +
-                              " aufgetreten!   ",
+        m_messages.MsgBox("Fehler Nr." + vbStr(error) + " ist beim Öffnen" + " von ComPort" +
+                              vbStr(n) + " aufgetreten!   ",
                           MessageBoxes::Critical, title);
     }
     return false;

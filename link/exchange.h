@@ -12,7 +12,7 @@ class MessageBoxes;
 
 // Where received characters go while no command waits for its reply: the receive display.
 class ReceiveSink {
-public:
+  public:
     virtual ~ReceiveSink() = default;
     virtual void AppendToDisplay(const QString& text) = 0;
     virtual void TrimDisplay() = 0;
@@ -22,7 +22,7 @@ public:
 // that fails by reopening it.
 class Exchange : public QObject {
     Q_OBJECT
-public:
+  public:
     // How often one failed step runs again after a successful reopening before the port
     // counts as lost.
     static constexpr int kMaxRetries = 3;
@@ -38,9 +38,11 @@ public:
     bool HandleComError();
 
     // Called after a failed recovery has closed the port and shown its message.
-    void setRecoveryFailedHandler(std::function<void()> handler) { m_recoveryFailed = std::move(handler); }
+    void setRecoveryFailedHandler(std::function<void()> handler) {
+        m_recoveryFailed = std::move(handler);
+    }
 
-private:
+  private:
     bool runStep(const std::function<int()>& step);
     void recoveryFailed();
     template <typename Done> void pumpUntil(double start, float Wartezeit, Done done);

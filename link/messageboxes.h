@@ -5,7 +5,7 @@
 // Modal questions to the user, with the flag values and answers of a Windows message box.
 // The program shows real boxes; tests answer through a scripted fake.
 class MessageBoxes {
-public:
+  public:
     enum Flag : int {
         OkOnly = 0x0,
         AbortRetryIgnore = 0x2,

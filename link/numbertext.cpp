@@ -4,10 +4,11 @@
 #include <limits>
 
 namespace {
-bool isBlank(QChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isBlank(QChar c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
-int digitOf(QChar c)
-{
+int digitOf(QChar c) {
     const char16_t u = c.unicode();
     if (u >= '0' && u <= '9') return u - '0';
     if (u >= 'a' && u <= 'f') return u - 'a' + 10;
@@ -15,8 +16,7 @@ int digitOf(QChar c)
     return 99;
 }
 
-double radixValue(const QString& text, qsizetype i, int radix)
-{
+double radixValue(const QString& text, qsizetype i, int radix) {
     uint64_t value = 0;
     for (int digits = 0; i < text.size() && digits < 16 && digitOf(text[i]) < radix; ++i, ++digits)
         value = value * radix + static_cast<uint64_t>(digitOf(text[i]));
@@ -27,8 +27,7 @@ double radixValue(const QString& text, qsizetype i, int radix)
 }
 } // namespace
 
-double valPrefix(const QString& text)
-{
+double valPrefix(const QString& text) {
     QString clean;
     clean.reserve(text.size());
     for (QChar c : text)
@@ -63,7 +62,8 @@ double valPrefix(const QString& text)
         QString exponent = QStringLiteral("e");
         if (j < clean.size() && (clean[j] == '-' || clean[j] == '+')) exponent.append(clean[j++]);
         const qsizetype expStart = j;
-        while (j < clean.size() && clean[j].isDigit() && clean[j].unicode() < 128) exponent.append(clean[j++]);
+        while (j < clean.size() && clean[j].isDigit() && clean[j].unicode() < 128)
+            exponent.append(clean[j++]);
         if (j > expStart) number.append(exponent);
     }
     bool ok = false;
@@ -71,11 +71,11 @@ double valPrefix(const QString& text)
     return ok ? value : 0;
 }
 
-std::optional<int16_t> roundToInt16(double value)
-{
+std::optional<int16_t> roundToInt16(double value) {
     if (!std::isfinite(value)) return std::nullopt;
     const double rounded = std::nearbyint(value); // the default rounding mode: half to even
-    if (rounded < std::numeric_limits<int16_t>::min() || rounded > std::numeric_limits<int16_t>::max())
+    if (rounded < std::numeric_limits<int16_t>::min() ||
+        rounded > std::numeric_limits<int16_t>::max())
         return std::nullopt;
     return static_cast<int16_t>(rounded);
 }

@@ -15,4 +15,6 @@ double valPrefix(const QString& text);
 std::optional<int16_t> roundToInt16(double value);
 
 // A number as message and status texts show it: decimal, after one blank unless negative.
-inline QString vbStr(long n) { return (n >= 0 ? QStringLiteral(" ") : QString()) + QString::number(n); }
+inline QString vbStr(long n) {
+    return (n >= 0 ? QStringLiteral(" ") : QString()) + QString::number(n);
+}

@@ -11,12 +11,10 @@
 
 PortList::PortList(ComPort& port, MessageBoxes& messages, QComboBox* ComAus, QPushButton* Verbinden,
                    QObject* parent)
-    : QObject(parent), m_port(port), m_messages(messages), m_ComAus(ComAus), m_Verbinden(Verbinden)
-{
-}
+    : QObject(parent), m_port(port), m_messages(messages), m_ComAus(ComAus),
+      m_Verbinden(Verbinden) {}
 
-void PortList::FillPortList()
-{
+void PortList::FillPortList() {
     // Refilling is no edit of the text: it runs neither handler of ComAus.
     const QSignalBlocker quiet(m_ComAus);
     m_ComAus->clear();
@@ -36,8 +34,8 @@ void PortList::FillPortList()
             if (error == ComPort::PortInUse) tip += " – " + m_port.lastFailureReason();
             m_ComAus->setItemData(row, tip, Qt::ToolTipRole);
         } else if (error != ComPort::PortNotFound && error != ComPort::CannotOpen) {
-            m_messages.MsgBox("Es ist ein Fehler an ComPort" + vbStr(n) + " aufgetreten!" + QChar(13) +
-                                  "Fehler Nr.:" + vbStr(error),
+            m_messages.MsgBox("Es ist ein Fehler an ComPort" + vbStr(n) + " aufgetreten!" +
+                                  QChar(13) + "Fehler Nr.:" + vbStr(error),
                               MessageBoxes::Information, QStringLiteral("ComPorts"));
         } else if (!device.isEmpty()) {
             const QString reason = m_port.lastFailureReason();
@@ -46,13 +44,11 @@ void PortList::FillPortList()
         if (m_port.isOpen()) m_port.close();
     }
     m_ComAus->setCurrentIndex(-1);
-    m_ComAus->setToolTip(leftOut.isEmpty()
-                             ? QString()
-                             : tr("Nicht aufgeführt:\n") + leftOut.join(QChar('\n')));
+    m_ComAus->setToolTip(leftOut.isEmpty() ? QString()
+                                           : tr("Nicht aufgeführt:\n") + leftOut.join(QChar('\n')));
 }
 
-void PortList::ComAus_Click()
-{
+void PortList::ComAus_Click() {
     const QString text = m_ComAus->currentText();
     if (text == QLatin1String("Liste aktualisieren")) {
         m_Verbinden->setEnabled(false);
@@ -67,8 +63,7 @@ void PortList::ComAus_Click()
     m_Verbinden->setEnabled(true);
 }
 
-void PortList::ComAus_Change()
-{
+void PortList::ComAus_Change() {
     if (MakeComNum(m_ComAus->currentText()) > 0) {
         m_Verbinden->setText(QStringLiteral("Box verbinden!"));
         m_Verbinden->setEnabled(true);

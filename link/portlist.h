@@ -11,7 +11,7 @@ class QPushButton;
 // enabled state of Verbinden in step with what is chosen or typed there.
 class PortList : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHighestPort = 99;
 
     PortList(ComPort& port, MessageBoxes& messages, QComboBox* ComAus, QPushButton* Verbinden,
@@ -21,7 +21,7 @@ public:
     void ComAus_Click();
     void ComAus_Change();
 
-private:
+  private:
     ComPort& m_port;
     MessageBoxes& m_messages;
     QComboBox* m_ComAus;

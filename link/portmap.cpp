@@ -6,15 +6,15 @@
 #include <algorithm>
 
 PortMap::PortMap(QStringList explicitDevices, bool includeSystemDevices)
-    : m_devices(std::move(explicitDevices))
-{
+    : m_devices(std::move(explicitDevices)) {
 #ifndef Q_OS_WIN
     if (includeSystemDevices) {
         for (const QString& dev : systemDevices()) {
             const QString canonical = QFileInfo(dev).canonicalFilePath();
-            const bool named = std::any_of(m_devices.cbegin(), m_devices.cend(), [&](const QString& d) {
-                return QFileInfo(d).canonicalFilePath() == canonical;
-            });
+            const bool named =
+                std::any_of(m_devices.cbegin(), m_devices.cend(), [&](const QString& d) {
+                    return QFileInfo(d).canonicalFilePath() == canonical;
+                });
             if (!named) m_devices.append(dev);
         }
     }
@@ -23,8 +23,7 @@ PortMap::PortMap(QStringList explicitDevices, bool includeSystemDevices)
 #endif
 }
 
-QString PortMap::path(int port) const
-{
+QString PortMap::path(int port) const {
 #ifdef Q_OS_WIN
     if (port >= 1 && port <= m_devices.size()) return m_devices.at(port - 1);
     return port >= 1 ? QStringLiteral("COM%1").arg(port) : QString();
@@ -34,10 +33,11 @@ QString PortMap::path(int port) const
 #endif
 }
 
-QStringList PortMap::systemDevices(const QString& dir)
-{
-    // Kinds in the order a user meets them: built-in UARTs, USB adapters, modems, boards, bluetooth.
-    static const QStringList kinds = {"ttyS", "ttyUSB", "ttyACM", "ttyAMA", "ttymxc", "ttyXRUSB", "rfcomm"};
+QStringList PortMap::systemDevices(const QString& dir) {
+    // Kinds in the order a user meets them: built-in UARTs, USB adapters, modems, boards,
+    // bluetooth.
+    static const QStringList kinds = {"ttyS",   "ttyUSB",   "ttyACM", "ttyAMA",
+                                      "ttymxc", "ttyXRUSB", "rfcomm"};
     static const QRegularExpression name(QStringLiteral("^([A-Za-z]+)(\\d+)$"));
     struct Found {
         int kind;
@@ -45,7 +45,8 @@ QStringList PortMap::systemDevices(const QString& dir)
         QString path;
     };
     std::vector<Found> found;
-    for (const QString& entry : QDir(dir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+    for (const QString& entry :
+         QDir(dir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
         const auto m = name.match(entry);
         if (!m.hasMatch()) continue;
         const int kind = kinds.indexOf(m.captured(1));
@@ -56,6 +57,7 @@ QStringList PortMap::systemDevices(const QString& dir)
         return std::tie(a.kind, a.number) < std::tie(b.kind, b.number);
     });
     QStringList out;
-    for (const Found& f : found) out.append(f.path);
+    for (const Found& f : found)
+        out.append(f.path);
     return out;
 }

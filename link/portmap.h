@@ -7,7 +7,7 @@
 // the command line come first (port 1, 2, ...), then the system's own serial devices by kind
 // and number.
 class PortMap {
-public:
+  public:
     PortMap(QStringList explicitDevices, bool includeSystemDevices);
 
     // Empty when no device has that number.
@@ -17,6 +17,6 @@ public:
     // The system's serial devices found under dir, in a stable order.
     static QStringList systemDevices(const QString& dir = QStringLiteral("/dev"));
 
-private:
+  private:
     QStringList m_devices;
 };

@@ -10,9 +10,7 @@
 #include <unistd.h>
 #endif
 
-QtComPort::QtComPort(PortMap map, QObject* parent)
-    : ComPort(parent), m_map(std::move(map))
-{
+QtComPort::QtComPort(PortMap map, QObject* parent) : ComPort(parent), m_map(std::move(map)) {
     connect(&m_port, &QSerialPort::readyRead, this, &QtComPort::notify);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtComPort::onError);
     m_poll.setInterval(2);
@@ -21,21 +19,18 @@ QtComPort::QtComPort(PortMap map, QObject* parent)
     });
 }
 
-QtComPort::~QtComPort()
-{
+QtComPort::~QtComPort() {
     if (m_port.isOpen()) m_port.close();
 }
 
-int QtComPort::setCommPort(int16_t port)
-{
+int QtComPort::setCommPort(int16_t port) {
     if (m_port.isOpen()) return PortInUse;
     if (port < 1) return PortNotFound;
     m_commPort = port;
     return NoError;
 }
 
-int QtComPort::open()
-{
+int QtComPort::open() {
     m_failureReason.clear();
     if (m_port.isOpen()) return PortInUse;
     const QString path = m_map.path(m_commPort);
@@ -57,8 +52,7 @@ int QtComPort::open()
     return classifyOpenFailure(path, m_port.error());
 }
 
-int QtComPort::classifyOpenFailure(const QString& path, QSerialPort::SerialPortError error)
-{
+int QtComPort::classifyOpenFailure(const QString& path, QSerialPort::SerialPortError error) {
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
         m_failureReason = tr("Gerät fehlt");
@@ -79,14 +73,12 @@ int QtComPort::classifyOpenFailure(const QString& path, QSerialPort::SerialPortE
     }
 }
 
-void QtComPort::close()
-{
+void QtComPort::close() {
     m_poll.stop();
     if (m_port.isOpen()) m_port.close();
 }
 
-int QtComPort::output(const QString& text)
-{
+int QtComPort::output(const QString& text) {
     if (!m_port.isOpen()) return PortClosed;
     const QByteArray bytes = toCp1252(text);
     if (m_port.write(bytes) != bytes.size()) return m_port.isOpen() ? DeviceFailed : PortClosed;
@@ -94,16 +86,14 @@ int QtComPort::output(const QString& text)
     return m_port.isOpen() ? NoError : DeviceFailed;
 }
 
-int QtComPort::input(QString& ch)
-{
+int QtComPort::input(QString& ch) {
     ch.clear();
     if (!m_port.isOpen()) return PortClosed;
     if (m_port.bytesAvailable() > 0) ch = fromCp1252(m_port.read(1));
     return NoError;
 }
 
-int QtComPort::inBufferCount(int16_t& count)
-{
+int QtComPort::inBufferCount(int16_t& count) {
     count = 0;
     if (!m_port.isOpen()) return PortClosed;
     count = static_cast<int16_t>(
@@ -111,8 +101,7 @@ int QtComPort::inBufferCount(int16_t& count)
     return NoError;
 }
 
-QString QtComPort::deviceDescription(int16_t port) const
-{
+QString QtComPort::deviceDescription(int16_t port) const {
     const QString path = m_map.path(port);
     if (path.isEmpty()) return {};
     const QSerialPortInfo info(path);
@@ -122,8 +111,7 @@ QString QtComPort::deviceDescription(int16_t port) const
     return parts.join(QStringLiteral(", "));
 }
 
-void QtComPort::notify()
-{
+void QtComPort::notify() {
     ++m_notifyDepth;
     if (m_notifyDepth == 1) m_poll.start();
     emit onComm();
@@ -141,8 +129,7 @@ void QtComPort::notify()
     }
 }
 
-void QtComPort::onError(QSerialPort::SerialPortError error)
-{
+void QtComPort::onError(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) return;
     // A vanished device makes Qt report the same error without end: stop it at the first one.
     // The next operation then fails and the recovery finds out whether the device is back.

@@ -9,7 +9,7 @@
 // The comm port over QSerialPort at 9600 8N1.
 class QtComPort final : public ComPort {
     Q_OBJECT
-public:
+  public:
     explicit QtComPort(PortMap map, QObject* parent = nullptr);
     ~QtComPort() override;
 
@@ -26,7 +26,7 @@ public:
     QString deviceDescription(int16_t port) const override;
     QString lastFailureReason() const override { return m_failureReason; }
 
-private:
+  private:
     void notify();
     void onError(QSerialPort::SerialPortError error);
     int classifyOpenFailure(const QString& path, QSerialPort::SerialPortError error);

@@ -21,19 +21,16 @@ struct Rig {
     FakeShell shell;
     SteadyClock clock;
     Form1 form{{port, messages, shell, clock}};
-    Rig()
-    {
+    Rig() {
         port.openErrors = {{1, 0}, {3, 0}};
         form.Form_Load();
     }
-    template <typename T = QWidget> T* get(const QString& name) const
-    {
+    template <typename T = QWidget> T* get(const QString& name) const {
         auto* w = form.findChild<T*>(name);
         if (!w) qFatal("no control %s", qPrintable(name));
         return w;
     }
-    void show()
-    {
+    void show() {
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -43,9 +40,8 @@ struct Rig {
 
 class TestForm1 : public QObject {
     Q_OBJECT
-private slots:
-    void controls_data()
-    {
+  private slots:
+    void controls_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("container");
         QTest::addColumn<QString>("caption");
@@ -53,28 +49,34 @@ private slots:
         QTest::addColumn<int>("tabIndex");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("visible");
-        auto row = [](const char* name, const char* kind, const char* container, const char* caption,
-                      int l, int t, int w, int h, int tab, bool enabled = true, bool visible = true) {
-            QTest::newRow(name) << kind << container << QString::fromUtf8(caption) << QRect(l, t, w, h) << tab
-                                << enabled << visible;
+        auto row = [](const char* name, const char* kind, const char* container,
+                      const char* caption, int l, int t, int w, int h, int tab, bool enabled = true,
+                      bool visible = true) {
+            QTest::newRow(name) << kind << container << QString::fromUtf8(caption)
+                                << QRect(l, t, w, h) << tab << enabled << visible;
         };
         row("Label1", "QLabel", "Form1", "", 0, 0, 9015, 855, 19);
         row("Image3", "QLabel", "Form1", "", 240, 0, 1335, 855, -1);
         row("Image1", "QLabel", "Form1", "", 2400, 0, 4275, 795, -1);
         row("Image2", "QLabel", "Form1", "", 7440, 0, 1305, 855, -1);
-        row("Frame3", "QGroupBox", "Form1", "Com-Schnittstelle zur Box verwalten:", 0, 960, 9015, 1575, 23);
-        row("Frame1", "QGroupBox", "Form1", "Voreingestellte Beispiel-Kommandos:", 0, 2760, 2895, 3135, 15, false);
+        row("Frame3", "QGroupBox", "Form1", "Com-Schnittstelle zur Box verwalten:", 0, 960, 9015,
+            1575, 23);
+        row("Frame1", "QGroupBox", "Form1", "Voreingestellte Beispiel-Kommandos:", 0, 2760, 2895,
+            3135, 15, false);
         row("Frame4", "QGroupBox", "Form1", "Sendepuffer", 3240, 2760, 2775, 1335, 26, false);
-        row("Frame5", "QGroupBox", "Form1", "Zelk-Kommando", 3240, 4200, 2775, 2415, 27, true, false);
+        row("Frame5", "QGroupBox", "Form1", "Zelk-Kommando", 3240, 4200, 2775, 2415, 27, true,
+            false);
         row("Frame2", "QGroupBox", "Form1", "Empfangspuffer", 6120, 2760, 2925, 3855, 22, false);
-        row("GeManager", "QPushButton", "Form1", "Gerätemanager starten ...", 120, 6120, 2055, 375, 7);
+        row("GeManager", "QPushButton", "Form1", "Gerätemanager starten ...", 120, 6120, 2055, 375,
+            7);
         row("Label11", "QLabel", "Form1", " Tel.: 0123 456789-0", 5520, 6745, 1815, 350, 2);
         row("Status1", "QLabel", "Frame3",
-            "Bitte wählen Sie erst die RS232-Schnittstelle, an welcher die Box angeschlossen ist:", 120, 240,
-            5415, 1215, 25);
+            "Bitte wählen Sie erst die RS232-Schnittstelle, an welcher die Box angeschlossen ist:",
+            120, 240, 5415, 1215, 25);
         row("Label4", "QLabel", "Frame3", "Schnittstelle wählen", 5880, 240, 1575, 255, 24);
         row("ComAus", "EventCombo", "Frame3", "", 5880, 480, 1695, 315, 1);
-        row("Verbinden", "QPushButton", "Frame3", "Verbindung zur Box herstellen", 5880, 960, 2415, 375, 33);
+        row("Verbinden", "QPushButton", "Frame3", "Verbindung zur Box herstellen", 5880, 960, 2415,
+            375, 33);
         row("Anf1", "QPushButton", "Frame1", "Kommando1", 120, 360, 2655, 255, 3, false);
         row("Beispiel1", "QLabel", "Frame1", "", 120, 720, 2655, 345, 16);
         row("Anf2", "QPushButton", "Frame1", "Kommando2", 120, 1320, 2655, 255, 4, false);
@@ -82,11 +84,13 @@ private slots:
         row("Anf3", "QPushButton", "Frame1", "Kommando3", 120, 2280, 2655, 255, 5, false);
         row("Beispiel3", "QLabel", "Frame1", "", 120, 2640, 2655, 345, 18);
         row("Label5", "QLabel", "Frame4",
-            "Hier können Sie einen Befehl bzw. ein Kommando eingeben und mit Enter zur Box schicken.", 120, 240,
-            2535, 615, 14, false);
+            "Hier können Sie einen Befehl bzw. ein Kommando eingeben und mit Enter zur Box "
+            "schicken.",
+            120, 240, 2535, 615, 14, false);
         row("Sendepuffer", "QLineEdit", "Frame4", "", 120, 960, 2415, 285, 6);
-        row("Label10", "QLabel", "Frame5", "Hier können Sie ein Zelk- Kommando einstellen und zur Box schicken.",
-            120, 240, 2535, 615, 32);
+        row("Label10", "QLabel", "Frame5",
+            "Hier können Sie ein Zelk- Kommando einstellen und zur Box schicken.", 120, 240, 2535,
+            615, 32);
         row("Label6", "QLabel", "Frame5", "Kanal", 120, 960, 495, 255, 28);
         row("Label7", "QLabel", "Frame5", "Firmennr.", 960, 960, 855, 255, 29);
         row("Label9", "QLabel", "Frame5", "Fußtaster", 1920, 960, 735, 255, 31);
@@ -97,10 +101,10 @@ private slots:
         row("Anzahl", "EventCombo", "Frame5", "", 120, 1920, 1095, 315, 12);
         row("Command1", "QPushButton", "Frame5", "abschicken", 1560, 1850, 1095, 375, 13);
         row("Anzeige", "QLabel", "Frame2", "", 120, 240, 2685, 3135, 0);
-        row("ClearAnzeige", "QPushButton", "Frame2", "Empangspuffer löschen", 120, 3480, 1935, 255, 8, false);
+        row("ClearAnzeige", "QPushButton", "Frame2", "Empangspuffer löschen", 120, 3480, 1935, 255,
+            8, false);
     }
-    void controls()
-    {
+    void controls() {
         // Geometry after start-up and the first resize: the receive frame and the bottom row
         // sit where the smallest window puts them.
         QFETCH(QString, kind);
@@ -116,11 +120,16 @@ private slots:
         QCOMPARE(QString(w->metaObject()->className()), kind);
         QCOMPARE(w->parentWidget()->objectName(), container);
         QString text;
-        if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
-        else if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
-        else if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
-        else if (auto* c = qobject_cast<QComboBox*>(w)) text = c->currentText();
-        else if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
+        if (auto* l = qobject_cast<QLabel*>(w))
+            text = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            text = b->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            text = g->title();
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            text = c->currentText();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            text = e->text();
         QCOMPARE(text, caption);
         const QRect px(rig.form.px(twips.x()), rig.form.px(twips.y()), rig.form.px(twips.width()),
                        rig.form.px(twips.height()));
@@ -131,11 +140,14 @@ private slots:
         QCOMPARE(!w->isHidden(), visible);
     }
 
-    void looks()
-    {
+    void looks() {
         Rig rig;
-        auto background = [&](const char* name) { return rig.get(name)->palette().color(QPalette::Window); };
-        auto text = [&](const char* name) { return rig.get(name)->palette().color(QPalette::WindowText); };
+        auto background = [&](const char* name) {
+            return rig.get(name)->palette().color(QPalette::Window);
+        };
+        auto text = [&](const char* name) {
+            return rig.get(name)->palette().color(QPalette::WindowText);
+        };
         QCOMPARE(background("Status1"), QColor(255, 255, 128));
         QCOMPARE(text("Status1"), QColor(0, 0, 0));
         QCOMPARE(background("Label1"), QColor(255, 255, 255));
@@ -160,8 +172,7 @@ private slots:
         }
     }
 
-    void framesDisableWithoutChangingTheirControls()
-    {
+    void framesDisableWithoutChangingTheirControls() {
         Rig rig;
         rig.show();
         auto* send = rig.get<QLineEdit>("Sendepuffer");
@@ -174,8 +185,7 @@ private slots:
         QVERIFY(!kanal->isHidden());
     }
 
-    void startUp()
-    {
+    void startUp() {
         Rig rig;
         const FormState& s = rig.form.state();
         QVERIFY(s.Idle);
@@ -200,8 +210,7 @@ private slots:
         QVERIFY(!rig.port.isOpen());
     }
 
-    void focusAndTabOrder()
-    {
+    void focusAndTabOrder() {
         Rig rig;
         rig.show();
         QCOMPARE(QApplication::focusWidget(), rig.get("ComAus"));
@@ -213,8 +222,7 @@ private slots:
         QCOMPARE(visited, (QStringList{"GeManager", "Verbinden", "ComAus"}));
     }
 
-    void comboEvents()
-    {
+    void comboEvents() {
         // A pick from the list is a click; typing and text set by code are changes; never both.
         Rig rig;
         rig.show();
@@ -246,8 +254,7 @@ private slots:
         QCOMPARE(kanal->currentText(), QString("12"));
     }
 
-    void resizing_data()
-    {
+    void resizing_data() {
         QTest::addColumn<int>("height"); // outer height in twips
         QTest::addColumn<int>("lines");
         QTest::newRow("7575") << 7575 << 11;
@@ -257,8 +264,7 @@ private slots:
         QTest::newRow("8200 rounds to even") << 8200 << 14;
         QTest::newRow("12000") << 12000 << 29;
     }
-    void resizing()
-    {
+    void resizing() {
         QFETCH(int, height);
         QFETCH(int, lines);
         QCOMPARE(int(ResizeLayout::forOuterSize(9165, height).displayLines), lines);
@@ -281,8 +287,7 @@ private slots:
         QCOMPARE(rig.get("Frame3")->width(), rig.form.px(9015));
     }
 
-    void resizingTrimsOneLine()
-    {
+    void resizingTrimsOneLine() {
         Rig rig;
         rig.show();
         rig.form.resize(rig.form.px(9015), rig.form.px(8200 - 375)); // 14 lines
@@ -293,8 +298,7 @@ private slots:
         QCOMPARE(rig.form.display().text().count('\r'), 13);
     }
 
-    void neverSmallerThanDesigned()
-    {
+    void neverSmallerThanDesigned() {
         Rig rig;
         rig.show();
         rig.form.resize(100, rig.form.px(9000));
@@ -302,8 +306,7 @@ private slots:
         QCOMPARE(rig.form.height(), rig.form.px(9000));
     }
 
-    void minimisingChangesNothing()
-    {
+    void minimisingChangesNothing() {
         Rig rig;
         rig.show();
         rig.form.state().DisplayLines = 17;
@@ -312,8 +315,7 @@ private slots:
         QCOMPARE(int(rig.form.state().DisplayLines), 17);
     }
 
-    void shellShortcuts()
-    {
+    void shellShortcuts() {
         Rig rig;
         rig.show();
         QTest::mouseClick(rig.get("Label3"), Qt::LeftButton);
@@ -328,8 +330,7 @@ private slots:
         QCOMPARE(rig.shell.requests.size(), 3);
     }
 
-    void closingClosesAnOpenPort()
-    {
+    void closingClosesAnOpenPort() {
         Rig rig;
         rig.show();
         rig.port.setCommPort(1);

@@ -4,9 +4,8 @@
 
 class TestOptions : public QObject {
     Q_OBJECT
-private slots:
-    void parse_data()
-    {
+  private slots:
+    void parse_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("ports");
         QTest::addColumn<bool>("system");
@@ -14,15 +13,14 @@ private slots:
         QTest::newRow("none") << QStringList{} << QStringList{} << true << -1;
         QTest::newRow("ports in order") << QStringList{"--port", "/dev/b", "--port=/dev/a"}
                                         << QStringList{"/dev/b", "/dev/a"} << true << -1;
-        QTest::newRow("only named ports") << QStringList{"--no-system-ports", "--port", "/x"} << QStringList{"/x"}
-                                          << false << -1;
+        QTest::newRow("only named ports")
+            << QStringList{"--no-system-ports", "--port", "/x"} << QStringList{"/x"} << false << -1;
         QTest::newRow("help") << QStringList{"--help"} << QStringList{} << true << 0;
         QTest::newRow("unknown option") << QStringList{"--bogus"} << QStringList{} << true << 2;
         QTest::newRow("stray argument") << QStringList{"COM3"} << QStringList{} << true << 2;
         QTest::newRow("port without path") << QStringList{"--port"} << QStringList{} << true << 2;
     }
-    void parse()
-    {
+    void parse() {
         QFETCH(QStringList, args);
         QFETCH(QStringList, ports);
         QFETCH(bool, system);

@@ -16,7 +16,8 @@ struct Rig {
     QString lines(int from, int to) const // "L<from>\r...L<to>\r"
     {
         QString out;
-        for (int i = from; i <= to; ++i) out += "L" + QString::number(i) + CR;
+        for (int i = from; i <= to; ++i)
+            out += "L" + QString::number(i) + CR;
         return out;
     }
 };
@@ -24,22 +25,23 @@ struct Rig {
 
 class TestReceiveDisplay : public QObject {
     Q_OBJECT
-private slots:
-    void trimming_data()
-    {
+  private slots:
+    void trimming_data() {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         Rig r;
-        QTest::newRow("empty stays empty") << "" << "";
+        QTest::newRow("empty stays empty") << ""
+                                           << "";
         QTest::newRow("11 line ends are kept") << r.lines(1, 11) << r.lines(1, 11);
         QTest::newRow("12 line ends lose the first line") << r.lines(1, 12) << r.lines(2, 12);
-        QTest::newRow("unterminated last line is not counted") << r.lines(1, 11) + "tail" << r.lines(1, 11) + "tail";
-        QTest::newRow("LF after the cut CR stays") << QString("a\r\nb\r\n").repeated(6) + "c\r\n"
-                                                   << "\n" + QString("b\r\na\r\n").repeated(5) + "b\r\nc\r\n";
+        QTest::newRow("unterminated last line is not counted")
+            << r.lines(1, 11) + "tail" << r.lines(1, 11) + "tail";
+        QTest::newRow("LF after the cut CR stays")
+            << QString("a\r\nb\r\n").repeated(6) + "c\r\n"
+            << "\n" + QString("b\r\na\r\n").repeated(5) + "b\r\nc\r\n";
         QTest::newRow("one line per call") << r.lines(1, 14) << r.lines(2, 14);
     }
-    void trimming()
-    {
+    void trimming() {
         QFETCH(QString, before);
         QFETCH(QString, after);
         Rig rig;
@@ -48,29 +50,27 @@ private slots:
         QCOMPARE(rig.display.text(), after);
     }
 
-    void replyLinesAndClearing()
-    {
+    void replyLinesAndClearing() {
         Rig rig;
         rig.display.AppendToDisplay("raw"); // an unterminated line is continued by the reply
         rig.display.AppendReplyLine("E,1101");
         rig.display.AppendReplyLine(""); // a time-out with nothing received
         QCOMPARE(rig.display.text(), QString("rawE,1101\r\r"));
-        for (int i = 0; i < 20; ++i) rig.display.AppendReplyLine("x" + QString::number(i));
+        for (int i = 0; i < 20; ++i)
+            rig.display.AppendReplyLine("x" + QString::number(i));
         QCOMPARE(rig.display.text().count(CR), 11);
         QVERIFY(rig.display.text().endsWith("x19\r"));
         rig.display.ClearAnzeige_Click();
         QCOMPARE(rig.display.text(), QString());
     }
 
-    void theLabelShowsLineBreaks()
-    {
+    void theLabelShowsLineBreaks() {
         Rig rig;
         rig.display.AppendToDisplay("a\r\nb\rc\nd");
         QTRY_COMPARE(rig.label.text(), QString("a\nb\nc\nd"));
     }
 
-    void aBatchBringingThreeLinesIsTrimmedStepByStep()
-    {
+    void aBatchBringingThreeLinesIsTrimmedStepByStep() {
         Rig rig;
         rig.display.AppendToDisplay(rig.lines(1, 11));
         rig.display.AppendToDisplay(rig.lines(12, 14));
@@ -80,8 +80,7 @@ private slots:
         QCOMPARE(rig.display.text(), rig.lines(3, 14));
     }
 
-    void anEndlessStreamStaysBounded()
-    {
+    void anEndlessStreamStaysBounded() {
         // A box sending many lines per batch, for ever: the text and its line count stay bounded.
         Rig rig;
         for (int batch = 0; batch < 5000; ++batch) {

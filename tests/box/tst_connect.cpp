@@ -17,9 +17,10 @@
 #include <vector>
 
 namespace {
-const QString kFailed = QString::fromUtf8(
-    "Überprüfen Sie, ob die Box angeschlossen und eingeschaltet ist und schließen Sie andere Progamme, "
-    "die auf die Schnittstelle zugreifen! Anschließend versuchen Sie es erneut.");
+const QString kFailed =
+    QString::fromUtf8("Überprüfen Sie, ob die Box angeschlossen und eingeschaltet ist und "
+                      "schließen Sie andere Progamme, "
+                      "die auf die Schnittstelle zugreifen! Anschließend versuchen Sie es erneut.");
 
 // A window on the real serial layer; the ports are the given devices, in order.
 struct Rig {
@@ -31,16 +32,14 @@ struct Rig {
 
     explicit Rig(const QStringList& devices) : port(PortMap(devices, false)) { form.Form_Load(); }
 
-    template <typename T = QWidget> T* get(const char* name) const
-    {
+    template <typename T = QWidget> T* get(const char* name) const {
         auto* w = form.findChild<T*>(QString::fromUtf8(name));
         if (!w) qFatal("no control %s", name);
         return w;
     }
     QString status() const { return get<QLabel>("Status1")->text(); }
     QColor statusColour() const { return get("Status1")->palette().color(QPalette::Window); }
-    void choose(const QString& entry)
-    {
+    void choose(const QString& entry) {
         auto* combo = get<EventCombo>("ComAus");
         const int index = combo->findText(entry);
         QVERIFY2(index >= 0, qPrintable(entry));
@@ -48,73 +47,93 @@ struct Rig {
         emit combo->activated(index);
     }
     // Chooses an entry and clicks Verbinden; the click returns when the attempt is over.
-    void connectVia(const QString& entry)
-    {
+    void connectVia(const QString& entry) {
         choose(entry);
         get<QPushButton>("Verbinden")->click();
     }
     void clickAnf(int i) { get<QPushButton>(qPrintable(QString("Anf%1").arg(i)))->click(); }
-    QString beispiel(int i) const { return get<QLabel>(qPrintable(QString("Beispiel%1").arg(i)))->text(); }
-    bool connectedLook() const
-    {
-        return get("Frame1")->isEnabled() && get("Frame2")->isEnabled() && get("Frame4")->isEnabled() &&
-               get("ClearAnzeige")->isEnabled() && get("Label5")->isEnabled() && !get("ComAus")->isEnabled() &&
+    QString beispiel(int i) const {
+        return get<QLabel>(qPrintable(QString("Beispiel%1").arg(i)))->text();
+    }
+    bool connectedLook() const {
+        return get("Frame1")->isEnabled() && get("Frame2")->isEnabled() &&
+               get("Frame4")->isEnabled() && get("ClearAnzeige")->isEnabled() &&
+               get("Label5")->isEnabled() && !get("ComAus")->isEnabled() &&
                get<QPushButton>("Verbinden")->text() == "Verbindung zur Box beenden!" &&
                statusColour() == QColor(128, 255, 0);
     }
-    bool unconnectedLook() const
-    {
-        return !get("Frame1")->isEnabled() && !get("Frame2")->isEnabled() && !get("Frame4")->isEnabled() &&
-               !get("ClearAnzeige")->isEnabled() && !get("Label5")->isEnabled() && get("ComAus")->isEnabled() &&
+    bool unconnectedLook() const {
+        return !get("Frame1")->isEnabled() && !get("Frame2")->isEnabled() &&
+               !get("Frame4")->isEnabled() && !get("ClearAnzeige")->isEnabled() &&
+               !get("Label5")->isEnabled() && get("ComAus")->isEnabled() &&
                !get("Anf1")->isEnabled() && get("Frame5")->isHidden();
     }
 };
 
 using Sims = std::vector<std::unique_ptr<BoxSimProcess>>;
-QStringList pathsOf(const Sims& sims)
-{
+QStringList pathsOf(const Sims& sims) {
     QStringList out;
-    for (const auto& s : sims) out << s->path();
+    for (const auto& s : sims)
+        out << s->path();
     return out;
 }
 } // namespace
 
 class TestConnect : public QObject {
     Q_OBJECT
-private slots:
-    void connectsToEachKind_data()
-    {
+  private slots:
+    void connectsToEachKind_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("ident");
         QTest::addColumn<QString>("onTheLine");
         QTest::addColumn<QStringList>("captions");
-        const QStringList mux{"Firmwareversion der Box:", "Messmittel an Kanal 1:", "Messmittel an Kanal 5:"};
-        QTest::newRow("without CR, short") << QStringList{"--kind", "ohnecr"} << "ohneCR" << "MUX10" << "MUX-8 V3.2"
+        const QStringList mux{
+            "Firmwareversion der Box:", "Messmittel an Kanal 1:", "Messmittel an Kanal 5:"};
+        QTest::newRow("without CR, short") << QStringList{"--kind", "ohnecr"} << "ohneCR"
+                                           << "MUX10"
+                                           << "MUX-8 V3.2"
                                            << "I1" << mux;
-        QTest::newRow("without CR, long") << QStringList{"--kind", "ohnecr", "--format", "long"} << "ohneCR"
-                                          << "MUX50" << "MUX-8 V3.2" << "I1" << mux;
-        QTest::newRow("with CR, short, LF ends") << QStringList{"--kind", "mitcr", "--eol", "lf"} << "mitCR" << "MUX10"
-                                                 << "MUX-8 V3.2" << "I<CR>1<CR>" << mux;
-        QTest::newRow("with CR, long, CR ends") << QStringList{"--kind", "mitcr", "--format", "long", "--eol", "cr"}
-                                                << "mitCR" << "MUX50" << "MUX-8 V3.2" << "I<CR>1<CR>" << mux;
-        QTest::newRow("Zelk") << QStringList{"--kind", "zelk"} << "Zelk" << "Zelk" << "ZELK-MUX V2.10"
+        QTest::newRow("without CR, long")
+            << QStringList{"--kind", "ohnecr", "--format", "long"} << "ohneCR"
+            << "MUX50"
+            << "MUX-8 V3.2"
+            << "I1" << mux;
+        QTest::newRow("with CR, short, LF ends")
+            << QStringList{"--kind", "mitcr", "--eol", "lf"} << "mitCR"
+            << "MUX10"
+            << "MUX-8 V3.2"
+            << "I<CR>1<CR>" << mux;
+        QTest::newRow("with CR, long, CR ends")
+            << QStringList{"--kind", "mitcr", "--format", "long", "--eol", "cr"} << "mitCR"
+            << "MUX50"
+            << "MUX-8 V3.2"
+            << "I<CR>1<CR>" << mux;
+        QTest::newRow("Zelk") << QStringList{"--kind", "zelk"} << "Zelk"
+                              << "Zelk"
+                              << "ZELK-MUX V2.10"
                               << "I<CR>1011110000001<CR>"
-                              << QStringList{"Firmwareversion der Box:", "Mitutoyo-Messmittel an Kanal 1:",
-                                             "Standard Opto an Kanal 5:"};
+                              << QStringList{
+                                     "Firmwareversion der Box:", "Mitutoyo-Messmittel an Kanal 1:",
+                                     "Standard Opto an Kanal 5:"};
         QTest::newRow("answers only the second identification")
-            << QStringList{"--kind", "mitcr", "--ignore", "2"} << "mitCR" << "MUX10" << "MUX-8 V3.2"
+            << QStringList{"--kind", "mitcr", "--ignore", "2"} << "mitCR"
+            << "MUX10"
+            << "MUX-8 V3.2"
             << "I<CR>I<CR>1<CR>" << mux;
         QTest::newRow("reply split over several writes")
-            << QStringList{"--kind", "mitcr", "--format", "long", "--split", "3"} << "mitCR" << "MUX50"
-            << "MUX-8 V3.2" << "I<CR>1<CR>" << mux;
+            << QStringList{"--kind", "mitcr", "--format", "long", "--split", "3"} << "mitCR"
+            << "MUX50"
+            << "MUX-8 V3.2"
+            << "I<CR>1<CR>" << mux;
         QTest::newRow("late identification reply lands in the CR exchange")
-            << QStringList{"--kind", "ohnecr", "--delay", "350"} << "mitCR" << "MUX10" << "MUX-8 V3.2"
+            << QStringList{"--kind", "ohnecr", "--delay", "350"} << "mitCR"
+            << "MUX10"
+            << "MUX-8 V3.2"
             << "I<CR>1<CR>" << mux;
     }
-    void connectsToEachKind()
-    {
+    void connectsToEachKind() {
         QFETCH(QStringList, args);
         QFETCH(QString, mode);
         QFETCH(QString, format);
@@ -134,29 +153,31 @@ private slots:
         QVERIFY(rig.connectedLook());
         QCOMPARE(rig.get("Frame5")->isHidden(), mode != "Zelk");
         for (int i = 1; i <= 3; ++i) {
-            QCOMPARE(rig.get<QPushButton>(qPrintable(QString("Anf%1").arg(i)))->text(), captions[i - 1]);
+            QCOMPARE(rig.get<QPushButton>(qPrintable(QString("Anf%1").arg(i)))->text(),
+                     captions[i - 1]);
             QVERIFY(rig.get(qPrintable(QString("Anf%1").arg(i)))->isEnabled());
         }
         QVERIFY(sim.waitReceived(onTheLine));
     }
 
-    void examples_data()
-    {
+    void examples_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("onTheLine"); // after connecting
         QTest::addColumn<QStringList>("labels");
         QTest::newRow("Zelk") << QStringList{"--kind", "zelk"}
                               << "1011110000001<CR>1011110001001<CR>1051110179001<CR>"
-                              << QStringList{"ZELK-MUX V2.10", "01,+0012.3450", "Messmittel nicht bekannt"};
-        QTest::newRow("MUX10 without CR") << QStringList{"--kind", "ohnecr"} << "I15"
-                                          << QStringList{"MUX-8 V3.2", "K00+0013.346",
-                                                         QString::fromUtf8("Time Out, Gerät fehlt")};
-        QTest::newRow("MUX50 with CR") << QStringList{"--kind", "mitcr", "--format", "long"} << "I<CR>1<CR>5<CR>"
-                                       << QStringList{"MUX-8 V3.2", "01  +00013.3460 mm",
-                                                      QString::fromUtf8("Time Out, Gerät fehlt")};
+                              << QStringList{"ZELK-MUX V2.10", "01,+0012.3450",
+                                             "Messmittel nicht bekannt"};
+        QTest::newRow("MUX10 without CR")
+            << QStringList{"--kind", "ohnecr"} << "I15"
+            << QStringList{"MUX-8 V3.2", "K00+0013.346",
+                           QString::fromUtf8("Time Out, Gerät fehlt")};
+        QTest::newRow("MUX50 with CR")
+            << QStringList{"--kind", "mitcr", "--format", "long"} << "I<CR>1<CR>5<CR>"
+            << QStringList{"MUX-8 V3.2", "01  +00013.3460 mm",
+                           QString::fromUtf8("Time Out, Gerät fehlt")};
     }
-    void examples()
-    {
+    void examples() {
         QFETCH(QStringList, args);
         QFETCH(QString, onTheLine);
         QFETCH(QStringList, labels);
@@ -165,14 +186,15 @@ private slots:
         rig.connectVia("Com 1");
         QVERIFY(rig.connectedLook());
         const QString before = sim.received();
-        for (int i = 1; i <= 3; ++i) rig.clickAnf(i);
+        for (int i = 1; i <= 3; ++i)
+            rig.clickAnf(i);
         QVERIFY(sim.waitReceived(before + onTheLine));
-        for (int i = 1; i <= 3; ++i) QCOMPARE(rig.beispiel(i), labels[i - 1]);
+        for (int i = 1; i <= 3; ++i)
+            QCOMPARE(rig.beispiel(i), labels[i - 1]);
         QCOMPARE(rig.form.display().text(), QString()); // replies go to the labels only
     }
 
-    void unsolicitedDataReachesTheDisplay()
-    {
+    void unsolicitedDataReachesTheDisplay() {
         BoxSimProcess sim({"--kind", "mitcr", "--burst", "3"});
         Rig rig({sim.path()});
         rig.connectVia("Com 1");
@@ -182,8 +204,7 @@ private slots:
         QVERIFY(rig.form.display().text().startsWith("K00+"));
     }
 
-    void disconnecting()
-    {
+    void disconnecting() {
         BoxSimProcess sim({"--kind", "zelk"});
         Rig rig({sim.path()});
         rig.connectVia("Com 1");
@@ -196,7 +217,8 @@ private slots:
         QVERIFY(rig.unconnectedLook());
         QCOMPARE(rig.status(), QString("Verbindung zur Box ist beendet!"));
         QCOMPARE(rig.statusColour(), QColor(255, 255, 128));
-        QCOMPARE(rig.get<QPushButton>("Verbinden")->text(), QString("Verbindung zur Box herstellen!"));
+        QCOMPARE(rig.get<QPushButton>("Verbinden")->text(),
+                 QString("Verbindung zur Box herstellen!"));
         QVERIFY(rig.get("Verbinden")->isEnabled()); // "Com 1" is still chosen
         QCOMPARE(rig.beispiel(3), QString());
         QCOMPARE(rig.form.display().text(), QString("kept\r"));
@@ -204,8 +226,7 @@ private slots:
         QCOMPARE(rig.form.state().BoxIdent, QString("ZELK-MUX V2.10"));
     }
 
-    void noBoxOnOnePort()
-    {
+    void noBoxOnOnePort() {
         BoxSimProcess sim({"--kind", "silent"});
         Rig rig({sim.path()});
         rig.connectVia("Com 1");
@@ -221,8 +242,7 @@ private slots:
         QVERIFY(sim.waitReceived("I<CR>I<CR>")); // two identifications
     }
 
-    void searchFindsTheBoxOnALaterPortAndStops()
-    {
+    void searchFindsTheBoxOnALaterPortAndStops() {
         Sims sims;
         sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "silent"}));
         sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "silent"}));
@@ -242,8 +262,7 @@ private slots:
         QVERIFY(!rig.get("Verbinden")->isEnabled());
     }
 
-    void searchWithoutABox()
-    {
+    void searchWithoutABox() {
         Sims sims;
         sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "silent"}));
         Rig rig(pathsOf(sims));
@@ -254,16 +273,14 @@ private slots:
         QVERIFY(rig.unconnectedLook());
     }
 
-    void searchWithNoPorts()
-    {
+    void searchWithNoPorts() {
         Rig rig({});
         rig.connectVia("Box suchen");
         QCOMPARE(rig.messages.texts(), QStringList{"Es wurde keine Box gefunden!"});
         QVERIFY(!rig.get("Verbinden")->isEnabled());
     }
 
-    void portInUseOnOnePort()
-    {
+    void portInUseOnOnePort() {
         BoxSimProcess sim({"--kind", "mitcr"});
         Rig rig({sim.path()});
         QtComPort other(PortMap({sim.path()}, false));
@@ -272,14 +289,14 @@ private slots:
         QCOMPARE(rig.messages.shown.size(), 1);
         QCOMPARE(rig.messages.shown[0].title, QString("ComPort 1 Fehler"));
         QCOMPARE(rig.messages.shown[0].text,
-                 QString::fromUtf8("ComPort 1 ist bereits geöffnet!\r\rBitte schließen Sie das Programm, "
-                                   "welches auf Com 1 zugreift!   "));
+                 QString::fromUtf8(
+                     "ComPort 1 ist bereits geöffnet!\r\rBitte schließen Sie das Programm, "
+                     "welches auf Com 1 zugreift!   "));
         QCOMPARE(rig.messages.shown[0].flags, 0x30);
         QCOMPARE(rig.status(), kFailed);
     }
 
-    void portInUseDuringASearch_data()
-    {
+    void portInUseDuringASearch_data() {
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<bool>("connected");
         QTest::addColumn<int>("boxPort");
@@ -288,15 +305,16 @@ private slots:
         QTest::newRow("Abort ends the search, without M8") << QList<int>{3} << false << 0 << 1;
         QTest::newRow("Retry tries the same port again") << QList<int>{4, 4} << true << 1 << 2;
     }
-    void portInUseDuringASearch()
-    {
+    void portInUseDuringASearch() {
         QFETCH(QList<int>, answers);
         QFETCH(bool, connected);
         QFETCH(int, boxPort);
         QFETCH(int, messages);
         Sims sims;
-        sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "mitcr", "--ident", "first"}));
-        sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "mitcr", "--ident", "second"}));
+        sims.push_back(
+            std::make_unique<BoxSimProcess>(QStringList{"--kind", "mitcr", "--ident", "first"}));
+        sims.push_back(
+            std::make_unique<BoxSimProcess>(QStringList{"--kind", "mitcr", "--ident", "second"}));
         Rig rig(pathsOf(sims));
         auto other = std::make_unique<QtComPort>(PortMap({sims[0]->path()}, false));
         QCOMPARE(other->open(), 0);
@@ -309,8 +327,10 @@ private slots:
         QCOMPARE(rig.messages.shown.size(), messages);
         const auto& m5 = rig.messages.shown[0];
         QCOMPARE(m5.title, QString("ComPort 1 Fehler"));
-        QCOMPARE(m5.text, QString::fromUtf8("ComPort 1 ist bereits geöffnet!\r\rWenn die Box an Com 1 angeschlossen "
-                                            "ist, schließen\rSie jetzt das Programm, welches auf Com 1 zugreift!   "));
+        QCOMPARE(m5.text,
+                 QString::fromUtf8(
+                     "ComPort 1 ist bereits geöffnet!\r\rWenn die Box an Com 1 angeschlossen "
+                     "ist, schließen\rSie jetzt das Programm, welches auf Com 1 zugreift!   "));
         QCOMPARE(m5.flags, 0x242);
         QCOMPARE(rig.port.isOpen(), connected);
         if (connected)
@@ -320,21 +340,20 @@ private slots:
             QCOMPARE(rig.status(), kFailed);
     }
 
-    void missingPort()
-    {
+    void missingPort() {
         Rig rig({"/dev/ttyGoneForGood"});
         rig.get<EventCombo>("ComAus")->setEditText("Com 1");
         rig.get<QPushButton>("Verbinden")->click();
         QCOMPARE(rig.messages.shown.size(), 1);
         QCOMPARE(rig.messages.shown[0].text,
-                 QString::fromUtf8("ComPort 1 ist nicht vorhanden!\r\rBitte schließen Sie erst die Box an den PC an!   "));
+                 QString::fromUtf8("ComPort 1 ist nicht vorhanden!\r\rBitte schließen Sie erst die "
+                                   "Box an den PC an!   "));
         QCOMPARE(rig.messages.shown[0].title, QString("ComPort 1 Fehler"));
         QCOMPARE(rig.messages.shown[0].flags, 0x30);
         QCOMPARE(rig.status(), kFailed);
     }
 
-    void aPortVanishesDuringASearch()
-    {
+    void aPortVanishesDuringASearch() {
         Sims sims;
         sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "silent"}));
         sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "mitcr"}));
@@ -343,16 +362,17 @@ private slots:
         QTimer::singleShot(200, [&] { sims[1]->unplug(); }); // while port 1 is being asked
         rig.connectVia("Box suchen");
         QCOMPARE(rig.messages.shown.size(), 1);
-        QCOMPARE(rig.messages.shown[0].text,
-                 QString::fromUtf8("ComPort 2 ist nicht mehr vorhanden!\r\rBitte schließen Sie erst die Box an den "
-                                   "PC an\rund aktualisieren Sie anschließend die ComPort-Liste!   "));
+        QCOMPARE(
+            rig.messages.shown[0].text,
+            QString::fromUtf8(
+                "ComPort 2 ist nicht mehr vorhanden!\r\rBitte schließen Sie erst die Box an den "
+                "PC an\rund aktualisieren Sie anschließend die ComPort-Liste!   "));
         QCOMPARE(rig.messages.shown[0].flags, 0x30);
         QCOMPARE(sims[2]->received(), QString()); // the search ended there
         QVERIFY(!rig.port.isOpen());
     }
 
-    void aSecondClickDuringAnAttemptIsIgnored()
-    {
+    void aSecondClickDuringAnAttemptIsIgnored() {
         BoxSimProcess sim({"--kind", "silent"});
         Rig rig({sim.path()});
         auto* verbinden = rig.get<QPushButton>("Verbinden");
@@ -365,8 +385,7 @@ private slots:
         QVERIFY(sim.waitReceived("I<CR>I<CR>"));
     }
 
-    void unpluggedDuringAnExchange()
-    {
+    void unpluggedDuringAnExchange() {
         BoxSimProcess sim({"--kind", "zelk"});
         Rig rig({sim.path()});
         rig.connectVia("Com 1");
@@ -376,7 +395,8 @@ private slots:
         QCOMPARE(rig.messages.shown.size(), 1);
         QCOMPARE(rig.messages.shown[0].title, QString("ComPort 1 Fehler"));
         QCOMPARE(rig.messages.shown[0].text,
-                 QString::fromUtf8("Com 1 ist nicht mehr verfügbar!\r Bitte schließen Sie die Box wieder an!"));
+                 QString::fromUtf8(
+                     "Com 1 ist nicht mehr verfügbar!\r Bitte schließen Sie die Box wieder an!"));
         QCOMPARE(rig.messages.shown[0].flags, 0x10);
         QVERIFY(!rig.port.isOpen());
         QVERIFY(rig.unconnectedLook());
@@ -384,8 +404,7 @@ private slots:
         QVERIFY(rig.form.state().Idle);
     }
 
-    void unpluggedWhileIdle()
-    {
+    void unpluggedWhileIdle() {
         BoxSimProcess sim({"--kind", "mitcr"});
         Rig rig({sim.path()});
         rig.connectVia("Com 1");
@@ -393,11 +412,12 @@ private slots:
         sim.unplug();
         QTRY_VERIFY(!rig.port.isOpen());
         QTest::qWait(300);
-        QVERIFY(notifications.size() <= 1); // no storm of events after the unplug
+        QVERIFY(notifications.size() <= 1);    // no storm of events after the unplug
         QVERIFY(rig.messages.shown.isEmpty()); // nothing tells of the loss before the next use
         rig.clickAnf(2);
         QCOMPARE(rig.messages.shown.size(), 1);
-        QVERIFY(rig.messages.shown[0].text.startsWith(QString::fromUtf8("Com 1 ist nicht mehr verfügbar!")));
+        QVERIFY(rig.messages.shown[0].text.startsWith(
+            QString::fromUtf8("Com 1 ist nicht mehr verfügbar!")));
         QVERIFY(rig.unconnectedLook());
         // the next click tries to connect again, and finds no port
         rig.get<QPushButton>("Verbinden")->click();

@@ -12,48 +12,80 @@ const QString kTimeOut = QString::fromUtf8("Time Out, Gerät fehlt");
 
 class TestCommands : public QObject {
     Q_OBJECT
-private slots:
-    void klarText_data()
-    {
+  private slots:
+    void klarText_data() {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("Zelk 1101") << "Zelk" << "E,1101" << "Falsche Eingabe";
-        QTest::newRow("Zelk 1103") << "Zelk" << "E,1103" << "Messmittel nicht bekannt";
-        QTest::newRow("Zelk 1104") << "Zelk" << "E,1104" << kTimeOut;
-        QTest::newRow("Zelk other code") << "Zelk" << "E,1102" << "E,1102";
-        QTest::newRow("Zelk small e") << "Zelk" << "e,1101" << "e,1101";
-        QTest::newRow("Zelk trailing blank") << "Zelk" << "E,1101 " << "E,1101 ";
-        QTest::newRow("Zelk empty") << "Zelk" << "" << "";
-        QTest::newRow("Zelk measurement") << "Zelk" << "01,+0012.3450" << "01,+0012.3450";
-        QTest::newRow("MUX10 third is 1") << "MUX10" << "K01 ---.---" << kTimeOut;
-        QTest::newRow("MUX10 error code is a time-out too") << "MUX10" << "E,1101" << kTimeOut;
-        QTest::newRow("MUX10 third is 2") << "MUX10" << "K02" << "K02";
-        QTest::newRow("MUX10 two characters") << "MUX10" << "11" << "11";
-        QTest::newRow("MUX50 TO blank") << "MUX50" << "01TO -----" << kTimeOut;
-        QTest::newRow("MUX50 blank TO") << "MUX50" << "01 TO  -----.---- mm" << kTimeOut;
-        QTest::newRow("MUX50 TO at the end") << "MUX50" << "01TO" << "01TO";
-        QTest::newRow("MUX50 TO at the start") << "MUX50" << "TO 12345" << "TO 12345";
-        QTest::newRow("MUX50 no error codes") << "MUX50" << "E,1103" << "E,1103";
-        QTest::newRow("no format yet") << "" << "E,1101" << "";
-        QTest::newRow("format compared exactly") << "zelk" << "E,1101" << "";
+        QTest::newRow("Zelk 1101") << "Zelk"
+                                   << "E,1101"
+                                   << "Falsche Eingabe";
+        QTest::newRow("Zelk 1103") << "Zelk"
+                                   << "E,1103"
+                                   << "Messmittel nicht bekannt";
+        QTest::newRow("Zelk 1104") << "Zelk"
+                                   << "E,1104" << kTimeOut;
+        QTest::newRow("Zelk other code") << "Zelk"
+                                         << "E,1102"
+                                         << "E,1102";
+        QTest::newRow("Zelk small e") << "Zelk"
+                                      << "e,1101"
+                                      << "e,1101";
+        QTest::newRow("Zelk trailing blank") << "Zelk"
+                                             << "E,1101 "
+                                             << "E,1101 ";
+        QTest::newRow("Zelk empty") << "Zelk"
+                                    << ""
+                                    << "";
+        QTest::newRow("Zelk measurement") << "Zelk"
+                                          << "01,+0012.3450"
+                                          << "01,+0012.3450";
+        QTest::newRow("MUX10 third is 1") << "MUX10"
+                                          << "K01 ---.---" << kTimeOut;
+        QTest::newRow("MUX10 error code is a time-out too") << "MUX10"
+                                                            << "E,1101" << kTimeOut;
+        QTest::newRow("MUX10 third is 2") << "MUX10"
+                                          << "K02"
+                                          << "K02";
+        QTest::newRow("MUX10 two characters") << "MUX10"
+                                              << "11"
+                                              << "11";
+        QTest::newRow("MUX50 TO blank") << "MUX50"
+                                        << "01TO -----" << kTimeOut;
+        QTest::newRow("MUX50 blank TO") << "MUX50"
+                                        << "01 TO  -----.---- mm" << kTimeOut;
+        QTest::newRow("MUX50 TO at the end") << "MUX50"
+                                             << "01TO"
+                                             << "01TO";
+        QTest::newRow("MUX50 TO at the start") << "MUX50"
+                                               << "TO 12345"
+                                               << "TO 12345";
+        QTest::newRow("MUX50 no error codes") << "MUX50"
+                                              << "E,1103"
+                                              << "E,1103";
+        QTest::newRow("no format yet") << ""
+                                       << "E,1101"
+                                       << "";
+        QTest::newRow("format compared exactly") << "zelk"
+                                                 << "E,1101"
+                                                 << "";
     }
-    void klarText()
-    {
+    void klarText() {
         QFETCH(QString, format);
         QFETCH(QString, reply);
         QFETCH(QString, shown);
         QCOMPARE(KlarText(reply, format), shown);
     }
 
-    void normalise_data()
-    {
+    void normalise_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        auto row = [](const char* tag, const char* locale, int width, const char* typed, const char* shown) {
-            QTest::newRow(tag) << locale << width << QString::fromUtf8(typed) << QString::fromUtf8(shown);
+        auto row = [](const char* tag, const char* locale, int width, const char* typed,
+                      const char* shown) {
+            QTest::newRow(tag) << locale << width << QString::fromUtf8(typed)
+                               << QString::fromUtf8(shown);
         };
         row("too many digits", "de_DE", 2, "123", "12");
         row("leading zero", "de_DE", 2, "07", "7");
@@ -84,8 +116,7 @@ private slots:
         row("two signs", "en_US", 3, "--5", "");
         row("C hex is no number", "en_US", 3, "0x10", "");
     }
-    void normalise()
-    {
+    void normalise() {
         QFETCH(QString, locale);
         QFETCH(int, width);
         QFETCH(QString, typed);
@@ -93,8 +124,7 @@ private slots:
         QCOMPARE(Composer::normalise(typed, width, QLocale(locale)), shown);
     }
 
-    void field_data()
-    {
+    void field_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("field");
@@ -105,8 +135,7 @@ private slots:
         QTest::newRow("negative") << "-3" << 3 << "-003";
         QTest::newRow("empty") << "" << 3 << "";
     }
-    void field()
-    {
+    void field() {
         QFETCH(QString, text);
         QFETCH(int, width);
         QFETCH(QString, field);

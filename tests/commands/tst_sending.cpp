@@ -23,8 +23,7 @@ struct Rig {
     Form1 form{{port, messages, shell, clock}};
     QString sentBefore;
 
-    explicit Rig(const QStringList& args) : sim(args)
-    {
+    explicit Rig(const QStringList& args) : sim(args) {
         form.Form_Load();
         form.show();
         auto* combo = get<EventCombo>("ComAus");
@@ -33,8 +32,7 @@ struct Rig {
         get<QPushButton>("Verbinden")->click();
         sentBefore = sim.received();
     }
-    template <typename T = QWidget> T* get(const char* name) const
-    {
+    template <typename T = QWidget> T* get(const char* name) const {
         auto* w = form.findChild<T*>(QString::fromUtf8(name));
         if (!w) qFatal("no control %s", name);
         return w;
@@ -48,25 +46,44 @@ struct Rig {
 
 class TestSending : public QObject {
     Q_OBJECT
-private slots:
-    void composerBytes_data()
-    {
+  private slots:
+    void composerBytes_data() {
         QTest::addColumn<QString>("kanal");
         QTest::addColumn<QString>("fnum");
         QTest::addColumn<QString>("anzahl");
         QTest::addColumn<bool>("foot");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("reply");
-        QTest::newRow("example") << "5" << "179" << "1" << false << "1051110179001<CR>" << "E,1103";
-        QTest::newRow("foot switch") << "5" << "179" << "1" << true << "1051111179001<CR>" << "E,1103";
-        QTest::newRow("largest") << "16" << "999" << "999" << false << "1161110999999<CR>" << "E,1103";
-        QTest::newRow("no channel") << "" << "1" << "1" << false << "11110001001<CR>" << "E,1101";
-        QTest::newRow("all empty") << "" << "" << "" << false << "11110<CR>" << "E,1101";
-        QTest::newRow("negative count") << "5" << "179" << "-3" << false << "1051110179-003<CR>" << "E,1101";
-        QTest::newRow("a measurement") << "1" << "1" << "1" << false << "1011110001001<CR>" << "01,+0012.3450";
+        QTest::newRow("example") << "5"
+                                 << "179"
+                                 << "1" << false << "1051110179001<CR>"
+                                 << "E,1103";
+        QTest::newRow("foot switch") << "5"
+                                     << "179"
+                                     << "1" << true << "1051111179001<CR>"
+                                     << "E,1103";
+        QTest::newRow("largest") << "16"
+                                 << "999"
+                                 << "999" << false << "1161110999999<CR>"
+                                 << "E,1103";
+        QTest::newRow("no channel") << ""
+                                    << "1"
+                                    << "1" << false << "11110001001<CR>"
+                                    << "E,1101";
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << "" << false << "11110<CR>"
+                                   << "E,1101";
+        QTest::newRow("negative count") << "5"
+                                        << "179"
+                                        << "-3" << false << "1051110179-003<CR>"
+                                        << "E,1101";
+        QTest::newRow("a measurement") << "1"
+                                       << "1"
+                                       << "1" << false << "1011110001001<CR>"
+                                       << "01,+0012.3450";
     }
-    void composerBytes()
-    {
+    void composerBytes() {
         QFETCH(QString, kanal);
         QFETCH(QString, fnum);
         QFETCH(QString, anzahl);
@@ -84,8 +101,7 @@ private slots:
         QCOMPARE(rig.display(), reply + "\r"); // raw, not decoded, one CR after it
     }
 
-    void typingIsNormalised()
-    {
+    void typingIsNormalised() {
         Rig rig({"--kind", "zelk"});
         auto* kanal = rig.get<EventCombo>("Kanal");
         QTest::keyClicks(kanal->lineEdit(), "123");
@@ -101,18 +117,22 @@ private slots:
         QVERIFY(rig.form.state().ChangeEnabled);
     }
 
-    void sendLine_data()
-    {
+    void sendLine_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty line") << "" << "<CR>" << "\r";
-        QTest::newRow("trailing blanks") << "I  " << "I  <CR>" << "\r";
-        QTest::newRow("identification") << "I" << "I<CR>" << "MUX-8 V3.2\r";
+        QTest::newRow("empty line") << ""
+                                    << "<CR>"
+                                    << "\r";
+        QTest::newRow("trailing blanks") << "I  "
+                                         << "I  <CR>"
+                                         << "\r";
+        QTest::newRow("identification") << "I"
+                                        << "I<CR>"
+                                        << "MUX-8 V3.2\r";
         QTest::newRow("umlaut") << QString::fromUtf8("ä") << QString::fromUtf8("ä<CR>") << "\r";
     }
-    void sendLine()
-    {
+    void sendLine() {
         QFETCH(QString, typed);
         QFETCH(QString, line);
         QFETCH(QString, shown);
@@ -131,8 +151,7 @@ private slots:
         QCOMPARE(send->text(), typed); // kept: Enter again repeats it
     }
 
-    void zelkErrorStaysRaw()
-    {
+    void zelkErrorStaysRaw() {
         Rig rig({"--kind", "zelk"});
         auto* send = rig.get<QLineEdit>("Sendepuffer");
         QTest::keyClicks(send, "I");
@@ -140,8 +159,7 @@ private slots:
         QCOMPARE(rig.display(), QString("E,1101\r"));
     }
 
-    void aSecondEnterDuringTheWait()
-    {
+    void aSecondEnterDuringTheWait() {
         // Both lines go out; the inner exchange takes the first reply, the later reply shows raw.
         Rig rig({"--kind", "mitcr", "--delay", "200"});
         QCOMPARE(rig.form.state().BoxMode, QString("mitCR"));

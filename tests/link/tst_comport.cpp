@@ -12,16 +12,16 @@
 
 class TestComPort : public QObject {
     Q_OBJECT
-private slots:
-    void opensAt9600_8N1()
-    {
+  private slots:
+    void opensAt9600_8N1() {
         Pty pty;
         QtComPort port(PortMap({pty.slavePath()}, false));
         QCOMPARE(port.setCommPort(1), 0);
         QCOMPARE(port.open(), 0);
         QVERIFY(port.isOpen());
 
-        const int fd = ::open(pty.slavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        const int fd =
+            ::open(pty.slavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
         QVERIFY(fd >= 0);
         termios tio{};
         QCOMPARE(tcgetattr(fd, &tio), 0);
@@ -35,15 +35,20 @@ private slots:
         QVERIFY(!port.isOpen());
     }
 
-    void readsOneCharacterAtATime()
-    {
+    void readsOneCharacterAtATime() {
         Pty pty;
         QtComPort port(PortMap({pty.slavePath()}, false));
         QCOMPARE(port.open(), 0);
         QSignalSpy notified(&port, &ComPort::onComm);
         pty.write("A\xFC\r");
         QVERIFY(notified.wait(2000));
-        QTRY_COMPARE([&] { int16_t n = 0; port.inBufferCount(n); return int(n); }(), 3);
+        QTRY_COMPARE(
+            [&] {
+                int16_t n = 0;
+                port.inBufferCount(n);
+                return int(n);
+            }(),
+            3);
 
         QString read;
         for (int i = 0; i < 3; ++i) {
@@ -61,8 +66,7 @@ private slots:
         QVERIFY(ch.isEmpty());
     }
 
-    void transmitsTheBytesUnchanged()
-    {
+    void transmitsTheBytesUnchanged() {
         Pty pty;
         QtComPort port(PortMap({pty.slavePath()}, false));
         QCOMPARE(port.open(), 0);
@@ -70,8 +74,7 @@ private slots:
         QCOMPARE(pty.read(), QByteArray("I\r1 \xFC"));
     }
 
-    void operationsOnAClosedPortFail()
-    {
+    void operationsOnAClosedPortFail() {
         Pty pty;
         QtComPort port(PortMap({pty.slavePath()}, false));
         QString ch;
@@ -81,16 +84,14 @@ private slots:
         QCOMPARE(port.inBufferCount(n), int(ComPort::PortClosed));
     }
 
-    void openFailures_data()
-    {
+    void openFailures_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("error");
         QTest::newRow("missing device") << "/dev/ttyDoesNotExist7" << 8002;
         QTest::newRow("no device behind the number") << "" << 8002;
         QTest::newRow("not a terminal") << "/dev/null" << 8012;
     }
-    void openFailures()
-    {
+    void openFailures() {
         QFETCH(QString, path);
         QFETCH(int, error);
         QtComPort port(PortMap(path.isEmpty() ? QStringList() : QStringList{path}, false));
@@ -98,8 +99,7 @@ private slots:
         QVERIFY(!port.isOpen());
     }
 
-    void aDanglingLinkIsAMissingDevice()
-    {
+    void aDanglingLinkIsAMissingDevice() {
         QTemporaryDir dir;
         const QString link = dir.filePath("ttyGone");
         QVERIFY(QFile::link("/dev/pts/does-not-exist", link));
@@ -107,8 +107,7 @@ private slots:
         QCOMPARE(port.open(), 8002);
     }
 
-    void aPortHeldByAnotherProgramIsInUse()
-    {
+    void aPortHeldByAnotherProgramIsInUse() {
         Pty pty;
         QtComPort holder(PortMap({pty.slavePath()}, false));
         QCOMPARE(holder.open(), 0);
@@ -118,8 +117,7 @@ private slots:
         QCOMPARE(port.open(), 0);
     }
 
-    void notifiesAgainWhileItsHandlerWaits()
-    {
+    void notifiesAgainWhileItsHandlerWaits() {
         // A handler that waits inside the notification still hears the bytes that arrive
         // meanwhile: the notification runs again, nested.
         Pty pty;
@@ -145,8 +143,7 @@ private slots:
         QCOMPARE(deepest, 2);
     }
 
-    void bytesLeftAfterTheHandlerAreAnnounced()
-    {
+    void bytesLeftAfterTheHandlerAreAnnounced() {
         // The handler reads only one character; the rest must be announced again.
         Pty pty;
         QtComPort port(PortMap({pty.slavePath()}, false));
@@ -161,8 +158,7 @@ private slots:
         QTRY_COMPARE(read, QString("abc"));
     }
 
-    void unpluggingClosesThePortAndStaysQuiet()
-    {
+    void unpluggingClosesThePortAndStaysQuiet() {
         auto pty = std::make_unique<Pty>();
         const QString path = pty->slavePath();
         QtComPort port(PortMap({path}, false));

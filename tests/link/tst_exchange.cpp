@@ -11,11 +11,10 @@
 namespace {
 // Records what reception hands to the receive display.
 class RecordingDisplay : public ReceiveSink {
-public:
+  public:
     QString text;
     QStringList calls; // "A" per append, "T" per trim
-    void AppendToDisplay(const QString& t) override
-    {
+    void AppendToDisplay(const QString& t) override {
         QCOMPARE(t.size(), 1); // one character per read
         text += t;
         calls << "A";
@@ -33,8 +32,7 @@ struct Rig {
     Exchange exchange{port, state, display, messages, clock};
     int lost = 0;
 
-    Rig()
-    {
+    Rig() {
         state.Idle = true;
         QObject::connect(&port, &ComPort::onComm, &exchange, &Exchange::MSComm1_OnComm);
         exchange.setRecoveryFailedHandler([this] { ++lost; });
@@ -42,8 +40,7 @@ struct Rig {
         port.open();
     }
     // The far end answers `reply` as soon as it has received `command`.
-    void answer(const QByteArray& command, const QByteArray& reply)
-    {
+    void answer(const QByteArray& command, const QByteArray& reply) {
         QTimer::singleShot(0, [this, command, reply] {
             if (pty.read(100).endsWith(command)) pty.write(reply);
         });
@@ -53,9 +50,8 @@ struct Rig {
 
 class TestExchange : public QObject {
     Q_OBJECT
-private slots:
-    void collectsTheReply_data()
-    {
+  private slots:
+    void collectsTheReply_data() {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("response");
         QTest::addColumn<bool>("complete");
@@ -65,10 +61,10 @@ private slots:
         QTest::newRow("no line end") << QByteArray("12") << "12" << false;
         QTest::newRow("no reply") << QByteArray() << "" << false;
         QTest::newRow("characters after the line end") << QByteArray("AB\r\nCD") << "ABCD" << true;
-        QTest::newRow("Windows-1252") << QByteArray("Ger\xE4t\r\n") << QString::fromUtf8("Gerät") << true;
+        QTest::newRow("Windows-1252")
+            << QByteArray("Ger\xE4t\r\n") << QString::fromUtf8("Gerät") << true;
     }
-    void collectsTheReply()
-    {
+    void collectsTheReply() {
         QFETCH(QByteArray, reply);
         QFETCH(QString, response);
         QFETCH(bool, complete);
@@ -82,15 +78,13 @@ private slots:
         QCOMPARE(rig.display.text, QString());
     }
 
-    void sendsTheCommandExactly()
-    {
+    void sendsTheCommandExactly() {
         Rig rig;
         rig.exchange.Wait4Com(QString::fromUtf8("I ü\r"), 0.05f);
         QCOMPARE(rig.pty.read(), QByteArray("I \xFC\r"));
     }
 
-    void idleDataGoesToTheDisplay()
-    {
+    void idleDataGoesToTheDisplay() {
         Rig rig;
         rig.pty.write("K00+12.345\r\nK00");
         QTRY_COMPARE(rig.display.text, QString("K00+12.345\r\nK00"));
@@ -99,8 +93,7 @@ private slots:
         QVERIFY(rig.state.Response.isEmpty());
     }
 
-    void aLateReplyGoesToTheDisplay()
-    {
+    void aLateReplyGoesToTheDisplay() {
         Rig rig;
         rig.exchange.Wait4Com("1\r", 0.1f);
         rig.pty.write("late\r\n");
@@ -108,8 +101,7 @@ private slots:
         QCOMPARE(rig.state.Response, QString());
     }
 
-    void aSecondExchangeDuringAWait()
-    {
+    void aSecondExchangeDuringAWait() {
         // The inner exchange ends first; the outer one then finds its reply and ends at once
         // (under a clock that stands still it could end no other way).
         Rig rig;
@@ -125,8 +117,7 @@ private slots:
         QVERIFY(rig.state.Idle);
     }
 
-    void waitZeroReturnsAtOnce()
-    {
+    void waitZeroReturnsAtOnce() {
         Rig rig;
         bool ran = false;
         QTimer::singleShot(0, [&] { ran = true; });
@@ -136,8 +127,7 @@ private slots:
         QVERIFY(ran);
     }
 
-    void aClosedPortIsReopenedAndTheCommandSent()
-    {
+    void aClosedPortIsReopenedAndTheCommandSent() {
         Rig rig;
         rig.port.close();
         rig.exchange.Wait4Com("I", 0.05f);
@@ -146,8 +136,7 @@ private slots:
         QVERIFY(rig.messages.shown.isEmpty());
     }
 
-    void aVanishedPortIsReported()
-    {
+    void aVanishedPortIsReported() {
         Rig rig;
         rig.pty.closeMaster();
         QTRY_VERIFY(!rig.port.isOpen());
@@ -155,14 +144,14 @@ private slots:
         QCOMPARE(rig.messages.shown.size(), 1);
         QCOMPARE(rig.messages.shown[0].title, QString("ComPort 1 Fehler"));
         QCOMPARE(rig.messages.shown[0].text,
-                 QString::fromUtf8("Com 1 ist nicht mehr verfügbar!\r Bitte schließen Sie die Box wieder an!"));
+                 QString::fromUtf8(
+                     "Com 1 ist nicht mehr verfügbar!\r Bitte schließen Sie die Box wieder an!"));
         QCOMPARE(rig.messages.shown[0].flags, 0x10);
         QVERIFY(rig.state.Idle);
         QCOMPARE(rig.lost, 1);
     }
 
-    void aStepThatKeepsFailingGivesUp()
-    {
+    void aStepThatKeepsFailingGivesUp() {
         FakeComPort port;
         port.openErrors[1] = 0;
         port.open();
@@ -184,8 +173,7 @@ private slots:
         QVERIFY(state.Idle);
     }
 
-    void aFailedReopenNamesTheError()
-    {
+    void aFailedReopenNamesTheError() {
         FakeComPort port;
         port.openErrors[3] = 0;
         port.setCommPort(3);
@@ -196,8 +184,9 @@ private slots:
         Exchange exchange(port, state, display, messages, clock);
         port.openErrors[3] = 8010;
         QVERIFY(!exchange.HandleComError());
-        QCOMPARE(messages.shown[0].text,
-                 QString::fromUtf8("Fehler Nr. 8010 ist beim Öffnen von ComPort 3 aufgetreten!   "));
+        QCOMPARE(
+            messages.shown[0].text,
+            QString::fromUtf8("Fehler Nr. 8010 ist beim Öffnen von ComPort 3 aufgetreten!   "));
         QCOMPARE(messages.shown[0].title, QString("ComPort 3 Fehler"));
     }
 };

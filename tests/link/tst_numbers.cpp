@@ -8,9 +8,8 @@
 
 class TestNumbers : public QObject {
     Q_OBJECT
-private slots:
-    void makeComNum_data()
-    {
+  private slots:
+    void makeComNum_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("port");
         QTest::newRow("port entry") << "Com 3" << 3;
@@ -29,30 +28,29 @@ private slots:
         QTest::newRow("beyond 16 bits") << "Com 99999" << 0;
         QTest::newRow("exponent beyond 16 bits") << "Com 1e9" << 0;
     }
-    void makeComNum()
-    {
+    void makeComNum() {
         QFETCH(QString, text);
         QFETCH(int, port);
         QCOMPARE(int(MakeComNum(text)), port);
     }
 
-    void systemDevicesInKindAndNumberOrder()
-    {
+    void systemDevicesInKindAndNumberOrder() {
         QTemporaryDir dir;
-        for (const char* name : {"ttyUSB1", "ttyS10", "ttyACM0", "ttyS2", "ttyUSB0", "tty5", "ttyS0", "null"}) {
+        for (const char* name :
+             {"ttyUSB1", "ttyS10", "ttyACM0", "ttyS2", "ttyUSB0", "tty5", "ttyS0", "null"}) {
             QFile f(dir.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         const QStringList names = [&] {
             QStringList out;
-            for (const QString& p : PortMap::systemDevices(dir.path())) out << p.section('/', -1);
+            for (const QString& p : PortMap::systemDevices(dir.path()))
+                out << p.section('/', -1);
             return out;
         }();
         QCOMPARE(names, (QStringList{"ttyS0", "ttyS2", "ttyS10", "ttyUSB0", "ttyUSB1", "ttyACM0"}));
     }
 
-    void explicitDevicesComeFirst()
-    {
+    void explicitDevicesComeFirst() {
         const PortMap map({"/tmp/a", "/tmp/b"}, false);
         QCOMPARE(map.path(1), QString("/tmp/a"));
         QCOMPARE(map.path(2), QString("/tmp/b"));
@@ -60,10 +58,10 @@ private slots:
         QVERIFY(map.path(0).isEmpty());
     }
 
-    void codepageRoundTrip()
-    {
+    void codepageRoundTrip() {
         QByteArray all;
-        for (int b = 0; b < 256; ++b) all.append(char(b));
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
         QCOMPARE(toCp1252(fromCp1252(all)), all);
         QCOMPARE(fromCp1252("\x80\xFC"), QString::fromUtf8("€ü"));
         QCOMPARE(toCp1252(QString::fromUtf8("Gerät €")), QByteArray("Ger\xE4t \x80"));

@@ -14,19 +14,17 @@ struct Rig {
     EventCombo ComAus;
     QPushButton Verbinden{"Verbindung zur Box herstellen"};
     PortList list{port, messages, &ComAus, &Verbinden};
-    Rig()
-    {
+    Rig() {
         QObject::connect(&ComAus, &EventCombo::Click, &list, &PortList::ComAus_Click);
         QObject::connect(&ComAus, &EventCombo::Change, &list, &PortList::ComAus_Change);
     }
-    QStringList entries() const
-    {
+    QStringList entries() const {
         QStringList out;
-        for (int i = 0; i < ComAus.count(); ++i) out << ComAus.itemText(i);
+        for (int i = 0; i < ComAus.count(); ++i)
+            out << ComAus.itemText(i);
         return out;
     }
-    void choose(const QString& entry)
-    {
+    void choose(const QString& entry) {
         const int index = ComAus.findText(entry);
         ComAus.setCurrentIndex(index); // what the list does on a pick ...
         emit ComAus.activated(index);  // ... and then reports
@@ -36,21 +34,22 @@ struct Rig {
 
 class TestPortList : public QObject {
     Q_OBJECT
-private slots:
-    void probesEveryPort()
-    {
+  private slots:
+    void probesEveryPort() {
         Rig rig;
         rig.port.openErrors = {{2, 0}, {3, 8005}, {5, 8012}, {7, 8010}, {12, 0}};
         rig.ComAus.setEditText("Schnittstelle");
         QVERIFY(!rig.Verbinden.isEnabled()); // a text set by code is a change
         rig.Verbinden.setEnabled(true);
         rig.list.FillPortList();
-        QCOMPARE(rig.entries(), (QStringList{"Liste aktualisieren", "Box suchen", "Com 2", "Com 3", "Com 12"}));
+        QCOMPARE(rig.entries(),
+                 (QStringList{"Liste aktualisieren", "Box suchen", "Com 2", "Com 3", "Com 12"}));
         QCOMPARE(rig.ComAus.currentText(), QString());
         QCOMPARE(rig.ComAus.currentIndex(), -1);
         QVERIFY(!rig.port.isOpen());
         QCOMPARE(rig.messages.shown.size(), 1);
-        QCOMPARE(rig.messages.shown[0].text, QString("Es ist ein Fehler an ComPort 7 aufgetreten!\rFehler Nr.: 8010"));
+        QCOMPARE(rig.messages.shown[0].text,
+                 QString("Es ist ein Fehler an ComPort 7 aufgetreten!\rFehler Nr.: 8010"));
         QCOMPARE(rig.messages.shown[0].title, QString("ComPorts"));
         QCOMPARE(rig.messages.shown[0].flags, 0x40);
         // refilling is no edit: Verbinden keeps its state
@@ -60,23 +59,22 @@ private slots:
         QVERIFY(rig.ComAus.toolTip().contains("/dev/fake5"));
     }
 
-    void noPortsLeavesTheTwoFixedEntries()
-    {
+    void noPortsLeavesTheTwoFixedEntries() {
         Rig rig;
         rig.list.FillPortList();
         QCOMPARE(rig.entries(), (QStringList{"Liste aktualisieren", "Box suchen"}));
         QVERIFY(rig.messages.shown.isEmpty());
     }
 
-    void choosing_data()
-    {
+    void choosing_data() {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("search") << "Box suchen" << "Box suchen!";
-        QTest::newRow("port") << "Com 2" << "Box verbinden!";
+        QTest::newRow("search") << "Box suchen"
+                                << "Box suchen!";
+        QTest::newRow("port") << "Com 2"
+                              << "Box verbinden!";
     }
-    void choosing()
-    {
+    void choosing() {
         QFETCH(QString, entry);
         QFETCH(QString, caption);
         Rig rig;
@@ -89,8 +87,7 @@ private slots:
         QVERIFY(rig.messages.shown.isEmpty());
     }
 
-    void refreshing()
-    {
+    void refreshing() {
         Rig rig;
         rig.list.FillPortList();
         rig.port.openErrors = {{4, 0}}; // a port appeared
@@ -105,8 +102,7 @@ private slots:
         QCOMPARE(rig.ComAus.currentText(), QString());
     }
 
-    void typing_data()
-    {
+    void typing_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("enabled");
         QTest::newRow("no digit") << "COM" << false;
@@ -114,8 +110,7 @@ private slots:
         QTest::newRow("a number") << "3" << true;
         QTest::newRow("beyond 16 bits") << "Com 99999" << false;
     }
-    void typing()
-    {
+    void typing() {
         QFETCH(QString, typed);
         QFETCH(bool, enabled);
         Rig rig;

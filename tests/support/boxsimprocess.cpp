@@ -7,8 +7,7 @@
 #include <csignal>
 #include <sys/prctl.h>
 
-BoxSimProcess::BoxSimProcess(const QStringList& arguments)
-{
+BoxSimProcess::BoxSimProcess(const QStringList& arguments) {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test that dies leaves no simulator behind.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -17,16 +16,15 @@ BoxSimProcess::BoxSimProcess(const QStringList& arguments)
     QString name = QFileInfo(m_dir.path()).fileName();
     name.remove(QRegularExpression("[^A-Za-z0-9]"));
     const QString link = m_dir.filePath("ttySim" + name);
-    m_process.start(QStringLiteral(BOXSIM_PATH), QStringList(arguments)
-                                                     << "--log" << m_dir.filePath("log") << "--link" << link);
+    m_process.start(QStringLiteral(BOXSIM_PATH),
+                    QStringList(arguments) << "--log" << m_dir.filePath("log") << "--link" << link);
     if (!m_process.waitForStarted(5000)) return;
     while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
     }
     if (!m_process.readLine().trimmed().isEmpty()) m_path = link;
 }
 
-BoxSimProcess::~BoxSimProcess()
-{
+BoxSimProcess::~BoxSimProcess() {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
         if (!m_process.waitForFinished(3000)) m_process.kill();
@@ -34,29 +32,27 @@ BoxSimProcess::~BoxSimProcess()
     }
 }
 
-QString BoxSimProcess::log() const
-{
+QString BoxSimProcess::log() const {
     QFile file(m_dir.filePath("log"));
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
 }
 
-QString BoxSimProcess::received() const
-{
+QString BoxSimProcess::received() const {
     QString out;
     for (const QString& line : log().split('\n'))
         if (line.startsWith("rx ")) out += line.mid(3);
     return out;
 }
 
-bool BoxSimProcess::waitReceived(const QString& bytes, int timeoutMs) const
-{
+bool BoxSimProcess::waitReceived(const QString& bytes, int timeoutMs) const {
     return QTest::qWaitFor([&] { return received() == bytes; }, timeoutMs);
 }
 
-void BoxSimProcess::burst() { ::kill(static_cast<pid_t>(m_process.processId()), SIGUSR1); }
+void BoxSimProcess::burst() {
+    ::kill(static_cast<pid_t>(m_process.processId()), SIGUSR1);
+}
 
-void BoxSimProcess::unplug()
-{
+void BoxSimProcess::unplug() {
     m_process.terminate();
     m_process.waitForFinished(3000);
 }

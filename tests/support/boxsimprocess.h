@@ -6,7 +6,7 @@
 
 // The box simulator as a child process on its own pseudo-terminal.
 class BoxSimProcess {
-public:
+  public:
     explicit BoxSimProcess(const QStringList& arguments = {});
     ~BoxSimProcess();
 
@@ -22,7 +22,7 @@ public:
     // Pulls the plug: the simulator dies, its terminal is gone.
     void unplug();
 
-private:
+  private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_path;

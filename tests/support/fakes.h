@@ -12,7 +12,7 @@
 
 // Records every message box and answers from a script (OK when the script is empty).
 class FakeMessageBoxes : public MessageBoxes {
-public:
+  public:
     struct Shown {
         QString text;
         int flags;
@@ -22,26 +22,24 @@ public:
     QList<int> answers;
     std::function<void()> whileShown; // runs as if the user acted while the box is open
 
-    int MsgBox(const QString& text, int flags, const QString& title) override
-    {
+    int MsgBox(const QString& text, int flags, const QString& title) override {
         shown.append({text, flags, title});
         if (whileShown) whileShown();
         return answers.isEmpty() ? MessageBoxes::Ok : answers.takeFirst();
     }
-    QStringList texts() const
-    {
+    QStringList texts() const {
         QStringList out;
-        for (const Shown& s : shown) out << s.text;
+        for (const Shown& s : shown)
+            out << s.text;
         return out;
     }
 };
 
 class FakeShell : public Shell {
-public:
+  public:
     QList<QStringList> requests;
-    void ShellExecute(QWidget*, const QString& operation, const QString& file, const QString& parameters,
-                      const QString& directory, int showMode) override
-    {
+    void ShellExecute(QWidget*, const QString& operation, const QString& file,
+                      const QString& parameters, const QString& directory, int showMode) override {
         requests.append({operation, file, parameters, directory, QString::number(showMode)});
     }
 };
@@ -49,22 +47,20 @@ public:
 // A port whose open() answers from a table of error numbers by port; everything else works
 // on an in-memory line.
 class FakeComPort : public ComPort {
-public:
-    QMap<int, int> openErrors;    // port -> error; ports not in the map do not exist
-    QList<int> opened;            // every successful open, by port
-    int outputError = 0;          // error every output() returns while set
-    QString sent;                 // everything output()
-    QString incoming;             // what input() hands out
+  public:
+    QMap<int, int> openErrors; // port -> error; ports not in the map do not exist
+    QList<int> opened;         // every successful open, by port
+    int outputError = 0;       // error every output() returns while set
+    QString sent;              // everything output()
+    QString incoming;          // what input() hands out
 
-    int setCommPort(int16_t port) override
-    {
+    int setCommPort(int16_t port) override {
         if (m_open) return PortInUse;
         m_port = port;
         return 0;
     }
     int16_t commPort() const override { return m_port; }
-    int open() override
-    {
+    int open() override {
         if (m_open) return PortInUse;
         const int error = openErrors.value(m_port, PortNotFound);
         if (error == 0) {
@@ -75,36 +71,35 @@ public:
     }
     void close() override { m_open = false; }
     bool isOpen() const override { return m_open; }
-    int output(const QString& text) override
-    {
+    int output(const QString& text) override {
         if (!m_open) return PortClosed;
         if (outputError) return outputError;
         sent += text;
         return 0;
     }
-    int input(QString& ch) override
-    {
+    int input(QString& ch) override {
         if (!m_open) return PortClosed;
         ch = incoming.left(1);
         incoming.remove(0, ch.size());
         return 0;
     }
-    int inBufferCount(int16_t& count) override
-    {
+    int inBufferCount(int16_t& count) override {
         if (!m_open) return PortClosed;
         count = static_cast<int16_t>(incoming.size());
         return 0;
     }
-    QString deviceName(int16_t port) const override { return QStringLiteral("/dev/fake%1").arg(port); }
+    QString deviceName(int16_t port) const override {
+        return QStringLiteral("/dev/fake%1").arg(port);
+    }
 
-private:
+  private:
     int16_t m_port = 1;
     bool m_open = false;
 };
 
 // A clock that stands still unless a test moves it: a wait under it can only end by its reply.
 class FakeClock : public Clock {
-public:
+  public:
     double now = 1000;
     double seconds() const override { return now; }
 };

@@ -9,8 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-Pty::Pty()
-{
+Pty::Pty() {
     int slave = -1;
     char name[256] = {};
     if (openpty(&m_master, &slave, name, nullptr, nullptr) != 0) qFatal("openpty failed");
@@ -25,15 +24,16 @@ Pty::Pty()
     QFile::link(m_path, m_link);
 }
 
-Pty::~Pty() { closeMaster(); }
-
-void Pty::write(const QByteArray& bytes)
-{
-    if (::write(m_master, bytes.constData(), size_t(bytes.size())) != bytes.size()) qWarning("pty write short");
+Pty::~Pty() {
+    closeMaster();
 }
 
-QByteArray Pty::read(int timeoutMs)
-{
+void Pty::write(const QByteArray& bytes) {
+    if (::write(m_master, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        qWarning("pty write short");
+}
+
+QByteArray Pty::read(int timeoutMs) {
     QByteArray out;
     QElapsedTimer timer;
     timer.start();
@@ -50,8 +50,7 @@ QByteArray Pty::read(int timeoutMs)
     return out;
 }
 
-void Pty::closeMaster()
-{
+void Pty::closeMaster() {
     QFile::remove(m_link);
     if (m_master >= 0) ::close(m_master);
     m_master = -1;

@@ -7,7 +7,7 @@
 // A pseudo-terminal: the program opens slavePath() as its serial port; the test plays the
 // far end through the master side.
 class Pty {
-public:
+  public:
     Pty();
     ~Pty();
     Pty(const Pty&) = delete;
@@ -22,7 +22,7 @@ public:
     // Unplugs the line: closes the master side.
     void closeMaster();
 
-private:
+  private:
     int m_master = -1;
     QString m_path;
     QTemporaryDir m_dir;

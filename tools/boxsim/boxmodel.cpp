@@ -5,40 +5,44 @@
 
 namespace {
 // Channels with an instrument plugged in; the others time out.
-bool hasInstrument(int channel) { return channel >= 1 && channel <= 4; }
-bool allDigits(const std::string& s)
-{
+bool hasInstrument(int channel) {
+    return channel >= 1 && channel <= 4;
+}
+bool allDigits(const std::string& s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return !s.empty();
 }
 } // namespace
 
-std::string BoxModel::measurement(int channel)
-{
+std::string BoxModel::measurement(int channel) {
     char buf[64];
     const double value = 12.345 + 0.001 * (replyCount++ % 7) + channel;
     if (format == Format::Short) {
         // short format: at most 14 characters, third character "1" on a time-out
-        if (!hasInstrument(channel)) std::snprintf(buf, sizeof buf, "K01 ---.---");
-        else std::snprintf(buf, sizeof buf, "K00%+09.3f", value);
+        if (!hasInstrument(channel))
+            std::snprintf(buf, sizeof buf, "K01 ---.---");
+        else
+            std::snprintf(buf, sizeof buf, "K00%+09.3f", value);
     } else {
         // long format: more than 14 characters, "TO " or " TO" at positions 3 to 5 on a time-out
-        if (!hasInstrument(channel)) std::snprintf(buf, sizeof buf, "%02d TO  -----.---- mm", channel);
-        else std::snprintf(buf, sizeof buf, "%02d  %+011.4f mm", channel, value);
+        if (!hasInstrument(channel))
+            std::snprintf(buf, sizeof buf, "%02d TO  -----.---- mm", channel);
+        else
+            std::snprintf(buf, sizeof buf, "%02d  %+011.4f mm", channel, value);
     }
     return buf;
 }
 
-std::vector<std::string> BoxModel::receive(const std::string& bytes)
-{
+std::vector<std::string> BoxModel::receive(const std::string& bytes) {
     std::vector<std::string> out;
     for (char c : bytes) {
         if (kind == Kind::Silent) continue;
         if (kind == Kind::WithoutCr) {
             // takes one-character commands at once; line ends are ignored
             if (c == '\r' || c == '\n') continue;
-            for (auto& line : answerLine(std::string(1, c))) out.push_back(line);
+            for (auto& line : answerLine(std::string(1, c)))
+                out.push_back(line);
             continue;
         }
         if (c == '\n') continue;
@@ -54,15 +58,13 @@ std::vector<std::string> BoxModel::receive(const std::string& bytes)
     return out;
 }
 
-std::vector<std::string> BoxModel::answerLine(const std::string& line)
-{
+std::vector<std::string> BoxModel::answerLine(const std::string& line) {
     if (line == "I") return {ident};
     if (allDigits(line)) return {measurement(std::atoi(line.c_str()))};
     return {};
 }
 
-std::vector<std::string> BoxModel::answerZelk(const std::string& line)
-{
+std::vector<std::string> BoxModel::answerZelk(const std::string& line) {
     // 1 CC 111 F MMM NNN: channel, foot switch, maker number, number of measurements
     if (line.size() != 13 || !allDigits(line) || line[0] != '1' || line.substr(3, 3) != "111")
         return {"E,1101"};
@@ -75,7 +77,8 @@ std::vector<std::string> BoxModel::answerZelk(const std::string& line)
     std::vector<std::string> out;
     for (int i = 0; i < std::max(1, std::min(count, 5)); ++i) {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%02d,%+010.4f", channel, 12.345 + 0.001 * (replyCount++ % 7));
+        std::snprintf(buf, sizeof buf, "%02d,%+010.4f", channel,
+                      12.345 + 0.001 * (replyCount++ % 7));
         out.push_back(buf);
     }
     return out;

@@ -21,7 +21,7 @@ struct BoxModel {
     // A measurement line as this box sends it for a channel.
     std::string measurement(int channel);
 
-private:
+  private:
     std::vector<std::string> answerLine(const std::string& line);
     std::vector<std::string> answerZelk(const std::string& line);
     std::string m_pending;

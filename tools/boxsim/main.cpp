@@ -7,8 +7,8 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
-#include <pty.h>
 #include <poll.h>
+#include <pty.h>
 #include <string>
 #include <termios.h>
 #include <thread>
@@ -40,17 +40,19 @@ const char* kUsage =
     "  --timestamps      end each logged write with @ and the monotonic clock in seconds\n"
     "Stop it with SIGTERM or Ctrl+C; SIGUSR1 sends a burst.\n";
 
-std::string visible(const std::string& bytes)
-{
+std::string visible(const std::string& bytes) {
     std::string out;
     for (unsigned char c : bytes) {
-        if (c == '\r') out += "<CR>";
-        else if (c == '\n') out += "<LF>";
+        if (c == '\r')
+            out += "<CR>";
+        else if (c == '\n')
+            out += "<LF>";
         else if (c < 32 || c == 127 || c == '<') {
             char buf[8];
             std::snprintf(buf, sizeof buf, "<%02X>", c);
             out += buf;
-        } else out += static_cast<char>(c);
+        } else
+            out += static_cast<char>(c);
     }
     return out;
 }
@@ -61,8 +63,7 @@ struct Pending {
 };
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     BoxModel box;
     std::string eol = "\r\n";
     int delayMs = 5;
@@ -88,29 +89,47 @@ int main(int argc, char** argv)
             return 0;
         } else if (a == "--kind") {
             const std::string k = value();
-            if (k == "ohnecr") box.kind = BoxModel::Kind::WithoutCr;
-            else if (k == "mitcr") box.kind = BoxModel::Kind::WithCr;
-            else if (k == "zelk") box.kind = BoxModel::Kind::Zelk;
-            else if (k == "silent") box.kind = BoxModel::Kind::Silent;
-            else return std::fprintf(stderr, "boxsim: unknown kind %s\n", k.c_str()), 2;
+            if (k == "ohnecr")
+                box.kind = BoxModel::Kind::WithoutCr;
+            else if (k == "mitcr")
+                box.kind = BoxModel::Kind::WithCr;
+            else if (k == "zelk")
+                box.kind = BoxModel::Kind::Zelk;
+            else if (k == "silent")
+                box.kind = BoxModel::Kind::Silent;
+            else
+                return std::fprintf(stderr, "boxsim: unknown kind %s\n", k.c_str()), 2;
         } else if (a == "--format") {
             const std::string f = value();
-            if (f != "short" && f != "long") return std::fprintf(stderr, "boxsim: unknown format\n"), 2;
+            if (f != "short" && f != "long")
+                return std::fprintf(stderr, "boxsim: unknown format\n"), 2;
             box.format = f == "long" ? BoxModel::Format::Long : BoxModel::Format::Short;
         } else if (a == "--eol") {
             const std::string e = value();
-            if (e == "cr") eol = "\r";
-            else if (e == "lf") eol = "\n";
-            else if (e == "crlf") eol = "\r\n";
-            else return std::fprintf(stderr, "boxsim: unknown line end\n"), 2;
-        } else if (a == "--delay") delayMs = std::stoi(value());
-        else if (a == "--split") split = std::stoul(value());
-        else if (a == "--rate") rate = std::stod(value());
-        else if (a == "--burst") burst = std::stoi(value());
-        else if (a == "--ident") box.ident = value();
-        else if (a == "--ignore") ignore = std::stoul(value());
-        else if (a == "--timestamps") timestamps = true;
-        else if (a == "--link") linkPath = value();
+            if (e == "cr")
+                eol = "\r";
+            else if (e == "lf")
+                eol = "\n";
+            else if (e == "crlf")
+                eol = "\r\n";
+            else
+                return std::fprintf(stderr, "boxsim: unknown line end\n"), 2;
+        } else if (a == "--delay")
+            delayMs = std::stoi(value());
+        else if (a == "--split")
+            split = std::stoul(value());
+        else if (a == "--rate")
+            rate = std::stod(value());
+        else if (a == "--burst")
+            burst = std::stoi(value());
+        else if (a == "--ident")
+            box.ident = value();
+        else if (a == "--ignore")
+            ignore = std::stoul(value());
+        else if (a == "--timestamps")
+            timestamps = true;
+        else if (a == "--link")
+            linkPath = value();
         else if (a == "--log") {
             log = std::fopen(value().c_str(), "a");
             if (!log) return std::perror("boxsim: --log"), 2;
@@ -122,7 +141,8 @@ int main(int argc, char** argv)
 
     int master = -1, slave = -1;
     char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return std::perror("boxsim: openpty"), 1;
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        return std::perror("boxsim: openpty"), 1;
     termios tio{};
     tcgetattr(slave, &tio);
     cfmakeraw(&tio);
@@ -140,7 +160,7 @@ int main(int argc, char** argv)
     std::printf("%s\n", name);
     std::fflush(stdout);
 
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = [](int) { g_stop = 1; };
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
@@ -168,7 +188,8 @@ int main(int argc, char** argv)
         const auto now = Clock::now();
         if (g_burst) {
             g_burst = 0;
-            for (int i = 0; i < burst; ++i) queueLine(box.measurement(1 + i % 4), now);
+            for (int i = 0; i < burst; ++i)
+                queueLine(box.measurement(1 + i % 4), now);
         }
         if (rate > 0 && now >= nextUnsolicited) {
             queueLine(box.measurement(1 + unsolicitedChannel++ % 4), now);
@@ -178,7 +199,8 @@ int main(int argc, char** argv)
         pollfd p{master, POLLIN, 0};
         int timeoutMs = 20;
         if (!out.empty()) {
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(out.front().due - now);
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(out.front().due - now);
             timeoutMs = std::max<long>(0, std::min<long>(timeoutMs, wait.count()));
         }
         if (poll(&p, 1, timeoutMs) < 0) continue;
@@ -210,9 +232,12 @@ int main(int argc, char** argv)
         while (!out.empty() && out.front().due <= Clock::now()) {
             const std::string& bytes = out.front().bytes;
             if (write(master, bytes.data(), bytes.size()) > 0) {
-                const double at = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-                if (timestamps) std::fprintf(log, "tx %s @%.6f\n", visible(bytes).c_str(), at);
-                else std::fprintf(log, "tx %s\n", visible(bytes).c_str());
+                const double at =
+                    std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+                if (timestamps)
+                    std::fprintf(log, "tx %s @%.6f\n", visible(bytes).c_str(), at);
+                else
+                    std::fprintf(log, "tx %s\n", visible(bytes).c_str());
                 std::fflush(log);
             }
             out.pop_front();
