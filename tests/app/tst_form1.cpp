@@ -5,6 +5,7 @@
 #include "form1.h"
 #include "layout.h"
 #include "receivedisplay.h"
+#include "windowrig.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -15,20 +16,10 @@
 #include <QTest>
 
 namespace {
-struct Rig {
-    FakeComPort port;
-    FakeMessageBoxes messages;
-    FakeShell shell;
-    SteadyClock clock;
-    Form1 form{{port, messages, shell, clock}};
+struct Rig : WindowRig<FakeComPort> {
     Rig() {
         port.openErrors = {{1, 0}, {3, 0}};
         form.Form_Load();
-    }
-    template <typename T = QWidget> T* get(const QString& name) const {
-        auto* w = form.findChild<T*>(name);
-        if (!w) qFatal("no control %s", qPrintable(name));
-        return w;
     }
     void show() {
         form.show();

@@ -2,10 +2,10 @@
 // simulated boxes on pseudo-terminals.
 #include "boxsimprocess.h"
 #include "eventcombo.h"
-#include "fakes.h"
 #include "form1.h"
 #include "qtcomport.h"
 #include "receivedisplay.h"
+#include "windowrig.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -23,29 +23,13 @@ const QString kFailed =
                       "die auf die Schnittstelle zugreifen! Anschließend versuchen Sie es erneut.");
 
 // A window on the real serial layer; the ports are the given devices, in order.
-struct Rig {
-    QtComPort port;
-    FakeMessageBoxes messages;
-    FakeShell shell;
-    SteadyClock clock;
-    Form1 form{{port, messages, shell, clock}};
-
-    explicit Rig(const QStringList& devices) : port(PortMap(devices, false)) { form.Form_Load(); }
-
-    template <typename T = QWidget> T* get(const char* name) const {
-        auto* w = form.findChild<T*>(QString::fromUtf8(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
+struct Rig : WindowRig<QtComPort> {
+    explicit Rig(const QStringList& devices) : WindowRig(PortMap(devices, false)) {
+        form.Form_Load();
     }
+
     QString status() const { return get<QLabel>("Status1")->text(); }
     QColor statusColour() const { return get("Status1")->palette().color(QPalette::Window); }
-    void choose(const QString& entry) {
-        auto* combo = get<EventCombo>("ComAus");
-        const int index = combo->findText(entry);
-        QVERIFY2(index >= 0, qPrintable(entry));
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
     // Chooses an entry and clicks Verbinden; the click returns when the attempt is over.
     void connectVia(const QString& entry) {
         choose(entry);

@@ -2,44 +2,36 @@
 // replies in the receive display.
 #include "boxsimprocess.h"
 #include "eventcombo.h"
-#include "fakes.h"
 #include "form1.h"
 #include "qtcomport.h"
 #include "receivedisplay.h"
+#include "windowrig.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 namespace {
-struct Rig {
-    BoxSimProcess sim;
-    QtComPort port{PortMap({sim.path()}, false)};
-    FakeMessageBoxes messages;
-    FakeShell shell;
-    SteadyClock clock;
-    Form1 form{{port, messages, shell, clock}};
+// A window connected to a simulated box on Com 1.
+struct Rig : WindowRig<QtComPort> {
+    std::unique_ptr<BoxSimProcess> sim;
     QString sentBefore;
 
-    explicit Rig(const QStringList& args) : sim(args) {
+    explicit Rig(const QStringList& args) : Rig(std::make_unique<BoxSimProcess>(args)) {}
+    explicit Rig(std::unique_ptr<BoxSimProcess> box)
+        : WindowRig(PortMap({box->path()}, false)), sim(std::move(box)) {
         form.Form_Load();
         form.show();
-        auto* combo = get<EventCombo>("ComAus");
-        combo->setCurrentIndex(2);
-        emit combo->activated(2);
+        choose("Com 1");
         get<QPushButton>("Verbinden")->click();
-        sentBefore = sim.received();
-    }
-    template <typename T = QWidget> T* get(const char* name) const {
-        auto* w = form.findChild<T*>(QString::fromUtf8(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
+        sentBefore = sim->received();
     }
     // What the box received since connecting.
-    QString sent() const { return sim.received().mid(sentBefore.size()); }
-    bool waitSent(const QString& bytes) const { return sim.waitReceived(sentBefore + bytes); }
+    QString sent() const { return sim->received().mid(sentBefore.size()); }
+    bool waitSent(const QString& bytes) const { return sim->waitReceived(sentBefore + bytes); }
     QString display() { return form.display().text(); }
 };
 } // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "eventcombo.h"
+#include "fakes.h"
+#include "form1.h"
+
+#include <QTest>
+#include <utility>
+
+// The window on a port of the test's choice, with message boxes answered by a script and a
+// shell that only records. Start-up is left to the test, which may prepare the port first.
+template <typename Port> struct WindowRig {
+    Port port;
+    FakeMessageBoxes messages;
+    FakeShell shell;
+    SteadyClock clock;
+    Form1 form{{port, messages, shell, clock}};
+
+    template <typename... Args>
+    explicit WindowRig(Args&&... args) : port(std::forward<Args>(args)...) {}
+
+    template <typename T = QWidget> T* get(const QString& name) const {
+        auto* w = form.template findChild<T*>(name);
+        if (!w) qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+    // Picks an entry of ComAus the way its list does: shows it, then reports the choice.
+    void choose(const QString& entry) {
+        auto* combo = get<EventCombo>("ComAus");
+        const int index = combo->findText(entry);
+        if (index < 0) qFatal("no entry %s", qPrintable(entry));
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+};
