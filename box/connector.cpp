@@ -62,11 +62,15 @@ void Connector::showUnconnected() {
         button->setEnabled(false);
     for (QLabel* label : m_c.Beispiel)
         label->setText(QString());
-    for (QWidget* w :
-         {static_cast<QWidget*>(m_c.Frame1), m_c.Frame2, static_cast<QWidget*>(m_c.ClearAnzeige),
-          m_c.Frame4, static_cast<QWidget*>(m_c.Label5)})
-        w->setEnabled(false);
+    setCommandFramesEnabled(false);
     m_c.Frame5->setVisible(false);
+}
+
+void Connector::setCommandFramesEnabled(bool enabled) {
+    const std::array<QWidget*, 5> frames = {m_c.Frame1, m_c.Frame2, m_c.ClearAnzeige, m_c.Frame4,
+                                            m_c.Label5};
+    for (QWidget* w : frames)
+        w->setEnabled(enabled);
 }
 
 void Connector::connectBox() {
@@ -85,10 +89,7 @@ void Connector::connectBox() {
         m_c.Status1->setText(m_state.BoxIdent + " an Com" + vbStr(port) +
                              " gefunden, Format: " + m_state.BoxFormat);
         m_examples.SetupExamples();
-        for (QWidget* w : {static_cast<QWidget*>(m_c.Frame1), m_c.Frame2,
-                           static_cast<QWidget*>(m_c.ClearAnzeige), m_c.Frame4,
-                           static_cast<QWidget*>(m_c.Label5)})
-            w->setEnabled(true);
+        setCommandFramesEnabled(true);
         return;
     }
     m_c.ComAus->setEnabled(true);

@@ -58,6 +58,8 @@ class Connector : public QObject {
     // Returns the port tried last: the box's port when one was found.
     int16_t search();
     void showUnconnected();
+    // The example, receive and send frames with the controls enabled along with them.
+    void setCommandFramesEnabled(bool enabled);
 
     FormState& m_state;
     ComPort& m_port;
