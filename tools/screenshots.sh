@@ -28,7 +28,7 @@ click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 shot 1-start
 click 494 106           # open the port list
 shot 2-portlist
-click 420 136           # "Com 1"
+click 420 149           # "Com 1"
 click 472 140           # "Verbindung zur Box herstellen"
 shot 3-connected 2
 click 96 216; sleep 0.4 # the three example commands
