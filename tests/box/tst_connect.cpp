@@ -337,6 +337,37 @@ class TestConnect : public QObject {
         QCOMPARE(rig.status(), kFailed);
     }
 
+    void otherOpenErrors_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one port")
+            << "Com 2"
+            << QString::fromUtf8(
+                   "Es ist Fehler Nr. 8010 beim Öffnen von ComPort 2 aufgetreten!   ");
+        QTest::newRow("search")
+            << "Box suchen"
+            << QString::fromUtf8("Fehler Nr. 8010 ist beim Öffnen von ComPort 2 aufgetreten!   ");
+    }
+    void otherOpenErrors() {
+        // Port 2 opens while the list is probed, then fails with a number of its own.
+        QFETCH(QString, entry);
+        QFETCH(QString, text);
+        WindowRig<FakeComPort> rig;
+        rig.port.openErrors = {{2, 0}};
+        rig.form.Form_Load();
+        const int failingOpen = entry == "Box suchen" ? 2 : 1; // a search probes the list first
+        int opens = 0;
+        rig.port.beforeOpen = [&](int port) {
+            if (port == 2 && ++opens == failingOpen) rig.port.openErrors[2] = 8010;
+        };
+        rig.choose(entry);
+        rig.get<QPushButton>("Verbinden")->click();
+        QCOMPARE(rig.messages.texts(), QStringList{text});
+        QCOMPARE(rig.messages.shown[0].title, QString("ComPort 2 Fehler"));
+        QCOMPARE(rig.messages.shown[0].flags, 0x10);
+        QVERIFY(!rig.port.isOpen());
+    }
+
     void aPortVanishesDuringASearch() {
         Sims sims;
         sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "silent"}));

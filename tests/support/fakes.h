@@ -48,11 +48,12 @@ class FakeShell : public Shell {
 // on an in-memory line.
 class FakeComPort : public ComPort {
   public:
-    QMap<int, int> openErrors; // port -> error; ports not in the map do not exist
-    QList<int> opened;         // every successful open, by port
-    int outputError = 0;       // error every output() returns while set
-    QString sent;              // everything output()
-    QString incoming;          // what input() hands out
+    QMap<int, int> openErrors;                // port -> error; ports not in the map do not exist
+    std::function<void(int port)> beforeOpen; // may change openErrors as time goes by
+    QList<int> opened;                        // every successful open, by port
+    int outputError = 0;                      // error every output() returns while set
+    QString sent;                             // everything output()
+    QString incoming;                         // what input() hands out
 
     int setCommPort(int16_t port) override {
         if (m_open) return PortInUse;
@@ -62,6 +63,7 @@ class FakeComPort : public ComPort {
     int16_t commPort() const override { return m_port; }
     int open() override {
         if (m_open) return PortInUse;
+        if (beforeOpen) beforeOpen(m_port);
         const int error = openErrors.value(m_port, PortNotFound);
         if (error == 0) {
             m_open = true;
