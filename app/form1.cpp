@@ -56,15 +56,14 @@ Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_servi
     buildControls();
 
     m_display = std::make_unique<ReceiveDisplay>(Anzeige, m_state);
-    m_exchange = std::make_unique<Exchange>(m_services.port, m_state, *m_display,
-                                            m_services.messages, m_services.clock);
-    m_portList =
-        std::make_unique<PortList>(m_services.port, m_services.messages, ComAus, Verbinden);
+    m_exchange = std::make_unique<Exchange>(m_services.port, m_state, *m_display, m_messages,
+                                            m_services.clock);
+    m_portList = std::make_unique<PortList>(m_services.port, m_messages, ComAus, Verbinden);
     m_identify = std::make_unique<Identify>(m_state, *m_exchange, Status1);
     m_examples = std::make_unique<Examples>(m_state, *m_exchange, std::array{Anf1, Anf2, Anf3},
                                             std::array{Beispiel1, Beispiel2, Beispiel3}, Frame5);
-    m_connector = std::make_unique<Connector>(m_state, m_services.port, m_services.messages,
-                                              *m_portList, *m_identify, *m_examples,
+    m_connector = std::make_unique<Connector>(m_state, m_services.port, m_messages, *m_portList,
+                                              *m_identify, *m_examples,
                                               ConnectControls{Verbinden,
                                                               Status1,
                                                               ComAus,
@@ -352,6 +351,9 @@ void Form1::changeEvent(QEvent* event) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    // A handler may still be waiting for the box: let it end at once and quietly.
+    m_exchange->shutDown();
+    m_messages.close();
     Form_Unload();
     event->accept();
 }

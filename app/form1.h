@@ -1,5 +1,6 @@
 #pragma once
 
+#include "closingmessages.h"
 #include "formstate.h"
 
 #include <QWidget>
@@ -70,6 +71,7 @@ class Form1 : public QWidget {
     void setOuterSize(double W, double H);
 
     Form1Services m_services;
+    ClosingMessages m_messages{m_services.messages};
     FormState m_state;
     double m_dpi = 96;
     bool m_loaded = false;

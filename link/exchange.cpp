@@ -26,7 +26,7 @@ template <typename Done> void Exchange::pumpUntil(double start, float Wartezeit,
     deadline.setTimerType(Qt::PreciseTimer);
     for (;;) {
         const double left = double(Wartezeit) - (m_clock.seconds() - start);
-        if (left <= 0 || done()) return;
+        if (left <= 0 || done() || m_shutDown) return;
         deadline.start(std::chrono::milliseconds(static_cast<long>(std::ceil(left * 1000))));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
@@ -40,7 +40,7 @@ void Exchange::Wait4Com(const QString& Kommando, float Wartezeit) {
     m_state.Idle = false;
     m_state.ResponseComplete = false;
     m_state.Response.clear();
-    if (!runStep([&] { return m_port.output(Kommando); })) {
+    if (m_shutDown || !runStep([&] { return m_port.output(Kommando); })) {
         m_state.Idle = true;
         return;
     }
@@ -76,6 +76,7 @@ bool Exchange::runStep(const std::function<int()>& step) {
     for (int retries = 0;; ++retries) {
         const int error = step();
         if (error == 0) return true;
+        if (m_shutDown) return false;
         if (retries == kMaxRetries) {
             // The port reopens but the step keeps failing: give the port up.
             if (m_port.isOpen()) m_port.close();

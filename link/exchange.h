@@ -37,6 +37,10 @@ class Exchange : public QObject {
     void MSComm1_OnComm();
     bool HandleComError();
 
+    // The window is closing: from now on nothing is sent, no wait waits and no port is reopened,
+    // so that handlers still running inside a wait come to their end at once.
+    void shutDown() { m_shutDown = true; }
+
     // Called after a failed recovery has closed the port and shown its message.
     void setRecoveryFailedHandler(std::function<void()> handler) {
         m_recoveryFailed = std::move(handler);
@@ -53,4 +57,5 @@ class Exchange : public QObject {
     MessageBoxes& m_messages;
     const Clock& m_clock;
     std::function<void()> m_recoveryFailed;
+    bool m_shutDown = false;
 };

@@ -400,6 +400,21 @@ class TestConnect : public QObject {
         QVERIFY(sim.waitReceived("I<CR>I<CR>"));
     }
 
+    void closingTheWindowDuringAnAttempt() {
+        // Under a clock that stands still only the closing can end the waits.
+        BoxSimProcess sim({"--kind", "silent"});
+        WindowRig<QtComPort, FakeClock> rig(PortMap({sim.path()}, false));
+        rig.form.Form_Load();
+        rig.form.show();
+        QTimer::singleShot(100, [&] { rig.form.close(); });
+        rig.choose("Com 1");
+        rig.get<QPushButton>("Verbinden")->click();
+        QVERIFY(!rig.port.isOpen());
+        QVERIFY(rig.messages.shown.isEmpty()); // no box over a closed window
+        QTest::qWait(100);
+        QCOMPARE(sim.received(), QString("I")); // nothing sent after the closing
+    }
+
     void unpluggedDuringAnExchange() {
         BoxSimProcess sim({"--kind", "zelk"});
         Rig rig({sim.path()});

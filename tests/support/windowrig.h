@@ -9,11 +9,11 @@
 
 // The window on a port of the test's choice, with message boxes answered by a script and a
 // shell that only records. Start-up is left to the test, which may prepare the port first.
-template <typename Port> struct WindowRig {
+template <typename Port, typename TheClock = SteadyClock> struct WindowRig {
     Port port;
     FakeMessageBoxes messages;
     FakeShell shell;
-    SteadyClock clock;
+    TheClock clock;
     Form1 form{{port, messages, shell, clock}};
 
     template <typename... Args>
