@@ -6,9 +6,11 @@
 #include "fakes.h"
 #include "form1.h"
 #include "qtcomport.h"
+#include "receivedisplay.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -104,6 +106,29 @@ void connectTime(const char* name, const QStringList& args) {
     std::printf("connect to %-22s %5lld ms  (%s)\n", name, static_cast<long long>(wall.elapsed()),
                 qPrintable(form.state().BoxMode + "/" + form.state().BoxFormat));
 }
+void displayStream()
+{
+    // A box that sends many lines between two trims, for a long time.
+    FormState state;
+    state.DisplayLines = 11;
+    QLabel label;
+    ReceiveDisplay display(&label, state);
+    const QString batch = QString("K00+0012.345\r\n").repeated(20);
+    const int batches = 100000;
+    QElapsedTimer wall;
+    wall.start();
+    for (int i = 0; i < batches; ++i) {
+        for (QChar c : batch) display.AppendToDisplay(QString(c)); // one character per read
+        display.TrimDisplay();
+        if (i % 1000 == 0) QCoreApplication::processEvents(); // the label follows
+    }
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    std::printf("receive display, %d lines streamed: %.2f us per character, %lld characters kept, "
+                "peak memory %ld MiB\n",
+                batches * 20, wall.nsecsElapsed() / 1000.0 / (batches * batch.size()),
+                static_cast<long long>(display.text().size()), u.ru_maxrss / 1024);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +139,7 @@ int main(int argc, char** argv) {
     latency("cr", rounds);
     latency("crlf", rounds);
     timeoutCost();
+    displayStream();
     connectTime("a box without CR", {"--kind", "ohnecr"});
     connectTime("a box with CR", {"--kind", "mitcr"});
     connectTime("a box with CR, long", {"--kind", "mitcr", "--format", "long"});
