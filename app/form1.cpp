@@ -260,11 +260,11 @@ void Form1::wireEvents() {
     connect(Anzahl, &EventCombo::Change, m_composer.get(), &Composer::Anzahl_Change);
     connect(&m_services.port, &ComPort::onComm, m_exchange.get(), &Exchange::MSComm1_OnComm);
     connect(Label3, &ClickLabel::clicked, this, [this] {
-        m_services.shell.ShellExecute(this, QStringLiteral("open"), kHomePage, QString(), QString(),
+        m_services.shell.shellExecute(this, QStringLiteral("open"), kHomePage, QString(), QString(),
                                       1);
     });
     connect(GeManager, &QPushButton::clicked, this, [this] {
-        m_services.shell.ShellExecute(this, QStringLiteral("open"), QStringLiteral("mmc.exe"),
+        m_services.shell.shellExecute(this, QStringLiteral("open"), QStringLiteral("mmc.exe"),
                                       QStringLiteral("devmgmt.msc"), QString(), 1);
     });
     m_exchange->setRecoveryFailedHandler([this] { m_connector->portLost(); });

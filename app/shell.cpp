@@ -17,7 +17,7 @@ const QStringList& SystemShell::deviceViewers() {
     return viewers;
 }
 
-void SystemShell::ShellExecute(QWidget* owner, const QString& operation, const QString& file,
+void SystemShell::shellExecute(QWidget* owner, const QString& operation, const QString& file,
                                const QString& parameters, const QString& directory, int showMode) {
 #ifdef Q_OS_WIN
     ShellExecuteA(owner ? reinterpret_cast<HWND>(owner->winId()) : nullptr,

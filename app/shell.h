@@ -10,7 +10,7 @@ class QWidget;
 class Shell {
   public:
     virtual ~Shell() = default;
-    virtual void ShellExecute(QWidget* owner, const QString& operation, const QString& file,
+    virtual void shellExecute(QWidget* owner, const QString& operation, const QString& file,
                               const QString& parameters, const QString& directory,
                               int showMode) = 0;
 };
@@ -19,7 +19,7 @@ class Shell {
 // the device manager becomes the first hardware viewer installed, if any.
 class SystemShell final : public Shell {
   public:
-    void ShellExecute(QWidget* owner, const QString& operation, const QString& file,
+    void shellExecute(QWidget* owner, const QString& operation, const QString& file,
                       const QString& parameters, const QString& directory, int showMode) override;
 
     // The viewers tried in place of the Windows device manager, first found wins.

@@ -38,7 +38,7 @@ class FakeMessageBoxes : public MessageBoxes {
 class FakeShell : public Shell {
   public:
     QList<QStringList> requests;
-    void ShellExecute(QWidget*, const QString& operation, const QString& file,
+    void shellExecute(QWidget*, const QString& operation, const QString& file,
                       const QString& parameters, const QString& directory, int showMode) override {
         requests.append({operation, file, parameters, directory, QString::number(showMode)});
     }
