@@ -110,6 +110,7 @@ void Form1::buildControls() {
                      int width, int height, int tabIndex, bool border = false) {
         auto* l = place(new QLabel(text, parent), name, left, top, width, height, tabIndex);
         l->setWordWrap(true);
+        l->setTextFormat(Qt::PlainText); // box replies are shown as they came, never as markup
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         if (border) l->setFrameShape(QFrame::Box);
         return l;
@@ -228,7 +229,6 @@ void Form1::buildControls() {
     Anzeige = label(Frame2, "Anzeige", QString(), 120, 240, 2655, 3135, 0, true);
     setColours(Anzeige, Qt::black, Qt::white);
     Anzeige->setFont(namedFont(kArial, 9.75));
-    Anzeige->setTextFormat(Qt::PlainText);
     ClearAnzeige = button(Frame2, "ClearAnzeige", QStringLiteral("Empangspuffer löschen"), 120,
                           3480, 1935, 255, 8);
     ClearAnzeige->setEnabled(false);

@@ -6,6 +6,7 @@
 int QtMessageBoxes::MsgBox(const QString& text, int flags, const QString& title) {
     QMessageBox box(m_parent);
     box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
     QString shown = text;
     box.setText(shown.replace(QChar(13), QChar('\n')));
     switch (flags & 0x70) {

@@ -178,6 +178,17 @@ class TestConnect : public QObject {
         QCOMPARE(rig.form.display().text(), QString()); // replies go to the labels only
     }
 
+    void repliesAreShownAsPlainText() {
+        BoxSimProcess sim({"--kind", "mitcr", "--ident", "<b>MUX</b>"});
+        Rig rig({sim.path()});
+        rig.connectVia("Com 1");
+        QCOMPARE(rig.get<QLabel>("Status1")->textFormat(), Qt::PlainText);
+        QVERIFY(rig.status().startsWith("<b>MUX</b> an Com 1"));
+        rig.clickAnf(1);
+        QCOMPARE(rig.beispiel(1), QString("<b>MUX</b>"));
+        QCOMPARE(rig.get<QLabel>("Beispiel1")->textFormat(), Qt::PlainText);
+    }
+
     void unsolicitedDataReachesTheDisplay() {
         BoxSimProcess sim({"--kind", "mitcr", "--burst", "3"});
         Rig rig({sim.path()});
