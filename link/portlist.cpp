@@ -37,7 +37,7 @@ void PortList::FillPortList() {
             m_messages.MsgBox("Es ist ein Fehler an ComPort" + vbStr(n) + " aufgetreten!" +
                                   QChar(13) + "Fehler Nr.:" + vbStr(error),
                               MessageBoxes::Information, QStringLiteral("ComPorts"));
-        } else if (!device.isEmpty()) {
+        } else if (error == ComPort::CannotOpen) { // there, but of no use: say why
             const QString reason = m_port.lastFailureReason();
             leftOut << device + ": " + (reason.isEmpty() ? "Fehler Nr." + vbStr(error) : reason);
         }

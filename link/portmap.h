@@ -12,7 +12,6 @@ class PortMap {
 
     // Empty when no device has that number.
     QString path(int port) const;
-    const QStringList& devices() const { return m_devices; }
 
     // The system's serial devices found under dir, in a stable order.
     static QStringList systemDevices(const QString& dir = QStringLiteral("/dev"));

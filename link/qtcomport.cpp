@@ -11,6 +11,12 @@
 #endif
 
 QtComPort::QtComPort(PortMap map, QObject* parent) : ComPort(parent), m_map(std::move(map)) {
+    // Taken over by every open().
+    m_port.setBaudRate(QSerialPort::Baud9600);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
     connect(&m_port, &QSerialPort::readyRead, this, &QtComPort::notify);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtComPort::onError);
     m_poll.setInterval(2);
@@ -38,16 +44,13 @@ int QtComPort::open() {
         m_failureReason = tr("kein Gerät");
         return PortNotFound;
     }
+#ifndef Q_OS_WIN // COM ports are no files; Qt itself tells a missing one there
     if (!QFileInfo::exists(path)) {
         m_failureReason = tr("Gerät fehlt");
         return PortNotFound;
     }
+#endif
     m_port.setPortName(path);
-    m_port.setBaudRate(QSerialPort::Baud9600);
-    m_port.setDataBits(QSerialPort::Data8);
-    m_port.setParity(QSerialPort::NoParity);
-    m_port.setStopBits(QSerialPort::OneStop);
-    m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (m_port.open(QIODevice::ReadWrite)) return NoError;
     return classifyOpenFailure(path, m_port.error());
 }
