@@ -62,8 +62,8 @@ Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_servi
     m_identify = std::make_unique<Identify>(m_state, *m_exchange, Status1);
     m_examples = std::make_unique<Examples>(m_state, *m_exchange, std::array{Anf1, Anf2, Anf3},
                                             std::array{Beispiel1, Beispiel2, Beispiel3}, Frame5);
-    m_connector = std::make_unique<Connector>(m_state, m_services.port, m_messages, *m_portList,
-                                              *m_identify, *m_examples,
+    m_connector = std::make_unique<Connector>(m_state, m_services.port, *m_exchange, m_messages,
+                                              *m_portList, *m_identify, *m_examples,
                                               ConnectControls{Verbinden,
                                                               Status1,
                                                               ComAus,

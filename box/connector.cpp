@@ -2,6 +2,7 @@
 
 #include "comport.h"
 #include "examples.h"
+#include "exchange.h"
 #include "formstate.h"
 #include "identify.h"
 #include "makecomnum.h"
@@ -20,11 +21,11 @@ QString title(long n) {
 }
 } // namespace
 
-Connector::Connector(FormState& state, ComPort& port, MessageBoxes& messages, PortList& ports,
-                     Identify& identify, Examples& examples, ConnectControls controls,
-                     QObject* parent)
-    : QObject(parent), m_state(state), m_port(port), m_messages(messages), m_ports(ports),
-      m_identify(identify), m_examples(examples), m_c(controls) {}
+Connector::Connector(FormState& state, ComPort& port, Exchange& exchange, MessageBoxes& messages,
+                     PortList& ports, Identify& identify, Examples& examples,
+                     ConnectControls controls, QObject* parent)
+    : QObject(parent), m_state(state), m_port(port), m_exchange(exchange), m_messages(messages),
+      m_ports(ports), m_identify(identify), m_examples(examples), m_c(controls) {}
 
 void Connector::setStatusBackground(QLabel* Status1, QRgb colour) {
     QPalette palette = Status1->palette();
@@ -78,6 +79,7 @@ void Connector::connectBox() {
     m_c.Status1->setText(QStringLiteral("Box wird gesucht!"));
     const int16_t chosen = MakeComNum(m_c.ComAus->currentText());
     m_state.BoxMode = QStringLiteral("TO");
+    m_exchange.clearPortLost();
     // The list stays put while an attempt walks it.
     m_c.ComAus->setEnabled(false);
     const int16_t port = chosen > 0 ? tryOnePort(chosen) : search();
@@ -104,9 +106,10 @@ int Connector::openPort(int16_t port) {
     return error ? error : m_port.open();
 }
 
-void Connector::identifyTwice() {
+bool Connector::identifyTwice() {
     m_identify.IdentifyBox();
-    if (m_state.BoxMode == QLatin1String("TO")) m_identify.IdentifyBox();
+    if (m_state.BoxMode == QLatin1String("TO") && !m_exchange.portLost()) m_identify.IdentifyBox();
+    return !m_exchange.portLost();
 }
 
 int16_t Connector::tryOnePort(int16_t port) {
@@ -114,7 +117,7 @@ int16_t Connector::tryOnePort(int16_t port) {
     const long n = port;
     switch (error) {
     case 0:
-        identifyTwice();
+        if (!identifyTwice()) break;
         if (m_state.BoxMode == QLatin1String("Zelk")) {
             m_state.BoxFormat = QStringLiteral("Zelk");
         } else if (m_state.BoxMode == QLatin1String("TO")) {
@@ -158,7 +161,7 @@ int16_t Connector::search() {
         const long n = port;
         error = openPort(port);
         if (error == 0) {
-            identifyTwice();
+            if (!identifyTwice()) break;
             if (m_state.BoxMode == QLatin1String("Zelk")) {
                 m_state.BoxFormat = QStringLiteral("Zelk");
                 break;
@@ -192,7 +195,7 @@ int16_t Connector::search() {
             break;
         }
     }
-    if (m_state.BoxMode == QLatin1String("TO") && error == 0)
+    if (m_state.BoxMode == QLatin1String("TO") && error == 0 && !m_exchange.portLost())
         m_messages.MsgBox(QStringLiteral("Es wurde keine Box gefunden!"), MessageBoxes::Exclamation,
                           QStringLiteral("Box Suche"));
     return port;

@@ -39,8 +39,8 @@ class Connector : public QObject {
     static constexpr QRgb kUnconnected = 0xFFFF80; // light yellow
     static constexpr QRgb kConnected = 0x80FF00;   // light green
 
-    Connector(FormState& state, ComPort& port, MessageBoxes& messages, PortList& ports,
-              Identify& identify, Examples& examples, ConnectControls controls,
+    Connector(FormState& state, ComPort& port, Exchange& exchange, MessageBoxes& messages,
+              PortList& ports, Identify& identify, Examples& examples, ConnectControls controls,
               QObject* parent = nullptr);
 
     void Verbinden_Click();
@@ -53,7 +53,9 @@ class Connector : public QObject {
     void connectBox();
     // Chooses and opens a port: 0 or the error number.
     int openPort(int16_t port);
-    void identifyTwice();
+    // Runs the identification, twice when the first finds no box. False when the port was
+    // lost meanwhile: the attempt then ends with the recovery's message alone.
+    bool identifyTwice();
     int16_t tryOnePort(int16_t port);
     // Returns the port tried last: the box's port when one was found.
     int16_t search();
@@ -63,6 +65,7 @@ class Connector : public QObject {
 
     FormState& m_state;
     ComPort& m_port;
+    Exchange& m_exchange;
     MessageBoxes& m_messages;
     PortList& m_ports;
     Identify& m_identify;

@@ -46,5 +46,7 @@ void Examples::Anf_Click(int index) {
     const QString sent = command; // a nested exchange may rewrite the field meanwhile
     m_Beispiel[index]->setText(QString());
     m_exchange.Wait4Com(sent, 3.0f);
+    // A port lost meanwhile has left the window unconnected, its result labels empty.
+    if (m_exchange.portLost()) return;
     m_Beispiel[index]->setText(KlarText(m_state.Response, m_state.BoxFormat));
 }

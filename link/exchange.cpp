@@ -40,15 +40,29 @@ void Exchange::Wait4Com(const QString& Kommando, float Wartezeit) {
     m_state.Idle = false;
     m_state.ResponseComplete = false;
     m_state.Response.clear();
-    if (m_shutDown || !runStep([&] { return m_port.output(Kommando); })) {
+    if (m_shutDown || m_portLost || !runStep([&] { return m_port.output(Kommando); })) {
         m_state.Idle = true;
         return;
     }
-    pumpUntil(m_clock.seconds(), Wartezeit, [this] { return m_state.ResponseComplete; });
+    const quint64 outer = m_current;
+    m_current = ++m_exchanges;
+    pumpUntil(m_clock.seconds(), Wartezeit,
+              [this] { return m_state.ResponseComplete || m_portLost; });
+    m_current = outer;
     m_state.Idle = true;
 }
 
+bool Exchange::waitAfterCr(int16_t waiting) const {
+    // The wait lets an LF that follows the reply's CR be read with the reply. It is needed
+    // once, for the CR that ends the reply, and only when nothing is waiting yet: a waiting
+    // character is read by this run anyway. Waiting after every CR of a box that streams would
+    // nest one wait in the other without end and hold the exchange past its time.
+    return waiting == 0 && !m_state.ResponseComplete && m_crWaitOf != m_current;
+}
+
 void Exchange::MSComm1_OnComm() {
+    // Each run reads what the port holds when it starts and what arrives during its one wait;
+    // the port holds a bounded number of characters, so every run comes to an end.
     QString ch;
     int16_t count = 0;
     if (m_state.Idle) {
@@ -62,13 +76,19 @@ void Exchange::MSComm1_OnComm() {
     }
     do {
         if (!runStep([&] { return m_port.input(ch); })) return;
+        if (!runStep([&] { return m_port.inBufferCount(count); })) return;
         if (ch != CR && ch != LF) {
-            m_state.Response += ch;
+            if (m_state.Response.size() < kMaxResponse) m_state.Response += ch;
         } else {
-            if (ch == CR) Wait(0.01f);
+            if (ch == CR && waitAfterCr(count)) {
+                const quint64 before = m_crWaitOf;
+                m_crWaitOf = m_current;
+                Wait(0.01f);
+                m_crWaitOf = before;
+                if (!runStep([&] { return m_port.inBufferCount(count); })) return;
+            }
             m_state.ResponseComplete = true;
         }
-        if (!runStep([&] { return m_port.inBufferCount(count); })) return;
     } while (count != 0);
 }
 
@@ -76,7 +96,7 @@ bool Exchange::runStep(const std::function<int()>& step) {
     for (int retries = 0;; ++retries) {
         const int error = step();
         if (error == 0) return true;
-        if (m_shutDown) return false;
+        if (m_shutDown || m_portLost) return false;
         if (retries == kMaxRetries) {
             // The port reopens but the step keeps failing: give the port up.
             if (m_port.isOpen()) m_port.close();
@@ -84,17 +104,18 @@ bool Exchange::runStep(const std::function<int()>& step) {
             m_messages.MsgBox("Fehler Nr." + vbStr(error) + " an ComPort" + vbStr(n) +
                                   " besteht auch nach dem erneuten Öffnen!   ",
                               MessageBoxes::Critical, "ComPort" + vbStr(n) + " Fehler");
-            recoveryFailed();
+            giveUpPort();
             return false;
         }
         if (!HandleComError()) {
-            recoveryFailed();
+            giveUpPort();
             return false;
         }
     }
 }
 
-void Exchange::recoveryFailed() {
+void Exchange::giveUpPort() {
+    m_portLost = true;
     if (m_recoveryFailed) m_recoveryFailed();
 }
 

@@ -26,6 +26,9 @@ class Exchange : public QObject {
     // How often one failed step runs again after a successful reopening before the port
     // counts as lost.
     static constexpr int kMaxRetries = 3;
+    // Response keeps the first characters of a reply up to this length; a box that streams
+    // without a line end cannot make it grow further.
+    static constexpr qsizetype kMaxResponse = 1024;
 
     Exchange(ComPort& port, FormState& state, ReceiveSink& display, MessageBoxes& messages,
              const Clock& clock, QObject* parent = nullptr);
@@ -46,9 +49,17 @@ class Exchange : public QObject {
         m_recoveryFailed = std::move(handler);
     }
 
+    // Whether the port was given up after a failed recovery. From then on no exchange
+    // transmits, waits or reopens the port, so that the click that lost it comes to its end at
+    // once, with no further message; the next connect attempt starts afresh.
+    bool portLost() const { return m_portLost; }
+    void clearPortLost() { m_portLost = false; }
+
   private:
     bool runStep(const std::function<int()>& step);
-    void recoveryFailed();
+    void giveUpPort();
+    // At a CR: whether to wait for an LF that may follow it (see MSComm1_OnComm).
+    bool waitAfterCr(int16_t waiting) const;
     template <typename Done> void pumpUntil(double start, float Wartezeit, Done done);
 
     ComPort& m_port;
@@ -58,4 +69,10 @@ class Exchange : public QObject {
     const Clock& m_clock;
     std::function<void()> m_recoveryFailed;
     bool m_shutDown = false;
+    bool m_portLost = false;
+    // Each exchange gets a number; the one now waiting, and the one whose reply's CR is being
+    // waited after (0: none).
+    quint64 m_exchanges = 0;
+    quint64 m_current = 0;
+    quint64 m_crWaitOf = 0;
 };

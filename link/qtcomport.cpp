@@ -17,20 +17,21 @@ QtComPort::QtComPort(PortMap map, QObject* parent) : ComPort(parent), m_map(std:
     m_port.setParity(QSerialPort::NoParity);
     m_port.setStopBits(QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
+    m_port.setReadBufferSize(kReceiveBufferSize);
     connect(&m_port, &QSerialPort::readyRead, this, &QtComPort::notify);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtComPort::onError);
     m_poll.setInterval(2);
     connect(&m_poll, &QTimer::timeout, this, [this] {
-        if (m_port.isOpen() && m_port.bytesAvailable() > 0) notify();
+        if (bytesWaiting()) notify();
     });
 }
 
 QtComPort::~QtComPort() {
-    if (m_port.isOpen()) m_port.close();
+    close();
 }
 
 int QtComPort::setCommPort(int16_t port) {
-    if (m_port.isOpen()) return PortInUse;
+    if (m_open) return PortInUse;
     if (port < 1) return PortNotFound;
     m_commPort = port;
     return NoError;
@@ -38,7 +39,7 @@ int QtComPort::setCommPort(int16_t port) {
 
 int QtComPort::open() {
     m_failureReason.clear();
-    if (m_port.isOpen()) return PortInUse;
+    if (m_open) return PortInUse;
     const QString path = m_map.path(m_commPort);
     if (path.isEmpty()) {
         m_failureReason = tr("kein Gerät");
@@ -51,8 +52,11 @@ int QtComPort::open() {
     }
 #endif
     m_port.setPortName(path);
-    if (m_port.open(QIODevice::ReadWrite)) return NoError;
-    return classifyOpenFailure(path, m_port.error());
+    if (!m_port.open(QIODevice::ReadWrite)) return classifyOpenFailure(path, m_port.error());
+    m_open = true;
+    m_lineFailed = false;
+    m_receivedBeforeFailure.clear();
+    return NoError;
 }
 
 int QtComPort::classifyOpenFailure(const QString& path, QSerialPort::SerialPortError error) {
@@ -77,28 +81,48 @@ int QtComPort::classifyOpenFailure(const QString& path, QSerialPort::SerialPortE
 }
 
 void QtComPort::close() {
+    // First, so that errors the closing itself may report are not taken for a failed line.
+    m_open = false;
+    m_lineFailed = false;
+    m_receivedBeforeFailure.clear();
     m_poll.stop();
     if (m_port.isOpen()) m_port.close();
 }
 
 int QtComPort::output(const QString& text) {
-    if (!m_port.isOpen()) return PortClosed;
+    if (!m_open) return PortClosed;
+    if (m_lineFailed) return DeviceFailed;
     const QByteArray bytes = toCp1252(text);
-    if (m_port.write(bytes) != bytes.size()) return m_port.isOpen() ? DeviceFailed : PortClosed;
+    if (m_port.write(bytes) != bytes.size()) return DeviceFailed;
     m_port.flush();
-    return m_port.isOpen() ? NoError : DeviceFailed;
+    return m_lineFailed ? DeviceFailed : NoError;
 }
 
 int QtComPort::input(QString& ch) {
     ch.clear();
-    if (!m_port.isOpen()) return PortClosed;
-    if (m_port.bytesAvailable() > 0) ch = fromCp1252(m_port.read(1));
+    if (!m_open) return PortClosed;
+    if (!m_receivedBeforeFailure.isEmpty()) {
+        ch = fromCp1252(m_receivedBeforeFailure.left(1));
+        m_receivedBeforeFailure.remove(0, 1);
+        ++m_charactersRead;
+        return NoError;
+    }
+    if (m_lineFailed) return DeviceFailed;
+    if (m_port.bytesAvailable() > 0) {
+        ch = fromCp1252(m_port.read(1));
+        ++m_charactersRead; // Qt reads the device again once its full buffer is read empty
+    }
     return NoError;
 }
 
 int QtComPort::inBufferCount(int16_t& count) {
     count = 0;
-    if (!m_port.isOpen()) return PortClosed;
+    if (!m_open) return PortClosed;
+    if (!m_receivedBeforeFailure.isEmpty()) {
+        count = static_cast<int16_t>(m_receivedBeforeFailure.size());
+        return NoError;
+    }
+    if (m_lineFailed) return DeviceFailed;
     count = static_cast<int16_t>(
         std::min<qint64>(m_port.bytesAvailable(), std::numeric_limits<int16_t>::max()));
     return NoError;
@@ -114,27 +138,48 @@ QString QtComPort::deviceDescription(int16_t port) const {
     return parts.join(QStringLiteral(", "));
 }
 
+bool QtComPort::bytesWaiting() const {
+    return m_open &&
+           (!m_receivedBeforeFailure.isEmpty() || (m_port.isOpen() && m_port.bytesAvailable() > 0));
+}
+
 void QtComPort::notify() {
+    if (m_lineFailed) m_failureTold = true;
+    const quint64 readBefore = m_charactersRead;
     ++m_notifyDepth;
     if (m_notifyDepth == 1) m_poll.start();
     emit onComm();
     --m_notifyDepth;
     if (m_notifyDepth > 0) return;
     m_poll.stop();
-    // Bytes that came in while the handler ran announce themselves no more: pass them on.
-    if (m_port.isOpen() && m_port.bytesAvailable() > 0) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_notifyDepth == 0 && m_port.isOpen() && m_port.bytesAvailable() > 0) notify();
-            },
-            Qt::QueuedConnection);
-    }
+    // Bytes that came in while the handler ran announce themselves no more: pass them on, as
+    // long as the handler reads (one that reads nothing would only be called again and again).
+    if (m_charactersRead != readBefore && bytesWaiting()) notifyLater();
+}
+
+void QtComPort::notifyLater() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // A failure is told at once, also to a handler that is still running, and once;
+            // bytes wait for a running handler, which reads them itself.
+            const bool failure = m_open && m_lineFailed && !m_failureTold;
+            if (failure || (m_notifyDepth == 0 && bytesWaiting())) notify();
+        },
+        Qt::QueuedConnection);
 }
 
 void QtComPort::onError(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) return;
-    // A vanished device makes Qt report the same error without end: stop it at the first one.
-    // The next operation then fails and the recovery finds out whether the device is back.
-    if (m_port.isOpen()) close();
+    // Failures of opening are classified by open(); this is about a port that is open.
+    if (!m_open || m_lineFailed || !m_port.isOpen()) return;
+    // A vanished device makes Qt report the same error without end: stop it at the first one,
+    // keep what was received before, and tell the program, whose recovery finds out whether
+    // the device is still there.
+    m_lineFailed = true;
+    m_failureTold = false;
+    m_receivedBeforeFailure = m_port.readAll();
+    m_port.close();
+    m_poll.stop();
+    notifyLater();
 }

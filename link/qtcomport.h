@@ -3,6 +3,7 @@
 #include "comport.h"
 #include "portmap.h"
 
+#include <QByteArray>
 #include <QSerialPort>
 #include <QTimer>
 
@@ -10,6 +11,11 @@
 class QtComPort final : public ComPort {
     Q_OBJECT
   public:
+    // Received characters the port holds until they are read, as a comm control's receive
+    // buffer. A box that sends faster than the program reads is held back in the system's
+    // terminal buffer; what overflows there is lost, as on any real line.
+    static constexpr qint64 kReceiveBufferSize = 1024;
+
     explicit QtComPort(PortMap map, QObject* parent = nullptr);
     ~QtComPort() override;
 
@@ -17,7 +23,7 @@ class QtComPort final : public ComPort {
     int16_t commPort() const override { return m_commPort; }
     int open() override;
     void close() override;
-    bool isOpen() const override { return m_port.isOpen(); }
+    bool isOpen() const override { return m_open; }
     int output(const QString& text) override;
     int input(QString& ch) override;
     int inBufferCount(int16_t& count) override;
@@ -28,6 +34,9 @@ class QtComPort final : public ComPort {
 
   private:
     void notify();
+    // Announces waiting characters or a failed line on a later turn of the event loop.
+    void notifyLater();
+    bool bytesWaiting() const;
     void onError(QSerialPort::SerialPortError error);
     int classifyOpenFailure(const QString& path, QSerialPort::SerialPortError error);
 
@@ -35,8 +44,17 @@ class QtComPort final : public ComPort {
     QSerialPort m_port;
     int16_t m_commPort = 1;
     QString m_failureReason;
+    // Open as the program sees it, from a successful open() to close(). When the device fails
+    // underneath, the serial port is closed at once (Qt would report the error without end),
+    // but the port stays open for the program until it closes it: what was received before the
+    // failure can still be read, then every operation fails and the program's recovery runs.
+    bool m_open = false;
+    bool m_lineFailed = false;
+    bool m_failureTold = false;
+    QByteArray m_receivedBeforeFailure;
     // QSerialPort does not announce bytes that arrive while a readyRead handler is still
     // running, so while one runs this timer looks for them itself.
     QTimer m_poll;
     int m_notifyDepth = 0;
+    quint64 m_charactersRead = 0;
 };

@@ -3,10 +3,12 @@
 #include "boxsimprocess.h"
 #include "eventcombo.h"
 #include "form1.h"
+#include "ptypair.h"
 #include "qtcomport.h"
 #include "receivedisplay.h"
 #include "windowrig.h"
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +19,8 @@
 #include <vector>
 
 namespace {
+const QString kGone =
+    QString::fromUtf8("Com 1 ist nicht mehr verfügbar!\r Bitte schließen Sie die Box wieder an!");
 const QString kFailed =
     QString::fromUtf8("Überprüfen Sie, ob die Box angeschlossen und eingeschaltet ist und "
                       "schließen Sie andere Progamme, "
@@ -426,44 +430,123 @@ class TestConnect : public QObject {
         QCOMPARE(sim.received(), QString("I")); // nothing sent after the closing
     }
 
-    void unpluggedDuringAnExchange() {
-        BoxSimProcess sim({"--kind", "zelk"});
-        Rig rig({sim.path()});
-        rig.connectVia("Com 1");
-        QVERIFY(rig.connectedLook());
-        sim.unplug();
-        rig.clickAnf(1);
-        QCOMPARE(rig.messages.shown.size(), 1);
-        QCOMPARE(rig.messages.shown[0].title, QString("ComPort 1 Fehler"));
-        QCOMPARE(rig.messages.shown[0].text,
-                 QString::fromUtf8(
-                     "Com 1 ist nicht mehr verfügbar!\r Bitte schließen Sie die Box wieder an!"));
-        QCOMPARE(rig.messages.shown[0].flags, 0x10);
-        QVERIFY(!rig.port.isOpen());
-        QVERIFY(rig.unconnectedLook());
-        QCOMPARE(rig.status(), QString("Verbindung zur Box ist beendet!"));
-        QVERIFY(rig.form.state().Idle);
+    void connectingWhileTheLineStreams_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("pattern");
+        QTest::addColumn<int>("intervalUs");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("withinMs"); // the specified waits, plus a generous margin
+        const QStringList none;
+        const QStringList noBox{"Es wurde keine Box gefunden!"};
+        // A box that streams measurements answers every identification at once (without CR)
+        // and passes the format test; CRs alone are no answer; characters without a line end
+        // are an answer that ends with the wait.
+        QTest::newRow("measurements at line rate")
+            << "Com 1" << QByteArray("12.3\r\n") << 6250 << true << none << 3250 + 1000;
+        QTest::newRow("a flood of CRs")
+            << "Com 1" << QByteArray(4096, '\r') << 0 << false << noBox << 1000 + 1000;
+        QTest::newRow("a flood without CR")
+            << "Com 1" << QByteArray(4096, '7') << 0 << true << none << 3250 + 1000;
+        QTest::newRow("a search over a flood of CRs")
+            << "Box suchen" << QByteArray(4096, '\r') << 0 << false << noBox << 1000 + 1000;
+    }
+    void connectingWhileTheLineStreams() {
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, pattern);
+        QFETCH(int, intervalUs);
+        QFETCH(bool, connected);
+        QFETCH(QStringList, messages);
+        QFETCH(int, withinMs);
+        Pty pty;
+        PtyStream stream(pty, pattern, std::chrono::microseconds(intervalUs));
+        Rig rig({pty.slavePath()});
+        QElapsedTimer timer;
+        timer.start();
+        rig.connectVia(entry);
+        QVERIFY2(timer.elapsed() < withinMs, qPrintable(QString("%1 ms").arg(timer.elapsed())));
+        QCOMPARE(rig.messages.texts(), messages);
+        QCOMPARE(rig.port.isOpen(), connected);
+        QVERIFY(connected ? rig.connectedLook() : rig.unconnectedLook());
+        if (connected) { // and the example buttons still end on time
+            timer.restart();
+            rig.clickAnf(2);
+            QVERIFY2(timer.elapsed() < 3000 + 500,
+                     qPrintable(QString("%1 ms").arg(timer.elapsed())));
+        }
     }
 
     void unpluggedWhileIdle() {
         BoxSimProcess sim({"--kind", "mitcr"});
         Rig rig({sim.path()});
         rig.connectVia("Com 1");
+        QVERIFY(rig.connectedLook());
         QSignalSpy notifications(&rig.port, &ComPort::onComm);
         sim.unplug();
-        QTRY_VERIFY(!rig.port.isOpen());
-        QTest::qWait(300);
-        QVERIFY(notifications.size() <= 1);    // no storm of events after the unplug
-        QVERIFY(rig.messages.shown.isEmpty()); // nothing tells of the loss before the next use
-        rig.clickAnf(2);
-        QCOMPARE(rig.messages.shown.size(), 1);
-        QVERIFY(rig.messages.shown[0].text.startsWith(
-            QString::fromUtf8("Com 1 ist nicht mehr verfügbar!")));
+        // told at once, without a command, and once
+        QTRY_COMPARE_WITH_TIMEOUT(rig.messages.texts(), QStringList{kGone}, 5000);
+        QCOMPARE(rig.messages.shown[0].title, QString("ComPort 1 Fehler"));
+        QCOMPARE(rig.messages.shown[0].flags, 0x10);
+        QVERIFY(!rig.port.isOpen());
         QVERIFY(rig.unconnectedLook());
+        QCOMPARE(rig.status(), QString("Verbindung zur Box ist beendet!"));
+        QTest::qWait(300);
+        QVERIFY(notifications.size() <= 2); // no storm of events after the unplug
+        QCOMPARE(rig.messages.shown.size(), 1);
         // the next click tries to connect again, and finds no port
         rig.get<QPushButton>("Verbinden")->click();
         QCOMPARE(rig.messages.shown.size(), 2);
         QVERIFY(rig.messages.shown[1].text.startsWith("ComPort 1 ist nicht vorhanden!"));
+    }
+
+    void unpluggedDuringAnExchange() {
+        // A box without CR that answers the identification and the format test, and then
+        // nothing: the adapter is pulled while the reply to "5" is awaited.
+        Pty pty;
+        QTimer box;
+        QObject::connect(&box, &QTimer::timeout, [&] {
+            const QByteArray got = pty.readAvailable();
+            if (got == "I") pty.write("BOX-1\r\n");
+            if (got == "1") pty.write("K00+0012.345\r\n");
+            if (got == "5") QTimer::singleShot(300, [&] { pty.closeMaster(); });
+        });
+        box.start(2);
+        Rig rig({pty.slavePath()});
+        rig.connectVia("Com 1");
+        QVERIFY(rig.connectedLook());
+        QElapsedTimer timer;
+        timer.start();
+        rig.clickAnf(3);
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString("%1 ms").arg(timer.elapsed())));
+        QCOMPARE(rig.messages.texts(), QStringList{kGone});
+        QCOMPARE(rig.beispiel(3), QString()); // no result in the unconnected window
+        QVERIFY(!rig.port.isOpen());
+        QVERIFY(rig.unconnectedLook());
+        QCOMPARE(rig.status(), QString("Verbindung zur Box ist beendet!"));
+        QVERIFY(rig.form.state().Idle);
+    }
+
+    void unpluggedDuringAConnectAttempt_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("one port") << "Com 1";
+        QTest::newRow("a search") << "Box suchen";
+    }
+    void unpluggedDuringAConnectAttempt() {
+        QFETCH(QString, entry);
+        Sims sims;
+        sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "silent"}));
+        sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "mitcr"}));
+        Rig rig(pathsOf(sims));
+        QTimer::singleShot(100, [&] { sims[0]->unplug(); }); // while port 1 is being asked
+        QElapsedTimer timer;
+        timer.start();
+        rig.connectVia(entry);
+        QVERIFY2(timer.elapsed() < 1000 + 1000, qPrintable(QString("%1 ms").arg(timer.elapsed())));
+        QCOMPARE(rig.messages.texts(), QStringList{kGone}); // no M1 or M8 after it
+        QVERIFY(!rig.port.isOpen());
+        QCOMPARE(rig.status(), kFailed);
+        QVERIFY(rig.unconnectedLook());
+        QCOMPARE(sims[1]->received(), QString()); // the search ended there
     }
 };
 

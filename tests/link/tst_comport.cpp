@@ -158,22 +158,64 @@ class TestComPort : public QObject {
         QTRY_COMPARE(read, QString("abc"));
     }
 
-    void unpluggingClosesThePortAndStaysQuiet() {
+    void unpluggingIsToldOnceAndStaysQuiet() {
         auto pty = std::make_unique<Pty>();
-        const QString path = pty->slavePath();
-        QtComPort port(PortMap({path}, false));
+        QtComPort port(PortMap({pty->slavePath()}, false));
         QCOMPARE(port.open(), 0);
         int notifications = 0;
-        connect(&port, &ComPort::onComm, this, [&] { ++notifications; });
+        connect(&port, &ComPort::onComm, this, [&] { ++notifications; }); // reads nothing
+        pty->write("ab");
+        QTRY_VERIFY(notifications > 0);
+        QTest::qWait(50);
+        const int beforeUnplug = notifications;
 
         pty.reset(); // the far end is gone
-        QTRY_VERIFY(!port.isOpen());
-        const int before = notifications;
+        QTRY_COMPARE(notifications, beforeUnplug + 1);
         QTest::qWait(300);
-        QCOMPARE(notifications, before);
+        QCOMPARE(notifications, beforeUnplug + 1); // no storm of events
 
+        // Open for the program until it closes it: first what came before, then failures.
+        QVERIFY(port.isOpen());
+        QString ch;
+        QCOMPARE(port.input(ch), 0);
+        QCOMPARE(ch, QString("a"));
+        QCOMPARE(port.input(ch), 0);
+        QCOMPARE(ch, QString("b"));
+        int16_t count = 0;
+        QCOMPARE(port.inBufferCount(count), int(ComPort::DeviceFailed));
+        QCOMPARE(port.input(ch), int(ComPort::DeviceFailed));
+        QCOMPARE(port.output("x"), int(ComPort::DeviceFailed));
+        port.close();
         QCOMPARE(port.output("x"), int(ComPort::PortClosed));
         QCOMPARE(port.open(), 8002); // the terminal went with its master
+    }
+
+    void aBoxFasterThanTheReaderIsHeldBack() {
+        // The far end writes far more than the port holds while nobody reads: the port keeps
+        // at most its buffer, and what was held back follows in order once the program reads.
+        Pty pty;
+        QtComPort port(PortMap({pty.slavePath()}, false));
+        QCOMPARE(port.open(), 0);
+        QByteArray sent;
+        for (int i = 0; sent.size() < 3 * QtComPort::kReceiveBufferSize; ++i)
+            sent += QByteArray::number(i) + ' ';
+        pty.write(sent);
+        QTest::qWait(200);
+        int16_t count = 0;
+        QCOMPARE(port.inBufferCount(count), 0);
+        QVERIFY(count > 0);
+        QVERIFY(count <= QtComPort::kReceiveBufferSize);
+
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QString ch;
+                while (port.inBufferCount(count) == 0 && count > 0 && port.input(ch) == 0)
+                    received += ch.toLatin1();
+                return received.size() >= sent.size();
+            }(),
+            5000);
+        QCOMPARE(received, sent);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "ptypair.h"
 #include "qtcomport.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -13,13 +14,19 @@ namespace {
 class RecordingDisplay : public ReceiveSink {
   public:
     QString text;
-    QStringList calls; // "A" per append, "T" per trim
+    QStringList calls;  // "A" per append, "T" per trim
+    bool record = true; // off for endless streams: only count
+    qint64 appended = 0;
     void AppendToDisplay(const QString& t) override {
-        QCOMPARE(t.size(), 1); // one character per read
+        QVERIFY(t.size() <= 1); // one character per read
+        ++appended;
+        if (!record) return;
         text += t;
         calls << "A";
     }
-    void TrimDisplay() override { calls << "T"; }
+    void TrimDisplay() override {
+        if (record) calls << "T";
+    }
 };
 
 struct Rig {
@@ -136,10 +143,118 @@ class TestExchange : public QObject {
         QVERIFY(rig.messages.shown.isEmpty());
     }
 
+    void anExchangeEndsByItsTimeOutHoweverTheBoxStreams_data() {
+        QTest::addColumn<QByteArray>("pattern");
+        QTest::addColumn<int>("intervalUs");
+        // "12.3" CR LF 160 times a second fills a 9600 baud line
+        QTest::newRow("measurements at line rate") << QByteArray("12.3\r\n") << 6250;
+        QTest::newRow("a flood of CRs") << QByteArray(4096, '\r') << 0;
+        QTest::newRow("a flood without CR") << QByteArray(4096, '7') << 0;
+    }
+    void anExchangeEndsByItsTimeOutHoweverTheBoxStreams() {
+        QFETCH(QByteArray, pattern);
+        QFETCH(int, intervalUs);
+        Rig rig;
+        rig.display.record = false;
+        PtyStream stream(rig.pty, pattern, std::chrono::microseconds(intervalUs));
+        QTest::qWait(300); // well under way
+        const long memoryBefore = residentKiB();
+
+        for (const float wait : {3.0f, 0.25f, 0.25f}) {
+            QElapsedTimer timer;
+            timer.start();
+            rig.exchange.Wait4Com("1\r", wait);
+            QVERIFY2(timer.elapsed() < qint64(wait * 1000) + 500,
+                     qPrintable(QString("took %1 ms").arg(timer.elapsed())));
+            QVERIFY(rig.state.Idle);
+            QVERIFY(rig.state.Response.size() <= Exchange::kMaxResponse);
+            int16_t waiting = 0;
+            QCOMPARE(rig.port.inBufferCount(waiting), 0);
+            QVERIFY(waiting <= QtComPort::kReceiveBufferSize);
+        }
+        QVERIFY(stream.written() > 0);
+        QTRY_VERIFY(rig.display.appended > 0); // what comes between exchanges is shown
+        QVERIFY2(residentKiB() - memoryBefore < 64 * 1024,
+                 qPrintable(QString("grew by %1 KiB").arg(residentKiB() - memoryBefore)));
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+
+    void aLateLfStillEndsItsReply() {
+        // The wait after a CR lets an LF that comes a little later be read with the reply.
+        Rig rig;
+        QTimer::singleShot(0, [&] {
+            if (!rig.pty.read(100).endsWith("1\r")) return;
+            rig.pty.write("12.3\r");
+            QTimer::singleShot(3, [&] { rig.pty.write("\n"); });
+        });
+        rig.exchange.Wait4Com("1\r", 3.0f);
+        QCOMPARE(rig.state.Response, QString("12.3"));
+        QTest::qWait(50);
+        QCOMPARE(rig.display.text, QString()); // the LF went with the reply
+    }
+
+    void aLineFailureIsRecoveredAtOnce_data() {
+        QTest::addColumn<int>("reopen");
+        QTest::addColumn<bool>("exchanging");
+        QTest::newRow("a glitch while idle") << 0 << false;
+        QTest::newRow("a glitch during an exchange") << 0 << true;
+        QTest::newRow("unplugged while idle") << int(ComPort::PortNotFound) << false;
+        QTest::newRow("unplugged during an exchange") << int(ComPort::PortNotFound) << true;
+    }
+    void aLineFailureIsRecoveredAtOnce() {
+        QFETCH(int, reopen);
+        QFETCH(bool, exchanging);
+        FakeComPort port;
+        port.openErrors[1] = 0;
+        port.open();
+        FormState state;
+        state.Idle = true;
+        RecordingDisplay display;
+        FakeMessageBoxes messages;
+        SteadyClock clock;
+        Exchange exchange(port, state, display, messages, clock);
+        QObject::connect(&port, &ComPort::onComm, &exchange, &Exchange::MSComm1_OnComm);
+        int lost = 0;
+        exchange.setRecoveryFailedHandler([&] { ++lost; });
+        port.openErrors[1] = reopen;
+
+        QElapsedTimer timer;
+        timer.start();
+        if (exchanging) {
+            QTimer::singleShot(50, [&] { port.failLine(); });
+            exchange.Wait4Com("1\r", reopen == 0 ? 0.3f : 3.0f);
+        } else {
+            port.failLine();
+        }
+        if (reopen == 0) {
+            QVERIFY(messages.shown.isEmpty()); // work goes on
+            QVERIFY(port.isOpen());
+            QCOMPARE(port.opened.size(), 2);
+            QVERIFY(!exchange.portLost());
+            return;
+        }
+        QCOMPARE(messages.texts(),
+                 QStringList{QString::fromUtf8(
+                     "Com 1 ist nicht mehr verfügbar!\r Bitte schließen Sie die Box wieder an!")});
+        QCOMPARE(lost, 1);
+        QVERIFY(exchange.portLost());
+        QVERIFY(!port.isOpen());
+        QVERIFY(timer.elapsed() < 1000); // the exchange did not wait for its time-out
+        QVERIFY(state.Idle);
+
+        // The rest of the click touches the port no more and says nothing more.
+        exchange.Wait4Com("1\r", 3.0f);
+        QVERIFY(timer.elapsed() < 1000);
+        QCOMPARE(port.opened.size(), 1);
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(port.sent, exchanging ? QString("1\r") : QString());
+    }
+
     void aVanishedPortIsReported() {
         Rig rig;
         rig.pty.closeMaster();
-        QTRY_VERIFY(!rig.port.isOpen());
+        QTRY_COMPARE(rig.messages.shown.size(), 1); // at once, without a command
+        QVERIFY(!rig.port.isOpen());
         rig.exchange.Wait4Com("I", 3.0f);
         QCOMPARE(rig.messages.shown.size(), 1);
         QCOMPARE(rig.messages.shown[0].title, QString("ComPort 1 Fehler"));

@@ -71,24 +71,36 @@ class FakeComPort : public ComPort {
         }
         return error;
     }
-    void close() override { m_open = false; }
+    void close() override {
+        m_open = false;
+        m_failed = false;
+    }
     bool isOpen() const override { return m_open; }
     int output(const QString& text) override {
         if (!m_open) return PortClosed;
+        if (m_failed) return DeviceFailed;
         if (outputError) return outputError;
         sent += text;
         return 0;
     }
     int input(QString& ch) override {
         if (!m_open) return PortClosed;
+        if (m_failed) return DeviceFailed;
         ch = incoming.left(1);
         incoming.remove(0, ch.size());
         return 0;
     }
     int inBufferCount(int16_t& count) override {
         if (!m_open) return PortClosed;
+        if (m_failed) return DeviceFailed;
         count = static_cast<int16_t>(incoming.size());
         return 0;
+    }
+    // The line fails while open, as when an adapter is pulled: told at once, then every
+    // operation fails until the port is closed.
+    void failLine() {
+        m_failed = true;
+        emit onComm();
     }
     QString deviceName(int16_t port) const override {
         return QStringLiteral("/dev/fake%1").arg(port);
@@ -97,6 +109,7 @@ class FakeComPort : public ComPort {
   private:
     int16_t m_port = 1;
     bool m_open = false;
+    bool m_failed = false;
 };
 
 // A clock that stands still unless a test moves it: a wait under it can only end by its reply.
