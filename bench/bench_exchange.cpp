@@ -5,15 +5,18 @@
 #include "exchange.h"
 #include "fakes.h"
 #include "form1.h"
+#include "ptypair.h"
 #include "qtcomport.h"
 #include "receivedisplay.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
@@ -31,14 +34,16 @@ double cpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-double lastWriteTime(const BoxSimProcess& sim) {
+// The time of the simulator's n-th write (counting from 1), 0 while its log does not show it.
+double writeTime(const BoxSimProcess& sim, int n) {
     static const QRegularExpression stamp(QStringLiteral("^tx .* @([0-9.]+)$"),
                                           QRegularExpression::MultilineOption);
-    double last = 0;
     auto it = stamp.globalMatch(sim.log());
-    while (it.hasNext())
-        last = it.next().captured(1).toDouble();
-    return last;
+    for (int i = 1; it.hasNext(); ++i) {
+        const double at = it.next().captured(1).toDouble();
+        if (i == n) return at;
+    }
+    return 0;
 }
 
 struct Line {
@@ -64,7 +69,8 @@ void latency(const char* eol, int rounds) {
         const double returned = line.clock.seconds();
         if (!line.state.ResponseComplete) continue;
         // the log is flushed right after the write: wait until it shows this reply's write
-        const double wrote = lastWriteTime(line.sim);
+        double wrote = 0;
+        QTest::qWaitFor([&] { return (wrote = writeTime(line.sim, i + 1)) > 0; }, 1000);
         ms.push_back((returned - wrote) * 1000);
     }
     std::sort(ms.begin(), ms.end());
@@ -106,8 +112,7 @@ void connectTime(const char* name, const QStringList& args) {
     std::printf("connect to %-22s %5lld ms  (%s)\n", name, static_cast<long long>(wall.elapsed()),
                 qPrintable(form.state().BoxMode + "/" + form.state().BoxFormat));
 }
-void displayStream()
-{
+void displayStream() {
     // A box that sends many lines between two trims, for a long time.
     FormState state;
     state.DisplayLines = 11;
@@ -118,7 +123,8 @@ void displayStream()
     QElapsedTimer wall;
     wall.start();
     for (int i = 0; i < batches; ++i) {
-        for (QChar c : batch) display.AppendToDisplay(QString(c)); // one character per read
+        for (QChar c : batch)
+            display.AppendToDisplay(QString(c)); // one character per read
         display.TrimDisplay();
         if (i % 1000 == 0) QCoreApplication::processEvents(); // the label follows
     }
@@ -129,12 +135,75 @@ void displayStream()
                 batches * 20, wall.nsecsElapsed() / 1000.0 / (batches * batch.size()),
                 static_cast<long long>(display.text().size()), u.ru_maxrss / 1024);
 }
+// One exchange after the other while the box streams, in a process of its own so that its peak
+// memory is its own: prints how long each 3.0 s exchange took and the peak resident memory.
+int streamChild(const QByteArray& kind) {
+    Pty pty;
+    QtComPort port(PortMap({pty.slavePath()}, false));
+    FormState state;
+    state.Idle = true;
+    FormState displayState;
+    displayState.DisplayLines = 11;
+    QLabel label;
+    ReceiveDisplay display(&label, displayState);
+    FakeMessageBoxes messages;
+    SteadyClock clock;
+    Exchange exchange(port, state, display, messages, clock);
+    QObject::connect(&port, &ComPort::onComm, &exchange, &Exchange::MSComm1_OnComm);
+    port.open();
+    std::unique_ptr<PtyStream> stream;
+    if (kind == "line") // "12.3" CR LF 160 times a second: a full 9600 baud line
+        stream = std::make_unique<PtyStream>(pty, "12.3\r\n", std::chrono::microseconds(6250));
+    else if (kind == "crs")
+        stream =
+            std::make_unique<PtyStream>(pty, QByteArray(4096, '\r'), std::chrono::microseconds(0));
+    else if (kind == "text")
+        stream =
+            std::make_unique<PtyStream>(pty, QByteArray(4096, '7'), std::chrono::microseconds(0));
+    QTest::qWait(300);
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer wall;
+        wall.start();
+        exchange.Wait4Com("1\r", 3.0f);
+        ms.push_back(wall.nsecsElapsed() / 1e6);
+        QTest::qWait(200); // the stream goes to the display meanwhile
+    }
+    const qint64 written = stream ? stream->written() : 0;
+    stream.reset();
+    std::sort(ms.begin(), ms.end());
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    std::printf("%.1f %.1f %ld %lld %lld\n", ms[ms.size() / 2], ms.back(), u.ru_maxrss / 1024,
+                static_cast<long long>(written), static_cast<long long>(display.text().size()));
+    return 0;
+}
+
+void streaming(const char* name, const char* kind) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--stream", kind});
+    child.waitForFinished(120000);
+    const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+    if (f.size() < 5) {
+        std::printf("exchange under %-28s failed\n", name);
+        return;
+    }
+    std::printf("a 3.0 s exchange under %-25s returns after: median %s ms, worst %s ms; peak "
+                "memory %s MiB (%.0f KiB streamed, display %s characters)\n",
+                name, f[0].constData(), f[1].constData(), f[2].constData(), f[3].toDouble() / 1024,
+                f[4].constData());
+}
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "--stream") return streamChild(argv[2]);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
+    streaming("a quiet line", "none");
+    streaming("measurements at line rate", "line");
+    streaming("a flood of CRs", "crs");
+    streaming("a flood without CR", "text");
     latency("lf", rounds);
     latency("cr", rounds);
     latency("crlf", rounds);
