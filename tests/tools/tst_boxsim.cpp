@@ -1,8 +1,15 @@
-// The box simulator: what its command line accepts.
+// The box simulator: what its command line accepts, and that its log tells the truth.
+#include "boxmodel.h"
+#include "boxsimprocess.h"
 #include "simoptions.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 SimOptions parse(const QStringList& args) {
@@ -12,6 +19,63 @@ SimOptions parse(const QStringList& args) {
     return SimOptions::parse(arguments);
 }
 
+// The bytes of the log's "tx" lines, their control characters written back as bytes.
+QByteArray loggedTx(const QString& log) {
+    QByteArray out;
+    for (const QString& line : log.split('\n')) {
+        if (!line.startsWith("tx ")) continue;
+        const QByteArray text = line.mid(3).toLatin1();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype close = text.indexOf('>', i);
+            if (text[i] != '<' || close < 0) {
+                out += text[i];
+                continue;
+            }
+            const QByteArray name = text.mid(i + 1, close - i - 1);
+            out += name == "CR" ? '\r' : name == "LF" ? '\n' : char(name.toInt(nullptr, 16));
+            i = close;
+        }
+    }
+    return out;
+}
+
+// The program's end of the simulator's line, opened as a raw terminal.
+class FarEnd {
+  public:
+    explicit FarEnd(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
+        termios tio{};
+        if (m_fd < 0 || ::tcgetattr(m_fd, &tio) != 0) return;
+        ::cfmakeraw(&tio);
+        ::tcsetattr(m_fd, TCSANOW, &tio);
+    }
+    ~FarEnd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool isOpen() const { return m_fd >= 0; }
+    bool write(const QByteArray& bytes) {
+        return ::write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+    // Reads until `lines` line ends have come, or nothing more came for quietMs.
+    QByteArray readLines(int lines, int quietMs) {
+        QByteArray out;
+        QElapsedTimer quiet;
+        quiet.start();
+        while (out.count('\n') < lines && quiet.elapsed() < quietMs) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n <= 0) continue;
+            out.append(buf, n);
+            quiet.restart();
+        }
+        return out;
+    }
+
+  private:
+    int m_fd;
+};
 } // namespace
 
 class TestBoxSim : public QObject {
@@ -143,6 +207,34 @@ class TestBoxSim : public QObject {
         const QString err = QString::fromUtf8(sim.readAllStandardError());
         QVERIFY2(err.startsWith("boxsim: " + args[0]), qPrintable(err));
         QVERIFY(err.endsWith(QString::fromUtf8(SimOptions::usage())));
+    }
+
+    // A burst larger than the terminal holds, while the far end does not read: the simulator
+    // sends what the terminal takes, keeps the rest in order, and logs exactly what it sent.
+    void burstIsLoggedAsSent() {
+        const int lines = 20000;
+        BoxSimProcess sim({"--burst", QString::number(lines)});
+        QVERIFY(sim.started());
+        FarEnd far(sim.path());
+        QVERIFY(far.isOpen());
+        // the simulator has seen the far end once it reads from it
+        QVERIFY(far.write("\r"));
+        QVERIFY(sim.waitReceived("<CR>"));
+
+        sim.burst();
+        QVERIFY(QTest::qWaitFor([&] { return !loggedTx(sim.log()).isEmpty(); }, 10000));
+        QTest::qWait(1000); // not reading: the terminal fills up
+        const QByteArray beforeReading = loggedTx(sim.log());
+        const qsizetype all = lines * qsizetype(BoxModel().measurement(1).size() + 2); // CR LF
+        QVERIFY2(beforeReading.size() < all / 2, "the terminal took the whole burst at once");
+
+        const QByteArray received = far.readLines(lines, 5000);
+        QCOMPARE(received.count('\n'), lines);
+        QCOMPARE(received.size(), all);
+        // the log line follows the write
+        QVERIFY(
+            QTest::qWaitFor([&] { return loggedTx(sim.log()).size() >= received.size(); }, 5000));
+        QCOMPARE(loggedTx(sim.log()), received);
     }
 };
 

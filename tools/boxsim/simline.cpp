@@ -15,7 +15,7 @@ using std::chrono::milliseconds;
 
 // Far more than any burst or reply needs: beyond it, a far end that never reads makes the
 // box drop lines instead of the simulator growing without end.
-constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxQueuedBytes = 4 * 1024 * 1024;
 
 std::string visible(const std::string& bytes) {
     std::string out;
@@ -140,11 +140,27 @@ void SimLine::receive() {
     }
 }
 
+// Writes what is due, in order. Returns false when the terminal takes no more for now: what
+// it did not take stays first in the queue.
 bool SimLine::writeDue() {
     while (!m_out.empty() && m_out.front().due <= Clock::now()) {
-        const std::string& bytes = m_out.front().bytes;
-        if (::write(m_master, bytes.data(), bytes.size()) > 0) log("tx", bytes);
-        m_queuedBytes -= bytes.size();
+        std::string& bytes = m_out.front().bytes;
+        const ssize_t n = ::write(m_master, bytes.data(), bytes.size());
+        if (n == 0) return false;
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
+            // The line failed under it: this piece is lost.
+            m_queuedBytes -= bytes.size();
+            m_out.pop_front();
+            continue;
+        }
+        const auto written = static_cast<std::size_t>(n);
+        log("tx", bytes.substr(0, written));
+        m_queuedBytes -= written;
+        if (written < bytes.size()) {
+            bytes.erase(0, written);
+            return false;
+        }
         m_out.pop_front();
     }
     return true;
