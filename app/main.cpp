@@ -10,10 +10,11 @@
 #include <QTextStream>
 
 int main(int argc, char* argv[]) {
-    // Options first: --help needs no display.
-    QStringList arguments;
+    // Options first: --help needs no display, and a path that cannot be opened is refused
+    // before any window.
+    QByteArrayList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << QByteArray(argv[i]);
     const Options options = Options::parse(arguments);
     if (options.exit) {
         QTextStream(options.exitCode ? stderr : stdout) << options.message;

@@ -1,8 +1,70 @@
 #include "options.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 
-Options Options::parse(const QStringList& arguments) {
+namespace {
+// The values given with --port, as the system handed them over; walks the arguments the way
+// the parser does.
+QByteArrayList rawPortValues(const QByteArrayList& arguments) {
+    QByteArrayList values;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QByteArray& a = arguments.at(i);
+        if (a == "--") break;
+        if (a == "--port" && i + 1 < arguments.size())
+            values << arguments.at(++i);
+        else if (a.startsWith("--port="))
+            values << a.mid(int(qstrlen("--port=")));
+    }
+    return values;
+}
+
+// A name in bytes for a message: characters that decode and print are shown as they are,
+// every other byte as \xNN (and a backslash as \\), so the user sees which bytes are at fault.
+QString visibleBytes(const QByteArray& bytes) {
+    QString out;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes.at(i));
+        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (i + length <= bytes.size()) {
+            const QUtf8StringView sequence(bytes.constData() + i, length);
+            const QString decoded = sequence.toString();
+            const char32_t c = decoded.toUcs4().value(0);
+            if (sequence.isValidUtf8() && QChar::isPrint(c) && c != '\\') {
+                out += decoded;
+                i += length;
+                continue;
+            }
+        }
+        out += lead == '\\' ? QStringLiteral("\\\\")
+                            : QStringLiteral("\\x%1").arg(QString::number(lead, 16).toUpper(), 2,
+                                                          QLatin1Char('0'));
+        ++i;
+    }
+    return out;
+}
+
+// Qt carries a file name as text: a name whose bytes do not decode would reach the serial
+// port with its bytes replaced and name some other device, or none.
+QString undecodablePortMessage(const QByteArrayList& arguments) {
+    for (const QByteArray& path : rawPortValues(arguments)) {
+        if (QFile::encodeName(QFile::decodeName(path)) == path) continue;
+        return QStringLiteral("boxtest: --port \"%1\": the path is not valid in the system's "
+                              "encoding, so it cannot be opened.\n"
+                              "(Bytes that are no printable character are shown as \\xNN.)\n"
+                              "Give the device through a link with a valid name instead, e.g.\n"
+                              "  ln -s <that path> /tmp/boxport\n"
+                              "  boxtest --port /tmp/boxport\n")
+            .arg(visibleBytes(path));
+    }
+    return {};
+}
+} // namespace
+
+Options Options::parse(const QByteArrayList& rawArguments) {
+    QStringList arguments;
+    for (const QByteArray& a : rawArguments)
+        arguments << QFile::decodeName(a);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Testprogramm für eine Messmittel-Schnittstellenbox an einer RS232-Schnittstelle.\n"
@@ -42,6 +104,12 @@ Options Options::parse(const QStringList& arguments) {
         options.exitCode = 2;
         options.message =
             "Unknown argument: " + parser.positionalArguments().first() + "\n\n" + helpText;
+        return options;
+    }
+    options.message = undecodablePortMessage(rawArguments);
+    if (!options.message.isEmpty()) {
+        options.exit = true;
+        options.exitCode = 2;
         return options;
     }
     options.ports = parser.values(port);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 
@@ -11,5 +12,7 @@ struct Options {
     int exitCode = 0;
     QString message; // what to print before leaving
 
-    static Options parse(const QStringList& arguments);
+    // The arguments as the system hands them over, program name first: bytes in the
+    // file-system encoding.
+    static Options parse(const QByteArrayList& arguments);
 };

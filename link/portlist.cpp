@@ -9,6 +9,18 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+namespace {
+// Device names and USB descriptions come from the system: a tooltip shows them as they are.
+// Qt guesses from the content whether a tooltip is rich text, so escaping alone would show
+// "&amp;" in a text it takes for plain; escaped text inside a paragraph is always taken for
+// rich text and always shows the characters themselves, line breaks included.
+QString plainToolTip(const QString& text) {
+    if (text.isEmpty()) return {};
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+} // namespace
+
 PortList::PortList(ComPort& port, MessageBoxes& messages, QComboBox* ComAus, QPushButton* Verbinden,
                    QObject* parent)
     : QObject(parent), m_port(port), m_messages(messages), m_ComAus(ComAus),
@@ -32,7 +44,7 @@ void PortList::FillPortList() {
             const QString description = m_port.deviceDescription(n);
             if (!description.isEmpty()) tip += " (" + description + ")";
             if (error == ComPort::PortInUse) tip += " – " + m_port.lastFailureReason();
-            m_ComAus->setItemData(row, tip, Qt::ToolTipRole);
+            m_ComAus->setItemData(row, plainToolTip(tip), Qt::ToolTipRole);
         } else if (error != ComPort::PortNotFound && error != ComPort::CannotOpen) {
             m_messages.MsgBox("Es ist ein Fehler an ComPort" + vbStr(n) + " aufgetreten!" +
                                   QChar(13) + "Fehler Nr.:" + vbStr(error),
@@ -44,8 +56,9 @@ void PortList::FillPortList() {
         if (m_port.isOpen()) m_port.close();
     }
     m_ComAus->setCurrentIndex(-1);
-    m_ComAus->setToolTip(leftOut.isEmpty() ? QString()
-                                           : tr("Nicht aufgeführt:\n") + leftOut.join(QChar('\n')));
+    m_ComAus->setToolTip(leftOut.isEmpty()
+                             ? QString()
+                             : plainToolTip(tr("Nicht aufgeführt:\n") + leftOut.join(QChar('\n'))));
 }
 
 void PortList::ComAus_Click() {

@@ -2,12 +2,26 @@
 #include "eventcombo.h"
 #include "fakes.h"
 #include "portlist.h"
+#include "portmap.h"
+#include "ptypair.h"
+#include "qtcomport.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
+// The text a tooltip shows: Qt takes it for rich text when it looks like that.
+QString displayed(const QString& toolTip) {
+    if (!Qt::mightBeRichText(toolTip)) return toolTip;
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText();
+}
+
 struct Rig {
     FakeComPort port;
     FakeMessageBoxes messages;
@@ -55,8 +69,43 @@ class TestPortList : public QObject {
         // refilling is no edit: Verbinden keeps its state
         QVERIFY(rig.Verbinden.isEnabled());
         // tooltips name the devices, and those left out with the reason
-        QVERIFY(rig.ComAus.itemData(3, Qt::ToolTipRole).toString().startsWith("/dev/fake3"));
-        QVERIFY(rig.ComAus.toolTip().contains("/dev/fake5"));
+        QVERIFY(
+            displayed(rig.ComAus.itemData(3, Qt::ToolTipRole).toString()).startsWith("/dev/fake3"));
+        QVERIFY(displayed(rig.ComAus.toolTip()).contains("/dev/fake5"));
+    }
+
+    // Device names come from the system: the tooltips show them as they are, never as markup.
+    void toolTipsShowDeviceNamesAsText_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("markup") << "<font color=red size=7>X";
+        QTest::newRow("entities") << "a&lt;b&gt;&amp;c";
+        QTest::newRow("ampersand") << "Tom & Jerry";
+    }
+    void toolTipsShowDeviceNamesAsText() {
+        QFETCH(QString, name);
+        // GIVEN a terminal and a plain file, both with that name
+        Pty pty;
+        QTemporaryDir dir;
+        const QString terminal = dir.filePath(name);
+        QVERIFY(QFile::link(pty.slavePath(), terminal));
+        const QString file = dir.filePath(name + " file");
+        QFile plain(file);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QtComPort port(PortMap({terminal, file}, false));
+        FakeMessageBoxes messages;
+        EventCombo ComAus;
+        QPushButton Verbinden;
+        PortList list(port, messages, &ComAus, &Verbinden);
+        // WHEN the list is filled
+        list.FillPortList();
+        // THEN the terminal is listed and the file left out, each named as it is
+        QCOMPARE(ComAus.count(), 3);
+        QCOMPARE(displayed(ComAus.itemData(2, Qt::ToolTipRole).toString()), terminal);
+        const QStringList leftOut = displayed(ComAus.toolTip()).split('\n');
+        QCOMPARE(leftOut.size(), 2);
+        QCOMPARE(leftOut[0], QString("Nicht aufgeführt:"));
+        QVERIFY2(leftOut[1].startsWith(file + ": "), qPrintable(leftOut[1]));
     }
 
     void noPortsLeavesTheTwoFixedEntries() {

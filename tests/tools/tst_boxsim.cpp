@@ -1,0 +1,242 @@
+// The box simulator: what its command line accepts, and that its log tells the truth.
+#include "boxmodel.h"
+#include "boxsimprocess.h"
+#include "simoptions.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+SimOptions parse(const QStringList& args) {
+    std::vector<std::string> arguments;
+    for (const QString& a : args)
+        arguments.push_back(a.toStdString());
+    return SimOptions::parse(arguments);
+}
+
+// The bytes of the log's "tx" lines, their control characters written back as bytes.
+QByteArray loggedTx(const QString& log) {
+    QByteArray out;
+    for (const QString& line : log.split('\n')) {
+        if (!line.startsWith("tx ")) continue;
+        const QByteArray text = line.mid(3).toLatin1();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype close = text.indexOf('>', i);
+            if (text[i] != '<' || close < 0) {
+                out += text[i];
+                continue;
+            }
+            const QByteArray name = text.mid(i + 1, close - i - 1);
+            out += name == "CR" ? '\r' : name == "LF" ? '\n' : char(name.toInt(nullptr, 16));
+            i = close;
+        }
+    }
+    return out;
+}
+
+// The program's end of the simulator's line, opened as a raw terminal.
+class FarEnd {
+  public:
+    explicit FarEnd(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
+        termios tio{};
+        if (m_fd < 0 || ::tcgetattr(m_fd, &tio) != 0) return;
+        ::cfmakeraw(&tio);
+        ::tcsetattr(m_fd, TCSANOW, &tio);
+    }
+    ~FarEnd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool isOpen() const { return m_fd >= 0; }
+    bool write(const QByteArray& bytes) {
+        return ::write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+    // Reads until `lines` line ends have come, or nothing more came for quietMs.
+    QByteArray readLines(int lines, int quietMs) {
+        QByteArray out;
+        QElapsedTimer quiet;
+        quiet.start();
+        while (out.count('\n') < lines && quiet.elapsed() < quietMs) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n <= 0) continue;
+            out.append(buf, n);
+            quiet.restart();
+        }
+        return out;
+    }
+
+  private:
+    int m_fd;
+};
+} // namespace
+
+class TestBoxSim : public QObject {
+    Q_OBJECT
+  private slots:
+    void refusesBadValues_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("delay: no number") << QStringList{"--delay", "abc"};
+        QTest::newRow("delay: negative") << QStringList{"--delay", "-1"};
+        QTest::newRow("delay: too long") << QStringList{"--delay", "60001"};
+        QTest::newRow("delay: overflow") << QStringList{"--delay", "99999999999999999999999"};
+        QTest::newRow("delay: trailing unit") << QStringList{"--delay", "5ms"};
+        QTest::newRow("delay: trailing blank") << QStringList{"--delay", "5 "};
+        QTest::newRow("delay: leading blank") << QStringList{"--delay", " 5"};
+        QTest::newRow("delay: fraction") << QStringList{"--delay", "2.5"};
+        QTest::newRow("delay: empty") << QStringList{"--delay", ""};
+        QTest::newRow("split: no number") << QStringList{"--split", "abc"};
+        QTest::newRow("split: negative") << QStringList{"--split", "-3"};
+        QTest::newRow("split: too large") << QStringList{"--split", "4097"};
+        QTest::newRow("rate: no number") << QStringList{"--rate", "abc"};
+        QTest::newRow("rate: tiny") << QStringList{"--rate", "1e-300"};
+        QTest::newRow("rate: too high") << QStringList{"--rate", "10001"};
+        QTest::newRow("rate: beyond double") << QStringList{"--rate", "1e400"};
+        QTest::newRow("rate: negative") << QStringList{"--rate", "-1"};
+        QTest::newRow("rate: nan") << QStringList{"--rate", "nan"};
+        QTest::newRow("rate: infinite") << QStringList{"--rate", "inf"};
+        QTest::newRow("rate: trailing junk") << QStringList{"--rate", "2x"};
+        QTest::newRow("burst: negative") << QStringList{"--burst", "-1"};
+        QTest::newRow("burst: too large") << QStringList{"--burst", "100001"};
+        QTest::newRow("burst: beyond int") << QStringList{"--burst", "2147483648"};
+        QTest::newRow("ignore: negative") << QStringList{"--ignore", "-1"};
+        QTest::newRow("ignore: beyond 64 bits") << QStringList{"--ignore", "18446744073709551616"};
+        QTest::newRow("kind: unknown") << QStringList{"--kind", "fast"};
+        QTest::newRow("format: unknown") << QStringList{"--format", "wide"};
+        QTest::newRow("eol: unknown") << QStringList{"--eol", "cr lf"};
+        QTest::newRow("value missing") << QStringList{"--kind", "zelk", "--delay"};
+        QTest::newRow("unknown option") << QStringList{"--speed", "9600"};
+    }
+    void refusesBadValues() {
+        QFETCH(QStringList, args);
+        const SimOptions o = parse(args);
+        QVERIFY(o.exit);
+        QCOMPARE(o.exitCode, 2);
+        const QString message = QString::fromStdString(o.message);
+        // the first line names the option at fault
+        QString option;
+        for (const QString& a : args)
+            if (a.startsWith("--")) option = a;
+        QVERIFY2(message.startsWith("boxsim: ") && message.section('\n', 0, 0).contains(option),
+                 qPrintable(message));
+        QVERIFY(message.endsWith(QString::fromUtf8(SimOptions::usage())));
+    }
+
+    void acceptsGoodValues_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("defaults") << QStringList{} << "delay split rate burst ignore"
+                                  << "5 0 0 20 0";
+        QTest::newRow("no delay") << QStringList{"--delay", "0"} << "delay"
+                                  << "0";
+        QTest::newRow("longest delay") << QStringList{"--delay", "60000"} << "delay"
+                                       << "60000";
+        QTest::newRow("split") << QStringList{"--split", "3"} << "split"
+                               << "3";
+        QTest::newRow("slow rate") << QStringList{"--rate", "0.001"} << "rate"
+                                   << "0.001";
+        QTest::newRow("rate with exponent") << QStringList{"--rate", "2.5e3"} << "rate"
+                                            << "2500";
+        QTest::newRow("rate off") << QStringList{"--rate", "0"} << "rate"
+                                  << "0";
+        QTest::newRow("largest burst") << QStringList{"--burst", "100000"} << "burst"
+                                       << "100000";
+        QTest::newRow("leading zeros") << QStringList{"--ignore", "007"} << "ignore"
+                                       << "7";
+        QTest::newRow("later wins") << QStringList{"--burst", "3", "--burst", "4"} << "burst"
+                                    << "4";
+        QTest::newRow("the rest") << QStringList{"--kind",       "zelk",   "--format", "long",
+                                                 "--eol",        "lf",     "--ident",  "<X>",
+                                                 "--timestamps", "--link", "/tmp/l",   "--log",
+                                                 "/tmp/f"}
+                                  << "kind format eol ident timestamps link log"
+                                  << "2 1 <0A> <X> 1 /tmp/l /tmp/f";
+    }
+    void acceptsGoodValues() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        const SimOptions o = parse(args);
+        QVERIFY2(!o.exit, o.message.c_str());
+        QStringList got;
+        for (const QString& f : field.split(' ')) {
+            if (f == "delay") got << QString::number(o.delay.count());
+            if (f == "split") got << QString::number(o.split);
+            if (f == "rate") got << QString::number(o.rate);
+            if (f == "burst") got << QString::number(o.burst);
+            if (f == "ignore") got << QString::number(o.ignore);
+            if (f == "kind") got << QString::number(int(o.box.kind));
+            if (f == "format") got << QString::number(int(o.box.format));
+            if (f == "eol") got << (o.eol == "\n" ? "<0A>" : "?");
+            if (f == "ident") got << QString::fromStdString(o.box.ident);
+            if (f == "timestamps") got << QString::number(o.timestamps);
+            if (f == "link") got << QString::fromStdString(o.linkPath);
+            if (f == "log") got << QString::fromStdString(o.logPath);
+        }
+        QCOMPARE(got.join(' '), value);
+    }
+
+    // The simulator itself: a bad value ends it with the usage on stderr, before any terminal.
+    void badValueEndsTheSimulator_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("delay") << QStringList{"--delay", "abc"};
+        QTest::newRow("split") << QStringList{"--split", "abc"};
+        QTest::newRow("rate") << QStringList{"--rate", "1e-300"};
+    }
+    void badValueEndsTheSimulator() {
+        QFETCH(QStringList, args);
+        QProcess sim;
+        sim.start(QStringLiteral(BOXSIM_PATH), args);
+        QVERIFY(sim.waitForStarted());
+        if (!sim.waitForFinished(20000)) {
+            sim.kill();
+            sim.waitForFinished();
+            QFAIL("the simulator is still running");
+        }
+        QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(sim.exitCode(), 2);
+        QVERIFY(sim.readAllStandardOutput().isEmpty()); // no terminal made
+        const QString err = QString::fromUtf8(sim.readAllStandardError());
+        QVERIFY2(err.startsWith("boxsim: " + args[0]), qPrintable(err));
+        QVERIFY(err.endsWith(QString::fromUtf8(SimOptions::usage())));
+    }
+
+    // A burst larger than the terminal holds, while the far end does not read: the simulator
+    // sends what the terminal takes, keeps the rest in order, and logs exactly what it sent.
+    void burstIsLoggedAsSent() {
+        const int lines = 20000;
+        BoxSimProcess sim({"--burst", QString::number(lines)});
+        QVERIFY(sim.started());
+        FarEnd far(sim.path());
+        QVERIFY(far.isOpen());
+        // the simulator has seen the far end once it reads from it
+        QVERIFY(far.write("\r"));
+        QVERIFY(sim.waitReceived("<CR>"));
+
+        sim.burst();
+        QVERIFY(QTest::qWaitFor([&] { return !loggedTx(sim.log()).isEmpty(); }, 10000));
+        QTest::qWait(1000); // not reading: the terminal fills up
+        const QByteArray beforeReading = loggedTx(sim.log());
+        const qsizetype all = lines * qsizetype(BoxModel().measurement(1).size() + 2); // CR LF
+        QVERIFY2(beforeReading.size() < all / 2, "the terminal took the whole burst at once");
+
+        const QByteArray received = far.readLines(lines, 5000);
+        QCOMPARE(received.count('\n'), lines);
+        QCOMPARE(received.size(), all);
+        // the log line follows the write
+        QVERIFY(
+            QTest::qWaitFor([&] { return loggedTx(sim.log()).size() >= received.size(); }, 5000));
+        QCOMPARE(loggedTx(sim.log()), received);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoxSim)
+#include "tst_boxsim.moc"

@@ -1,0 +1,190 @@
+#include "simline.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+using std::chrono::milliseconds;
+
+// Far more than any burst or reply needs: beyond it, a far end that never reads makes the
+// box drop lines instead of the simulator growing without end.
+constexpr std::size_t kMaxQueuedBytes = 4 * 1024 * 1024;
+
+std::string visible(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == '\r')
+            out += "<CR>";
+        else if (c == '\n')
+            out += "<LF>";
+        else if (c < 32 || c == 127 || c == '<') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "<%02X>", c);
+            out += buf;
+        } else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+} // namespace
+
+SimLine::SimLine(const SimOptions& options, std::FILE* log)
+    : m_options(options), m_box(options.box), m_log(log), m_ignore(options.ignore) {
+    if (options.rate > 0)
+        m_interval = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(1.0 / options.rate));
+}
+
+SimLine::~SimLine() {
+    if (!m_link.empty()) ::unlink(m_link.c_str());
+    if (m_master >= 0) ::close(m_master);
+}
+
+std::string SimLine::open() {
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
+        return std::string("openpty: ") + std::strerror(errno);
+    m_terminal = name;
+    termios tio{};
+    ::tcgetattr(slave, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, B9600);
+    ::tcsetattr(slave, TCSANOW, &tio);
+    // Like a real line, nobody holds the far end until the program under test opens it:
+    // what the box sends meanwhile is lost.
+    ::close(slave);
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+
+    if (!m_options.linkPath.empty()) {
+        ::unlink(m_options.linkPath.c_str());
+        if (::symlink(name, m_options.linkPath.c_str()) != 0)
+            return "--link: " + m_options.linkPath + ": " + std::strerror(errno);
+        m_link = m_options.linkPath;
+    }
+    return {};
+}
+
+void SimLine::run(const volatile std::sig_atomic_t& stop, volatile std::sig_atomic_t& burst) {
+    m_nextUnsolicited = Clock::now();
+    bool blocked = false; // the terminal took no more bytes: wait until it takes some again
+    while (!stop) {
+        const auto now = Clock::now();
+        if (burst) {
+            burst = 0;
+            for (int i = 0; i < m_options.burst; ++i)
+                queueLine(m_box.measurement(1 + i % 4), now);
+        }
+        queueUnsolicited(now);
+
+        pollfd p{m_master, static_cast<short>(POLLIN | (blocked ? POLLOUT : 0)), 0};
+        if (::poll(&p, 1, pollTimeoutMs(now, blocked)) < 0) continue;
+        if (p.revents & POLLHUP) {
+            // Nobody listens: drop what would go out and do not spin.
+            dropQueue();
+            blocked = false;
+            std::this_thread::sleep_for(milliseconds(5));
+            continue;
+        }
+        if (p.revents & POLLIN) receive();
+        blocked = !writeDue();
+    }
+}
+
+void SimLine::queueLine(const std::string& line, Clock::time_point at) {
+    const std::string bytes = line + m_options.eol;
+    if (m_queuedBytes + bytes.size() > kMaxQueuedBytes) return;
+    m_queuedBytes += bytes.size();
+    if (m_options.split == 0) {
+        m_out.push_back({at, bytes});
+        return;
+    }
+    for (std::size_t pos = 0; pos < bytes.size(); pos += m_options.split) {
+        m_out.push_back({at, bytes.substr(pos, m_options.split)});
+        at += milliseconds(3);
+    }
+}
+
+void SimLine::queueUnsolicited(Clock::time_point now) {
+    if (m_options.rate <= 0) return;
+    // Keeps the rate also above one line per poll; after a stall (a stopped process) it
+    // starts afresh instead of sending all it missed at once.
+    if (now - m_nextUnsolicited > milliseconds(100)) m_nextUnsolicited = now;
+    while (m_nextUnsolicited <= now) {
+        queueLine(m_box.measurement(1 + m_unsolicitedChannel++ % 4), now);
+        m_nextUnsolicited += m_interval;
+    }
+}
+
+void SimLine::receive() {
+    char buf[512];
+    const ssize_t n = ::read(m_master, buf, sizeof buf);
+    if (n <= 0) return;
+    std::string bytes(buf, static_cast<std::size_t>(n));
+    log("rx", bytes);
+    const std::size_t skip = std::min(m_ignore, bytes.size());
+    bytes.erase(0, skip);
+    m_ignore -= skip;
+    // A box measures one reading after the other: several readings come apart.
+    auto due = Clock::now() + m_options.delay;
+    for (const std::string& line : m_box.receive(bytes)) {
+        queueLine(line, due);
+        due += milliseconds(100);
+    }
+}
+
+// Writes what is due, in order. Returns false when the terminal takes no more for now: what
+// it did not take stays first in the queue.
+bool SimLine::writeDue() {
+    while (!m_out.empty() && m_out.front().due <= Clock::now()) {
+        std::string& bytes = m_out.front().bytes;
+        const ssize_t n = ::write(m_master, bytes.data(), bytes.size());
+        if (n == 0) return false;
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
+            // The line failed under it: this piece is lost.
+            m_queuedBytes -= bytes.size();
+            m_out.pop_front();
+            continue;
+        }
+        const auto written = static_cast<std::size_t>(n);
+        log("tx", bytes.substr(0, written));
+        m_queuedBytes -= written;
+        if (written < bytes.size()) {
+            bytes.erase(0, written);
+            return false;
+        }
+        m_out.pop_front();
+    }
+    return true;
+}
+
+void SimLine::dropQueue() {
+    m_out.clear();
+    m_queuedBytes = 0;
+}
+
+int SimLine::pollTimeoutMs(Clock::time_point now, bool blocked) const {
+    // Short enough to notice a far end that comes or goes.
+    Clock::duration wait = milliseconds(20);
+    if (!blocked && !m_out.empty()) wait = std::min(wait, m_out.front().due - now);
+    if (m_options.rate > 0) wait = std::min(wait, m_nextUnsolicited - now);
+    return static_cast<int>(std::max<long long>(0, std::chrono::ceil<milliseconds>(wait).count()));
+}
+
+void SimLine::log(const char* direction, const std::string& bytes) {
+    if (m_options.timestamps && std::strcmp(direction, "tx") == 0) {
+        const double at = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+        std::fprintf(m_log, "%s %s @%.6f\n", direction, visible(bytes).c_str(), at);
+    } else {
+        std::fprintf(m_log, "%s %s\n", direction, visible(bytes).c_str());
+    }
+    std::fflush(m_log);
+}
