@@ -7,11 +7,12 @@
 #include "form1.h"
 #include "qtcomport.h"
 #include "receivedisplay.h"
+#include "windowrig.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <algorithm>
@@ -98,16 +99,14 @@ void connectTime(const char* name, const QStringList& args) {
     Form1 form({port, messages, shell, clock});
     form.Form_Load();
     auto* combo = form.findChild<QComboBox*>("ComAus");
-    combo->setCurrentIndex(2);
-    emit combo->activated(2);
+    chooseFromList(combo, combo->itemText(2));
     QElapsedTimer wall;
     wall.start();
     form.findChild<QPushButton*>("Verbinden")->click();
     std::printf("connect to %-22s %5lld ms  (%s)\n", name, static_cast<long long>(wall.elapsed()),
                 qPrintable(form.state().BoxMode + "/" + form.state().BoxFormat));
 }
-void displayStream()
-{
+void displayStream() {
     // A box that sends many lines between two trims, for a long time.
     FormState state;
     state.DisplayLines = 11;
@@ -118,7 +117,8 @@ void displayStream()
     QElapsedTimer wall;
     wall.start();
     for (int i = 0; i < batches; ++i) {
-        for (QChar c : batch) display.AppendToDisplay(QString(c)); // one character per read
+        for (QChar c : batch)
+            display.AppendToDisplay(QString(c)); // one character per read
         display.TrimDisplay();
         if (i % 1000 == 0) QCoreApplication::processEvents(); // the label follows
     }

@@ -7,6 +7,7 @@
 #include "receivedisplay.h"
 #include "windowrig.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,8 +15,35 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
+// Opens the list with a click on the arrow and clicks the entry in it.
+void pickWithMouse(QComboBox* combo, const QString& entry) {
+    const int index = combo->findText(entry);
+    QVERIFY2(index >= 0, qPrintable(entry));
+    QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 4, combo->height() / 2));
+    QTRY_VERIFY(combo->view()->isVisible());
+    QAbstractItemView* list = combo->view();
+    const QModelIndex item = combo->model()->index(index, combo->modelColumn());
+    list->scrollTo(item);
+    // A click in the list right after the one that opened it counts as part of that one.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    QTRY_VERIFY(!list->isVisible());
+}
+
+// One step of the wheel with the pointer over the drop-down arrow, delivered as the window
+// system delivers it: a spontaneous event to the widget under the pointer.
+void wheelDownOverArrow(QComboBox* combo) {
+    const QPointF at(combo->width() - 4, combo->height() / 2);
+    QCOMPARE(combo->window()->childAt(combo->mapTo(combo->window(), at.toPoint())), combo);
+    QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::sendEvent(combo, &wheel);
+}
+
 struct Rig : WindowRig<FakeComPort> {
     Rig() {
         port.openErrors = {{1, 0}, {3, 0}};
@@ -213,36 +241,124 @@ class TestForm1 : public QObject {
         QCOMPARE(visited, (QStringList{"GeManager", "Verbinden", "ComAus"}));
     }
 
+    void comboEvents_data() {
+        // Steps: "pick:E" opens the list with the mouse and clicks entry E; "type:T" types T;
+        // "focus:N" clicks control N; "wheel" turns the wheel one step down over the combo box;
+        // anything else names a key pressed where the focus is.
+        QTest::addColumn<QString>("combo");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("enabled"); // Verbinden
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("messages");
+        const QString designed = "Verbindung zur Box herstellen";
+        auto row = [](const char* name, const char* combo, const QStringList& steps, int clicks,
+                      int changes, const QString& text, bool enabled, const QString& caption,
+                      const QStringList& messages = {}) {
+            QTest::newRow(name) << combo << steps << clicks << changes << text << enabled << caption
+                                << messages;
+        };
+        row("pick", "ComAus", {"pick:Box suchen"}, 1, 0, "Box suchen", true, "Box suchen!");
+        row("pick refresh", "ComAus", {"pick:Liste aktualisieren"}, 1, 0, "", false,
+            "Box verbinden!", {"Liste wurde aktualisiert!"});
+        row("pick, edit back", "ComAus", {"pick:Com 1", "Backspace", "type:1"}, 1, 2, "Com 1", true,
+            "Box verbinden!");
+        row("pick, edit away", "ComAus", {"pick:Com 1", "Backspace"}, 1, 1, "Com ", false,
+            "Box verbinden!");
+        row("pick, retype it", "ComAus", {"pick:Com 1", "Ctrl+A", "type:Com 1"}, 1, 5, "Com 1",
+            true, "Box verbinden!");
+        row("pick, edit, pick again", "ComAus", {"pick:Com 1", "Backspace", "pick:Com 1"}, 2, 1,
+            "Com 1", true, "Box verbinden!");
+        row("type an entry, Tab", "ComAus", {"type:Box suchen", "Tab"}, 0, 10, "Box suchen", false,
+            designed);
+        row("type an entry, Enter", "ComAus", {"type:Box suchen", "Return"}, 0, 10, "Box suchen",
+            false, designed);
+        row("type refresh, Tab", "ComAus", {"type:Liste aktualisieren", "Tab"}, 0, 19,
+            "Liste aktualisieren", false, designed);
+        row("type refresh, Enter", "ComAus", {"type:Liste aktualisieren", "Return"}, 0, 19,
+            "Liste aktualisieren", false, designed);
+        row("type an entry, open and close the list", "ComAus", {"type:Com 3", "F4", "Escape"}, 0,
+            5, "Com 3", true, "Box verbinden!");
+        row("arrow key in the closed field", "ComAus", {"pick:Box suchen", "Down"}, 2, 0, "Com 1",
+            true, "Box verbinden!");
+        row("wheel with focus", "ComAus", {"pick:Box suchen", "wheel"}, 2, 0, "Com 1", true,
+            "Box verbinden!");
+        row("wheel without focus", "ComAus", {"focus:GeManager", "wheel"}, 0, 0, "", true,
+            designed);
+        row("Kanal: pick", "Kanal", {"pick:12"}, 1, 0, "12", true, designed);
+        row("Kanal: type an entry, Tab", "Kanal", {"type:12", "Tab"}, 0, 2, "12", true, designed);
+        row("Kanal: wheel without focus", "Kanal", {"focus:GeManager", "wheel"}, 0, 0, "", true,
+            designed);
+        row("FNum: type an entry, Enter", "FNum", {"type:7", "Return"}, 0, 1, "7", true, designed);
+        row("Anzahl: pick, edit back", "Anzahl", {"pick:3", "Backspace", "type:3"}, 1, 2, "3", true,
+            designed);
+    }
     void comboEvents() {
-        // A pick from the list is a click; typing and text set by code are changes; never both.
+        // A choice from the list is a click, typing is a change, never both; typing an entry's
+        // text and leaving the field or pressing Enter choose nothing. Real key, mouse and wheel
+        // events on the shown window.
+        QFETCH(QString, combo);
+        QFETCH(QStringList, steps);
+        QFETCH(int, clicks);
+        QFETCH(int, changes);
+        QFETCH(QString, text);
+        QFETCH(bool, enabled);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, messages);
         Rig rig;
+        rig.get("Frame5")->show(); // as for a connected "Zelk" box
         rig.show();
+        auto* box = rig.get<EventCombo>(combo);
+        box->setFocus();
+        QSignalSpy clickSpy(box, &EventCombo::Click);
+        QSignalSpy changeSpy(box, &EventCombo::Change);
+        for (const QString& step : steps) {
+            if (step.startsWith("pick:")) {
+                pickWithMouse(box, step.mid(5));
+            } else if (step.startsWith("type:")) {
+                QTest::keyClicks(QApplication::focusWidget(), step.mid(5));
+            } else if (step.startsWith("focus:")) {
+                QTest::mouseClick(rig.get(step.mid(6)), Qt::LeftButton);
+                QVERIFY(!box->hasFocus());
+            } else if (step == "wheel") {
+                const bool focused = box->hasFocus();
+                wheelDownOverArrow(box);
+                QCOMPARE(box->hasFocus(), focused); // the wheel takes no focus
+            } else {
+                const QKeySequence key(step);
+                QTest::keyClick(QApplication::focusWidget(), key[0].key(),
+                                key[0].keyboardModifiers());
+            }
+        }
+        QCOMPARE(clickSpy.size(), clicks);
+        QCOMPARE(changeSpy.size(), changes);
+        QCOMPARE(box->currentText(), text);
+        auto* verbinden = rig.get<QPushButton>("Verbinden");
+        QCOMPARE(verbinden->isEnabled(), enabled);
+        QCOMPARE(verbinden->text(), caption);
+        QCOMPARE(rig.messages.texts(), messages);
+    }
+
+    void comboTextsByCode() {
+        // Text set by code is a change; the list showing an entry or being refilled is neither.
+        Rig rig;
         auto* comAus = rig.get<EventCombo>("ComAus");
         QSignalSpy clicks(comAus, &EventCombo::Click);
         QSignalSpy changes(comAus, &EventCombo::Change);
-        comAus->setFocus();
-        QTest::keyClick(comAus, Qt::Key_Down); // picks the first entry, as the list does
-        QCOMPARE(clicks.size(), 1);
+        comAus->setCurrentIndex(3);
+        QCOMPARE(comAus->currentText(), QString("Com 3"));
         QCOMPARE(changes.size(), 0);
-        QCOMPARE(rig.messages.texts(), QStringList{"Liste wurde aktualisiert!"}); // it refreshed
-        comAus->setCurrentIndex(0); // the list showing an entry is no edit either
-        QTest::keyClick(comAus, Qt::Key_Down);
-        QCOMPARE(comAus->currentText(), QString("Box suchen"));
-        QCOMPARE(clicks.size(), 2);
-        QCOMPARE(changes.size(), 0);
-        QCOMPARE(rig.get<QPushButton>("Verbinden")->text(), QString("Box suchen!"));
-        QTest::keyClicks(comAus->lineEdit(), "x");
+        comAus->setEditText("Com 1");
         QCOMPARE(changes.size(), 1);
-        comAus->setEditText("Com 3");
+        comAus->setEditText("Com 3"); // the current entry's text, still set by code
         QCOMPARE(changes.size(), 2);
-        QCOMPARE(clicks.size(), 2);
-
-        auto* kanal = rig.get<EventCombo>("Kanal");
-        QSignalSpy kanalChanges(kanal, &EventCombo::Change);
-        kanal->setCurrentIndex(11);
-        emit kanal->activated(11);
-        QCOMPARE(kanalChanges.size(), 0);
-        QCOMPARE(kanal->currentText(), QString("12"));
+        comAus->clear();
+        comAus->addItems({"a", "b"});
+        comAus->setCurrentIndex(-1);
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(clicks.size(), 0);
     }
 
     void resizing_data() {

@@ -2,6 +2,7 @@
 #include "eventcombo.h"
 #include "fakes.h"
 #include "portlist.h"
+#include "windowrig.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,11 +25,7 @@ struct Rig {
             out << ComAus.itemText(i);
         return out;
     }
-    void choose(const QString& entry) {
-        const int index = ComAus.findText(entry);
-        ComAus.setCurrentIndex(index); // what the list does on a pick ...
-        emit ComAus.activated(index);  // ... and then reports
-    }
+    void choose(const QString& entry) { chooseFromList(&ComAus, entry); }
 };
 } // namespace
 
