@@ -4,6 +4,7 @@
 #include "fakes.h"
 #include "form1.h"
 #include "layout.h"
+#include "qtmessageboxes.h"
 #include "receivedisplay.h"
 #include "windowrig.h"
 
@@ -12,10 +13,16 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QTranslator>
 #include <QtTest/qtestspontaneevent.h>
+#include <algorithm>
+#include <functional>
 
 namespace {
 // Opens the list with a click on the arrow and clicks the entry in it.
@@ -359,6 +366,84 @@ class TestForm1 : public QObject {
         comAus->setCurrentIndex(-1);
         QCOMPARE(changes.size(), 2);
         QCOMPARE(clicks.size(), 0);
+    }
+
+    void messageBoxButtons_data() {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QStringList>("words"); // left to right on the screen
+        QTest::addColumn<int>("defaultAnswer");
+        QTest::addColumn<int>("escapeAnswer"); // 0: Escape and the close box do nothing
+        QTest::addColumn<bool>("qtGerman");    // with Qt's own German catalogue
+        const QStringList ari{"Abbrechen", "Wiederholen", "Ignorieren"};
+        QTest::newRow("Abort, Retry, Ignore") << 0x242 << ari << 5 << 0 << false;
+        QTest::newRow("Abort, Retry, Ignore, Qt's German") << 0x242 << ari << 5 << 0 << true;
+        QTest::newRow("OK") << 0x30 << QStringList{"OK"} << 1 << 1 << false;
+        QTest::newRow("Yes, No, Cancel")
+            << 0x3 << QStringList{"&Ja", "&Nein", "Abbrechen"} << 6 << 2 << false;
+        QTest::newRow("Yes, No, second default")
+            << 0x104 << QStringList{"&Ja", "&Nein"} << 7 << 0 << false;
+    }
+    void messageBoxButtons() {
+        // The real modal box: buttons in the order the flag value names them, the default one
+        // focused and answering Enter, Escape and closing only where Windows allows them.
+        QFETCH(int, flags);
+        QFETCH(QStringList, words);
+        QFETCH(int, defaultAnswer);
+        QFETCH(int, escapeAnswer);
+        QFETCH(bool, qtGerman);
+        QTranslator* german = qtGerman ? installQtGerman(*qApp) : nullptr;
+        const auto uninstall = qScopeGuard([german] { delete german; });
+        if (qtGerman && !german)
+            QSKIP("Qt's German catalogue is not installed (qt6-translations-l10n)");
+        if (german) // the words come from Qt
+            QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Retry"),
+                     QString("Wiederholen"));
+
+        QtMessageBoxes boxes;
+        QStringList seenWords;
+        QString seenDefault;
+        bool defaultFocused = false;
+        bool closedByEscape = false;
+        bool closedByCloseBox = false;
+        // Runs once the box is open, as the user; whatever happens, the box ends.
+        auto whenOpen = [](std::function<void(QMessageBox*)> act) {
+            QTimer::singleShot(0, [act] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                box->activateWindow();
+                if (QTest::qWaitForWindowActive(box)) act(box);
+                if (box->isVisible()) box->done(0);
+            });
+        };
+        whenOpen([&](QMessageBox* box) {
+            QList<QAbstractButton*> shown;
+            for (QAbstractButton* b : box->buttons())
+                if (b->isVisible()) shown << b;
+            std::sort(shown.begin(), shown.end(), [box](QAbstractButton* a, QAbstractButton* b) {
+                return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
+            });
+            for (QAbstractButton* b : shown)
+                seenWords << b->text();
+            seenDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
+            defaultFocused = QApplication::focusWidget() == box->defaultButton();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QCOMPARE(boxes.MsgBox("Text", flags, "Titel"), defaultAnswer);
+        QCOMPARE(seenWords, words);
+        QCOMPARE(seenDefault, words.value((flags >> 8) & 3));
+        QVERIFY(defaultFocused);
+
+        whenOpen([&](QMessageBox* box) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            closedByEscape = !box->isVisible();
+            if (closedByEscape) return;
+            box->close(); // as the close box in the title bar does
+            closedByCloseBox = !box->isVisible();
+            if (!closedByCloseBox) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QCOMPARE(boxes.MsgBox("Text", flags, "Titel"), escapeAnswer ? escapeAnswer : defaultAnswer);
+        QCOMPARE(closedByEscape, escapeAnswer != 0);
+        QVERIFY(!closedByCloseBox);
     }
 
     void resizing_data() {
