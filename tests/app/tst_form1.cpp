@@ -490,6 +490,42 @@ class TestForm1 : public QObject {
         QCOMPARE(rig.form.display().text().count('\r'), 13);
     }
 
+    void maximisingAndRestoringResizeOnce() {
+        // One maximise or restore runs Form_Resize once: a display over its limit loses at
+        // most one line each time, and none when the new size has room for it.
+        Rig rig;
+        rig.show();
+        const FormState& s = rig.form.state();
+        auto lines = [&] { return int(rig.form.display().text().count('\r')); };
+        rig.form.resize(rig.form.px(9015), rig.form.px(8200 - 375)); // 14 lines
+        QTRY_COMPARE(int(s.DisplayLines), 14);
+        rig.form.display().AppendToDisplay(QString("L\r").repeated(14));
+        rig.form.resize(rig.form.px(9015), rig.form.px(7200)); // 11 lines
+        QTRY_COMPARE(int(s.DisplayLines), 11);
+        QCOMPARE(lines(), 13);
+
+        rig.form.showMaximized();
+        QTRY_VERIFY(s.DisplayLines > 13);
+        QCOMPARE(lines(), 13);
+        const int full = s.DisplayLines;
+        rig.form.display().AppendToDisplay(QString("L\r").repeated(full - 13));
+        QCOMPARE(lines(), full);
+
+        rig.form.showNormal();
+        QTRY_COMPARE(int(s.DisplayLines), 11);
+        QTest::qWait(50); // room for a second run, were there one
+        QCOMPARE(lines(), full - 1);
+
+        rig.form.showMinimized();
+        QTest::qWait(50);
+        QCOMPARE(lines(), full - 1);
+        rig.form.showNormal(); // back from minimised, same size
+        QTRY_COMPARE(lines(), full - 2);
+        QTest::qWait(50);
+        QCOMPARE(lines(), full - 2);
+        QCOMPARE(int(s.DisplayLines), 11);
+    }
+
     void neverSmallerThanDesigned() {
         Rig rig;
         rig.show();
