@@ -13,7 +13,7 @@ namespace {
 struct Button {
     QDialogButtonBox::StandardButton standard;
     const char* qtWord; // Qt's untranslated word for it
-    const char* german; // Windows' German word, where Qt has none in German
+    const char* german; // its German word, for where Qt speaks only English
     int answer;
 };
 const Button kOk{QDialogButtonBox::Ok, "OK", "OK", MessageBoxes::Ok};

@@ -1,5 +1,5 @@
 // The window as built: its controls, their states, tab order, wiring, start-up, shut-down,
-// resizing and the shell shortcuts.
+// resizing, the shell shortcuts and the real message boxes.
 #include "eventcombo.h"
 #include "fakes.h"
 #include "form1.h"
