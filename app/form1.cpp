@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <utility>
 
 namespace {
 QFont namedFont(const QStringList& families, double points, bool underline = false) {
@@ -342,12 +343,25 @@ void Form1::Form_Unload() {
 
 void Form1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    m_restorePending = false;
     Form_Resize();
 }
 
 void Form1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) Form_Resize();
+    if (event->type() != QEvent::WindowStateChange) return;
+    // Maximising and restoring change the size, and its resize event runs Form_Resize once.
+    // Coming back from minimised keeps the size and brings no resize event: run it then, once,
+    // unless a resize event has come meanwhile or the window is minimised again.
+    const auto old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if (!(old & Qt::WindowMinimized) || isMinimized()) return;
+    m_restorePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (std::exchange(m_restorePending, false)) Form_Resize();
+        },
+        Qt::QueuedConnection);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -75,6 +75,7 @@ class Form1 : public QWidget {
     FormState m_state;
     double m_dpi = 96;
     bool m_loaded = false;
+    bool m_restorePending = false; // back from minimised, Form_Resize still to run
 
     // controls
     QLabel* Label1;

@@ -23,6 +23,7 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("boxtest"));
+    installQtGerman(app);
 
     QtComPort port(PortMap(options.ports, options.systemPorts));
     QtMessageBoxes messages;

@@ -1,7 +1,69 @@
 #include "qtmessageboxes.h"
 
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
+#include <vector>
+
+namespace {
+struct Button {
+    QDialogButtonBox::StandardButton standard;
+    const char* qtWord; // Qt's untranslated word for it
+    const char* german; // its German word, for where Qt speaks only English
+    int answer;
+};
+const Button kOk{QDialogButtonBox::Ok, "OK", "OK", MessageBoxes::Ok};
+const Button kCancel{QDialogButtonBox::Cancel, "Cancel", "Abbrechen", MessageBoxes::Cancel};
+const Button kAbort{QDialogButtonBox::Abort, "Abort", "Abbrechen", MessageBoxes::Abort};
+const Button kRetry{QDialogButtonBox::Retry, "Retry", "Wiederholen", MessageBoxes::Retry};
+const Button kIgnore{QDialogButtonBox::Ignore, "Ignore", "Ignorieren", MessageBoxes::Ignore};
+const Button kYes{QDialogButtonBox::Yes, "&Yes", "&Ja", MessageBoxes::Yes};
+const Button kNo{QDialogButtonBox::No, "&No", "&Nein", MessageBoxes::No};
+
+// The buttons of a Windows message box, left to right, by the low digit of its flag value.
+std::vector<Button> buttonsFor(int flags) {
+    switch (flags & 0xF) {
+    case 1:
+        return {kOk, kCancel};
+    case MessageBoxes::AbortRetryIgnore:
+        return {kAbort, kRetry, kIgnore};
+    case 3:
+        return {kYes, kNo, kCancel};
+    case 4:
+        return {kYes, kNo};
+    case 5:
+        return {kRetry, kCancel};
+    default:
+        return {kOk};
+    }
+}
+
+// The word the platform puts on the standard button, unless it is Qt's untranslated English.
+QString platformWord(const Button& b) {
+    QDialogButtonBox probe;
+    const QString word = probe.addButton(b.standard)->text();
+    return word == QLatin1String(b.qtWord) ? QString::fromUtf8(b.german) : word;
+}
+
+QMessageBox::Icon iconFor(int flags) {
+    switch (flags & 0x70) {
+    case MessageBoxes::Critical:
+        return QMessageBox::Critical;
+    case 0x20:
+        return QMessageBox::Question;
+    case MessageBoxes::Exclamation:
+        return QMessageBox::Warning;
+    case MessageBoxes::Information:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+} // namespace
 
 int QtMessageBoxes::MsgBox(const QString& text, int flags, const QString& title) {
     QMessageBox box(m_parent);
@@ -9,46 +71,47 @@ int QtMessageBoxes::MsgBox(const QString& text, int flags, const QString& title)
     box.setTextFormat(Qt::PlainText);
     QString shown = text;
     box.setText(shown.replace(QChar(13), QChar('\n')));
-    switch (flags & 0x70) {
-    case MessageBoxes::Critical:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case 0x20:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case MessageBoxes::Exclamation:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case MessageBoxes::Information:
-        box.setIcon(QMessageBox::Information);
-        break;
-    default:
-        box.setIcon(QMessageBox::NoIcon);
-        break;
-    }
+    box.setIcon(iconFor(flags));
+
     struct Choice {
         QPushButton* button;
         int answer;
     };
     std::vector<Choice> choices;
-    auto add = [&](const QString& caption, QMessageBox::ButtonRole role, int answer) {
-        choices.push_back({box.addButton(caption, role), answer});
-    };
-    switch (flags & 0x7) {
-    case MessageBoxes::AbortRetryIgnore:
-        add(QStringLiteral("Abbrechen"), QMessageBox::RejectRole, MessageBoxes::Abort);
-        add(QStringLiteral("Wiederholen"), QMessageBox::AcceptRole, MessageBoxes::Retry);
-        add(QStringLiteral("Ignorieren"), QMessageBox::DestructiveRole, MessageBoxes::Ignore);
-        break;
-    default:
-        add(QStringLiteral("OK"), QMessageBox::AcceptRole, MessageBoxes::Ok);
-        break;
+    const Choice* escape = nullptr;
+    // One role for all keeps them in the order they are added, on every platform's layout.
+    for (const Button& b : buttonsFor(flags))
+        choices.push_back({box.addButton(platformWord(b), QMessageBox::ActionRole), b.answer});
+    // Windows: Escape and the close box answer Cancel; without Cancel, OK; a box with neither
+    // (Abort/Retry/Ignore, Yes/No) cannot be closed but by one of its buttons.
+    for (const int answer : {MessageBoxes::Cancel, MessageBoxes::Ok})
+        for (const Choice& c : choices)
+            if (!escape && c.answer == answer) escape = &c;
+    if (escape) {
+        box.setEscapeButton(escape->button);
+    } else {
+        // QMessageBox then ignores Escape and close events; this also hides the close box.
+        box.setWindowFlag(Qt::CustomizeWindowHint);
+        box.setWindowFlag(Qt::WindowCloseButtonHint, false);
     }
     const size_t defaultIndex = std::min<size_t>((flags >> 8) & 0x3, choices.size() - 1);
     box.setDefaultButton(choices[defaultIndex].button);
-    box.setEscapeButton(choices.front().button);
     box.exec();
     for (const Choice& c : choices)
         if (box.clickedButton() == c.button) return c.answer;
-    return choices.front().answer;
+    // Gone without a choice, as when the program ends: the answer of Escape, or the first
+    // button, which for Abort/Retry/Ignore ends what asked.
+    return escape ? escape->answer : choices.front().answer;
+}
+
+QTranslator* installQtGerman(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
 }

@@ -2,9 +2,13 @@
 
 #include "messageboxes.h"
 
+class QCoreApplication;
+class QTranslator;
 class QWidget;
 
-// Real modal message boxes.
+// Real modal message boxes that behave as the Windows ones the flag values name: the buttons
+// left to right in the order the flag value names them, in the platform's German words, the
+// default button it names, and Escape or closing the box only where Windows allows them.
 class QtMessageBoxes final : public MessageBoxes {
   public:
     explicit QtMessageBoxes(QWidget* parent = nullptr) : m_parent(parent) {}
@@ -14,3 +18,9 @@ class QtMessageBoxes final : public MessageBoxes {
   private:
     QWidget* m_parent;
 };
+
+// The program speaks German whatever the system's language: this puts Qt's own texts (the
+// standard button words, the edit menus) into German from Qt's catalogue. Returns the
+// translator installed, owned by app, or nullptr where the system has no such catalogue; the
+// message boxes then use German words of their own.
+QTranslator* installQtGerman(QCoreApplication& app);

@@ -8,6 +8,7 @@
 #include "ptypair.h"
 #include "qtcomport.h"
 #include "receivedisplay.h"
+#include "windowrig.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,8 +71,8 @@ void latency(const char* eol, int rounds) {
         if (!line.state.ResponseComplete) continue;
         // the log is flushed right after the write: wait until it shows this reply's write
         double wrote = 0;
-        QTest::qWaitFor([&] { return (wrote = writeTime(line.sim, i + 1)) > 0; }, 1000);
-        ms.push_back((returned - wrote) * 1000);
+        if (QTest::qWaitFor([&] { return (wrote = writeTime(line.sim, i + 1)) > 0; }, 1000))
+            ms.push_back((returned - wrote) * 1000);
     }
     std::sort(ms.begin(), ms.end());
     if (ms.empty()) {
@@ -104,8 +105,7 @@ void connectTime(const char* name, const QStringList& args) {
     Form1 form({port, messages, shell, clock});
     form.Form_Load();
     auto* combo = form.findChild<QComboBox*>("ComAus");
-    combo->setCurrentIndex(2);
-    emit combo->activated(2);
+    chooseFromList(combo, combo->itemText(2));
     QElapsedTimer wall;
     wall.start();
     form.findChild<QPushButton*>("Verbinden")->click();

@@ -14,7 +14,7 @@ class MessageBoxes {
         Information = 0x40,
         DefaultButton3 = 0x200,
     };
-    enum Answer : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5 };
+    enum Answer : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
     virtual ~MessageBoxes() = default;
     // A CR in the text is a line break. Returns the answer chosen.

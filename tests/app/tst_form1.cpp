@@ -1,21 +1,56 @@
 // The window as built: its controls, their states, tab order, wiring, start-up, shut-down,
-// resizing and the shell shortcuts.
+// resizing, the shell shortcuts and the real message boxes.
 #include "eventcombo.h"
 #include "fakes.h"
 #include "form1.h"
 #include "layout.h"
+#include "qtmessageboxes.h"
 #include "receivedisplay.h"
 #include "windowrig.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QTranslator>
+#include <QtTest/qtestspontaneevent.h>
+#include <algorithm>
+#include <functional>
 
 namespace {
+// Opens the list with a click on the arrow and clicks the entry in it.
+void pickWithMouse(QComboBox* combo, const QString& entry) {
+    const int index = combo->findText(entry);
+    QVERIFY2(index >= 0, qPrintable(entry));
+    QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 4, combo->height() / 2));
+    QTRY_VERIFY(combo->view()->isVisible());
+    QAbstractItemView* list = combo->view();
+    const QModelIndex item = combo->model()->index(index, combo->modelColumn());
+    list->scrollTo(item);
+    // A click in the list right after the one that opened it counts as part of that one.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    QTRY_VERIFY(!list->isVisible());
+}
+
+// One step of the wheel with the pointer over the drop-down arrow, delivered as the window
+// system delivers it: a spontaneous event to the widget under the pointer.
+void wheelDownOverArrow(QComboBox* combo) {
+    const QPointF at(combo->width() - 4, combo->height() / 2);
+    QCOMPARE(combo->window()->childAt(combo->mapTo(combo->window(), at.toPoint())), combo);
+    QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::sendEvent(combo, &wheel);
+}
+
 struct Rig : WindowRig<FakeComPort> {
     Rig() {
         port.openErrors = {{1, 0}, {3, 0}};
@@ -213,36 +248,202 @@ class TestForm1 : public QObject {
         QCOMPARE(visited, (QStringList{"GeManager", "Verbinden", "ComAus"}));
     }
 
+    void comboEvents_data() {
+        // Steps: "pick:E" opens the list with the mouse and clicks entry E; "type:T" types T;
+        // "focus:N" clicks control N; "wheel" turns the wheel one step down over the combo box;
+        // anything else names a key pressed where the focus is.
+        QTest::addColumn<QString>("combo");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("enabled"); // Verbinden
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("messages");
+        const QString designed = "Verbindung zur Box herstellen";
+        auto row = [](const char* name, const char* combo, const QStringList& steps, int clicks,
+                      int changes, const QString& text, bool enabled, const QString& caption,
+                      const QStringList& messages = {}) {
+            QTest::newRow(name) << combo << steps << clicks << changes << text << enabled << caption
+                                << messages;
+        };
+        row("pick", "ComAus", {"pick:Box suchen"}, 1, 0, "Box suchen", true, "Box suchen!");
+        row("pick refresh", "ComAus", {"pick:Liste aktualisieren"}, 1, 0, "", false,
+            "Box verbinden!", {"Liste wurde aktualisiert!"});
+        row("pick, edit back", "ComAus", {"pick:Com 1", "Backspace", "type:1"}, 1, 2, "Com 1", true,
+            "Box verbinden!");
+        row("pick, edit away", "ComAus", {"pick:Com 1", "Backspace"}, 1, 1, "Com ", false,
+            "Box verbinden!");
+        row("pick, retype it", "ComAus", {"pick:Com 1", "Ctrl+A", "type:Com 1"}, 1, 5, "Com 1",
+            true, "Box verbinden!");
+        row("pick, edit, pick again", "ComAus", {"pick:Com 1", "Backspace", "pick:Com 1"}, 2, 1,
+            "Com 1", true, "Box verbinden!");
+        row("type an entry, Tab", "ComAus", {"type:Box suchen", "Tab"}, 0, 10, "Box suchen", false,
+            designed);
+        row("type an entry, Enter", "ComAus", {"type:Box suchen", "Return"}, 0, 10, "Box suchen",
+            false, designed);
+        row("type refresh, Tab", "ComAus", {"type:Liste aktualisieren", "Tab"}, 0, 19,
+            "Liste aktualisieren", false, designed);
+        row("type refresh, Enter", "ComAus", {"type:Liste aktualisieren", "Return"}, 0, 19,
+            "Liste aktualisieren", false, designed);
+        row("type an entry, open and close the list", "ComAus", {"type:Com 3", "F4", "Escape"}, 0,
+            5, "Com 3", true, "Box verbinden!");
+        row("arrow key in the closed field", "ComAus", {"pick:Box suchen", "Down"}, 2, 0, "Com 1",
+            true, "Box verbinden!");
+        row("wheel with focus", "ComAus", {"pick:Box suchen", "wheel"}, 2, 0, "Com 1", true,
+            "Box verbinden!");
+        row("wheel without focus", "ComAus", {"focus:GeManager", "wheel"}, 0, 0, "", true,
+            designed);
+        row("Kanal: pick", "Kanal", {"pick:12"}, 1, 0, "12", true, designed);
+        row("Kanal: type an entry, Tab", "Kanal", {"type:12", "Tab"}, 0, 2, "12", true, designed);
+        row("Kanal: wheel without focus", "Kanal", {"focus:GeManager", "wheel"}, 0, 0, "", true,
+            designed);
+        row("FNum: type an entry, Enter", "FNum", {"type:7", "Return"}, 0, 1, "7", true, designed);
+        row("Anzahl: pick, edit back", "Anzahl", {"pick:3", "Backspace", "type:3"}, 1, 2, "3", true,
+            designed);
+    }
     void comboEvents() {
-        // A pick from the list is a click; typing and text set by code are changes; never both.
+        // A choice from the list is a click, typing is a change, never both; typing an entry's
+        // text and leaving the field or pressing Enter choose nothing. Real key, mouse and wheel
+        // events on the shown window.
+        QFETCH(QString, combo);
+        QFETCH(QStringList, steps);
+        QFETCH(int, clicks);
+        QFETCH(int, changes);
+        QFETCH(QString, text);
+        QFETCH(bool, enabled);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, messages);
         Rig rig;
+        rig.get("Frame5")->show(); // as for a connected "Zelk" box
         rig.show();
+        auto* box = rig.get<EventCombo>(combo);
+        box->setFocus();
+        QSignalSpy clickSpy(box, &EventCombo::Click);
+        QSignalSpy changeSpy(box, &EventCombo::Change);
+        for (const QString& step : steps) {
+            if (step.startsWith("pick:")) {
+                pickWithMouse(box, step.mid(5));
+            } else if (step.startsWith("type:")) {
+                QTest::keyClicks(QApplication::focusWidget(), step.mid(5));
+            } else if (step.startsWith("focus:")) {
+                QTest::mouseClick(rig.get(step.mid(6)), Qt::LeftButton);
+                QVERIFY(!box->hasFocus());
+            } else if (step == "wheel") {
+                const bool focused = box->hasFocus();
+                wheelDownOverArrow(box);
+                QCOMPARE(box->hasFocus(), focused); // the wheel takes no focus
+            } else {
+                const QKeySequence key(step);
+                QTest::keyClick(QApplication::focusWidget(), key[0].key(),
+                                key[0].keyboardModifiers());
+            }
+        }
+        QCOMPARE(clickSpy.size(), clicks);
+        QCOMPARE(changeSpy.size(), changes);
+        QCOMPARE(box->currentText(), text);
+        auto* verbinden = rig.get<QPushButton>("Verbinden");
+        QCOMPARE(verbinden->isEnabled(), enabled);
+        QCOMPARE(verbinden->text(), caption);
+        QCOMPARE(rig.messages.texts(), messages);
+    }
+
+    void comboTextsByCode() {
+        // Text set by code is a change; the list showing an entry or being refilled is neither.
+        Rig rig;
         auto* comAus = rig.get<EventCombo>("ComAus");
         QSignalSpy clicks(comAus, &EventCombo::Click);
         QSignalSpy changes(comAus, &EventCombo::Change);
-        comAus->setFocus();
-        QTest::keyClick(comAus, Qt::Key_Down); // picks the first entry, as the list does
-        QCOMPARE(clicks.size(), 1);
+        comAus->setCurrentIndex(3);
+        QCOMPARE(comAus->currentText(), QString("Com 3"));
         QCOMPARE(changes.size(), 0);
-        QCOMPARE(rig.messages.texts(), QStringList{"Liste wurde aktualisiert!"}); // it refreshed
-        comAus->setCurrentIndex(0); // the list showing an entry is no edit either
-        QTest::keyClick(comAus, Qt::Key_Down);
-        QCOMPARE(comAus->currentText(), QString("Box suchen"));
-        QCOMPARE(clicks.size(), 2);
-        QCOMPARE(changes.size(), 0);
-        QCOMPARE(rig.get<QPushButton>("Verbinden")->text(), QString("Box suchen!"));
-        QTest::keyClicks(comAus->lineEdit(), "x");
+        comAus->setEditText("Com 1");
         QCOMPARE(changes.size(), 1);
-        comAus->setEditText("Com 3");
+        comAus->setEditText("Com 3"); // the current entry's text, still set by code
         QCOMPARE(changes.size(), 2);
-        QCOMPARE(clicks.size(), 2);
+        comAus->clear();
+        comAus->addItems({"a", "b"});
+        comAus->setCurrentIndex(-1);
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(clicks.size(), 0);
+    }
 
-        auto* kanal = rig.get<EventCombo>("Kanal");
-        QSignalSpy kanalChanges(kanal, &EventCombo::Change);
-        kanal->setCurrentIndex(11);
-        emit kanal->activated(11);
-        QCOMPARE(kanalChanges.size(), 0);
-        QCOMPARE(kanal->currentText(), QString("12"));
+    void messageBoxButtons_data() {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QStringList>("words"); // left to right on the screen
+        QTest::addColumn<int>("defaultAnswer");
+        QTest::addColumn<int>("escapeAnswer"); // 0: Escape and the close box do nothing
+        QTest::addColumn<bool>("qtGerman");    // with Qt's own German catalogue
+        const QStringList ari{"Abbrechen", "Wiederholen", "Ignorieren"};
+        QTest::newRow("Abort, Retry, Ignore") << 0x242 << ari << 5 << 0 << false;
+        QTest::newRow("Abort, Retry, Ignore, Qt's German") << 0x242 << ari << 5 << 0 << true;
+        QTest::newRow("OK") << 0x30 << QStringList{"OK"} << 1 << 1 << false;
+        QTest::newRow("Yes, No, Cancel")
+            << 0x3 << QStringList{"&Ja", "&Nein", "Abbrechen"} << 6 << 2 << false;
+        QTest::newRow("Yes, No, second default")
+            << 0x104 << QStringList{"&Ja", "&Nein"} << 7 << 0 << false;
+    }
+    void messageBoxButtons() {
+        // The real modal box: buttons in the order the flag value names them, the default one
+        // focused and answering Enter, Escape and closing only where Windows allows them.
+        QFETCH(int, flags);
+        QFETCH(QStringList, words);
+        QFETCH(int, defaultAnswer);
+        QFETCH(int, escapeAnswer);
+        QFETCH(bool, qtGerman);
+        QTranslator* german = qtGerman ? installQtGerman(*qApp) : nullptr;
+        const auto uninstall = qScopeGuard([german] { delete german; });
+        if (qtGerman && !german)
+            QSKIP("Qt's German catalogue is not installed (qt6-translations-l10n)");
+        if (german) // the words come from Qt
+            QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Retry"),
+                     QString("Wiederholen"));
+
+        QtMessageBoxes boxes;
+        QStringList seenWords;
+        QString seenDefault;
+        bool defaultFocused = false;
+        bool closedByEscape = false;
+        bool closedByCloseBox = false;
+        // Runs once the box is open, as the user; whatever happens, the box ends.
+        auto whenOpen = [](std::function<void(QMessageBox*)> act) {
+            QTimer::singleShot(0, [act] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                box->activateWindow();
+                if (QTest::qWaitForWindowActive(box)) act(box);
+                if (box->isVisible()) box->done(0);
+            });
+        };
+        whenOpen([&](QMessageBox* box) {
+            QList<QAbstractButton*> shown;
+            for (QAbstractButton* b : box->buttons())
+                if (b->isVisible()) shown << b;
+            std::sort(shown.begin(), shown.end(), [box](QAbstractButton* a, QAbstractButton* b) {
+                return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
+            });
+            for (QAbstractButton* b : shown)
+                seenWords << b->text();
+            seenDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
+            defaultFocused = QApplication::focusWidget() == box->defaultButton();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QCOMPARE(boxes.MsgBox("Text", flags, "Titel"), defaultAnswer);
+        QCOMPARE(seenWords, words);
+        QCOMPARE(seenDefault, words.value((flags >> 8) & 3));
+        QVERIFY(defaultFocused);
+
+        whenOpen([&](QMessageBox* box) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            closedByEscape = !box->isVisible();
+            if (closedByEscape) return;
+            box->close(); // as the close box in the title bar does
+            closedByCloseBox = !box->isVisible();
+            if (!closedByCloseBox) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QCOMPARE(boxes.MsgBox("Text", flags, "Titel"), escapeAnswer ? escapeAnswer : defaultAnswer);
+        QCOMPARE(closedByEscape, escapeAnswer != 0);
+        QVERIFY(!closedByCloseBox);
     }
 
     void resizing_data() {
@@ -287,6 +488,42 @@ class TestForm1 : public QObject {
         rig.form.resize(rig.form.px(9015), rig.form.px(7200)); // back to 11
         QTRY_COMPARE(int(rig.form.state().DisplayLines), 11);
         QCOMPARE(rig.form.display().text().count('\r'), 13);
+    }
+
+    void maximisingAndRestoringResizeOnce() {
+        // One maximise or restore runs Form_Resize once: a display over its limit loses at
+        // most one line each time, and none when the new size has room for it.
+        Rig rig;
+        rig.show();
+        const FormState& s = rig.form.state();
+        auto lines = [&] { return int(rig.form.display().text().count('\r')); };
+        rig.form.resize(rig.form.px(9015), rig.form.px(8200 - 375)); // 14 lines
+        QTRY_COMPARE(int(s.DisplayLines), 14);
+        rig.form.display().AppendToDisplay(QString("L\r").repeated(14));
+        rig.form.resize(rig.form.px(9015), rig.form.px(7200)); // 11 lines
+        QTRY_COMPARE(int(s.DisplayLines), 11);
+        QCOMPARE(lines(), 13);
+
+        rig.form.showMaximized();
+        QTRY_VERIFY(s.DisplayLines > 13);
+        QCOMPARE(lines(), 13);
+        const int full = s.DisplayLines;
+        rig.form.display().AppendToDisplay(QString("L\r").repeated(full - 13));
+        QCOMPARE(lines(), full);
+
+        rig.form.showNormal();
+        QTRY_COMPARE(int(s.DisplayLines), 11);
+        QTest::qWait(50); // room for a second run, were there one
+        QCOMPARE(lines(), full - 1);
+
+        rig.form.showMinimized();
+        QTest::qWait(50);
+        QCOMPARE(lines(), full - 1);
+        rig.form.showNormal(); // back from minimised, same size
+        QTRY_COMPARE(lines(), full - 2);
+        QTest::qWait(50);
+        QCOMPARE(lines(), full - 2);
+        QCOMPARE(int(s.DisplayLines), 11);
     }
 
     void neverSmallerThanDesigned() {

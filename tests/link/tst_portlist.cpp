@@ -5,6 +5,7 @@
 #include "portmap.h"
 #include "ptypair.h"
 #include "qtcomport.h"
+#include "windowrig.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -38,11 +39,7 @@ struct Rig {
             out << ComAus.itemText(i);
         return out;
     }
-    void choose(const QString& entry) {
-        const int index = ComAus.findText(entry);
-        ComAus.setCurrentIndex(index); // what the list does on a pick ...
-        emit ComAus.activated(index);  // ... and then reports
-    }
+    void choose(const QString& entry) { chooseFromList(&ComAus, entry); }
 };
 } // namespace
 

@@ -4,8 +4,19 @@
 #include "fakes.h"
 #include "form1.h"
 
+#include <QAbstractItemView>
 #include <QTest>
 #include <utility>
+
+// Chooses an entry of a combo box the way the user does: opens its list, moves to the entry
+// there and presses Enter.
+inline void chooseFromList(QComboBox* combo, const QString& entry) {
+    const int index = combo->findText(entry);
+    if (index < 0) qFatal("no entry %s", qPrintable(entry));
+    combo->showPopup();
+    combo->view()->setCurrentIndex(combo->model()->index(index, combo->modelColumn()));
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+}
 
 // The window on a port of the test's choice, with message boxes answered by a script and a
 // shell that only records. Start-up is left to the test, which may prepare the port first.
@@ -24,12 +35,5 @@ template <typename Port, typename TheClock = SteadyClock> struct WindowRig {
         if (!w) qFatal("no control %s", qPrintable(name));
         return w;
     }
-    // Picks an entry of ComAus the way its list does: shows it, then reports the choice.
-    void choose(const QString& entry) {
-        auto* combo = get<EventCombo>("ComAus");
-        const int index = combo->findText(entry);
-        if (index < 0) qFatal("no entry %s", qPrintable(entry));
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
+    void choose(const QString& entry) { chooseFromList(get<EventCombo>("ComAus"), entry); }
 };
