@@ -19,6 +19,7 @@
 namespace {
 const char16_t CR = 13;
 
+// The rules written out plainly, with no line count kept and no bounds.
 struct Model {
     std::u16string text;
 
@@ -34,7 +35,7 @@ struct Model {
         const size_t first = text.find(CR);
         if (first != std::u16string::npos) text.erase(0, first + 1);
     }
-    // The text from just after the CR that leaves `keep` line ends behind it.
+    // The size of the newest part of the text that holds `keep` line ends (all of it if fewer).
     size_t keptSize(int keep) const {
         size_t surplus = lineEnds() - std::min(lineEnds(), size_t(std::max(keep, 0)));
         size_t pos = 0;
