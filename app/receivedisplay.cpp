@@ -13,44 +13,21 @@ ReceiveDisplay::ReceiveDisplay(QLabel* Anzeige, const FormState& state, QObject*
     : QObject(parent), m_Anzeige(Anzeige), m_state(state) {}
 
 void ReceiveDisplay::AppendToDisplay(const QString& text) {
-    m_text += text;
-    m_lineEnds += text.count(CR);
+    m_text.append(text);
     changed();
 }
 
 void ReceiveDisplay::AppendReplyLine(const QString& text) {
-    m_text += text + CR;
-    m_lineEnds += text.count(CR) + 1;
-    TrimDisplay();
+    m_text.appendLine(text, m_state.DisplayLines);
     changed();
 }
 
 void ReceiveDisplay::TrimDisplay() {
-    const qsizetype before = m_text.size();
-    if (m_lineEnds > m_state.DisplayLines) {
-        // One call drops one line: a surplus goes with later calls.
-        m_text.remove(0, m_text.indexOf(CR) + 1);
-        --m_lineEnds;
-    }
-    // A box that keeps sending several lines between two trims, or never a CR, would let the
-    // text grow without end: past a hard bound, drop the oldest lines down to DisplayLines
-    // at once, or the oldest characters.
-    if (m_lineEnds > m_state.DisplayLines + kLineSlack) {
-        qsizetype cut = 0;
-        for (; m_lineEnds > m_state.DisplayLines; --m_lineEnds)
-            cut = m_text.indexOf(CR, cut) + 1;
-        m_text.remove(0, cut);
-    }
-    if (m_text.size() > kMaxChars) {
-        m_text.remove(0, m_text.size() - kMaxChars);
-        m_lineEnds = int(m_text.count(CR));
-    }
-    if (m_text.size() != before) changed();
+    if (m_text.trim(m_state.DisplayLines)) changed();
 }
 
 void ReceiveDisplay::ClearAnzeige_Click() {
     m_text.clear();
-    m_lineEnds = 0;
     changed();
 }
 
@@ -63,7 +40,7 @@ void ReceiveDisplay::changed() {
 
 void ReceiveDisplay::show() {
     m_showPending = false;
-    QString shown = m_text;
+    QString shown = m_text.text();
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(CR, QChar('\n'));
     m_Anzeige->setText(shown);
 }

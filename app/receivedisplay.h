@@ -1,5 +1,6 @@
 #pragma once
 
+#include "displaytext.h"
 #include "exchange.h"
 #include "replylines.h"
 
@@ -10,18 +11,18 @@ class QLabel;
 struct FormState;
 
 // The receive display: a bounded terminal-like text whose lines end with CR. It keeps the text
-// itself and shows it in the label, where CR, LF and CR LF each break a line.
+// itself (DisplayText) and shows it in the label, where CR, LF and CR LF each break a line.
 class ReceiveDisplay : public QObject, public ReceiveSink, public ReplyLines {
     Q_OBJECT
   public:
     // However the box streams, the text never holds more than this many line ends beyond
     // DisplayLines, nor more characters than kMaxChars.
-    static constexpr int kLineSlack = 1000;
-    static constexpr qsizetype kMaxChars = 64 * 1024;
+    static constexpr int kLineSlack = DisplayText::kLineSlack;
+    static constexpr qsizetype kMaxChars = DisplayText::kMaxChars;
 
     ReceiveDisplay(QLabel* Anzeige, const FormState& state, QObject* parent = nullptr);
 
-    const QString& text() const { return m_text; }
+    const QString& text() const { return m_text.text(); }
 
     void AppendToDisplay(const QString& text) override;
     void AppendReplyLine(const QString& text) override;
@@ -34,7 +35,6 @@ class ReceiveDisplay : public QObject, public ReceiveSink, public ReplyLines {
 
     QLabel* m_Anzeige;
     const FormState& m_state;
-    QString m_text;
-    int m_lineEnds = 0; // CRs in m_text
+    DisplayText m_text;
     bool m_showPending = false;
 };

@@ -1,0 +1,50 @@
+#include "displaytext.h"
+
+#include <algorithm>
+
+namespace {
+const QChar CR(13);
+}
+
+DisplayText::DisplayText(int lineSlack, qsizetype maxChars)
+    : m_lineSlack(std::max(lineSlack, 0)), m_maxChars(std::max<qsizetype>(maxChars, 0)) {}
+
+void DisplayText::append(const QString& text) {
+    m_text += text;
+    m_lineEnds += int(text.count(CR));
+}
+
+void DisplayText::appendLine(const QString& text, int keep) {
+    m_text += text + CR;
+    m_lineEnds += int(text.count(CR)) + 1;
+    trim(keep);
+}
+
+bool DisplayText::trim(int keep) {
+    keep = std::max(keep, 0); // a text cannot hold fewer line ends
+    const qsizetype before = m_text.size();
+    if (m_lineEnds > keep) {
+        // One call drops one line: a surplus goes with later calls.
+        m_text.remove(0, m_text.indexOf(CR) + 1);
+        --m_lineEnds;
+    }
+    // A box that keeps sending several lines between two trims, or never a CR, would let the
+    // text grow without end: past a hard bound, drop the oldest lines down to `keep` at once,
+    // or the oldest characters.
+    if (m_lineEnds - keep > m_lineSlack) {
+        qsizetype cut = 0;
+        for (; m_lineEnds > keep; --m_lineEnds)
+            cut = m_text.indexOf(CR, cut) + 1;
+        m_text.remove(0, cut);
+    }
+    if (m_text.size() > m_maxChars) {
+        m_text.remove(0, m_text.size() - m_maxChars);
+        m_lineEnds = int(m_text.count(CR));
+    }
+    return m_text.size() != before;
+}
+
+void DisplayText::clear() {
+    m_text.clear();
+    m_lineEnds = 0;
+}
