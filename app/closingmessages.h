@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messageboxes.h"
+#include "link/messageboxes.h"
 
 // Passes message boxes on while the window is open. Once it is closing, handlers that still
 // run inside a wait must not put up boxes over a window that is gone: each is answered at

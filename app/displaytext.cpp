@@ -1,10 +1,8 @@
 #include "displaytext.h"
 
-#include <algorithm>
+#include "texts/chars.h"
 
-namespace {
-const QChar CR(13);
-}
+#include <algorithm>
 
 DisplayText::DisplayText(int lineSlack, qsizetype maxChars)
     : m_lineSlack(std::max(lineSlack, 0)), m_maxChars(std::max<qsizetype>(maxChars, 0)) {}

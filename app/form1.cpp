@@ -1,18 +1,18 @@
 #include "form1.h"
 
-#include "clicklabel.h"
-#include "comport.h"
-#include "composer.h"
-#include "connector.h"
-#include "eventcombo.h"
-#include "examples.h"
-#include "exchange.h"
-#include "identify.h"
-#include "layout.h"
-#include "portlist.h"
-#include "receivedisplay.h"
-#include "sendline.h"
-#include "shell.h"
+#include "app/clicklabel.h"
+#include "app/eventcombo.h"
+#include "app/layout.h"
+#include "app/portchoice.h"
+#include "app/receivedisplay.h"
+#include "app/shell.h"
+#include "box/connector.h"
+#include "box/identify.h"
+#include "commands/composer.h"
+#include "commands/examples.h"
+#include "commands/sendline.h"
+#include "link/comport.h"
+#include "link/exchange.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -46,12 +46,7 @@ void setColours(QWidget* w, const QColor& background, const QColor& text) {
 }
 } // namespace
 
-static void initPictures() {
-    Q_INIT_RESOURCE(pictures);
-}
-
 Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_services(services) {
-    initPictures(); // the pictures live in a static library
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         m_dpi = screen->logicalDotsPerInch();
     buildControls();
@@ -59,12 +54,12 @@ Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_servi
     m_display = std::make_unique<ReceiveDisplay>(Anzeige, m_state);
     m_exchange = std::make_unique<Exchange>(m_services.port, m_state, *m_display, m_messages,
                                             m_services.clock);
-    m_portList = std::make_unique<PortList>(m_services.port, m_messages, ComAus, Verbinden);
+    m_portChoice = std::make_unique<PortChoice>(m_services.port, m_messages, ComAus, Verbinden);
     m_identify = std::make_unique<Identify>(m_state, *m_exchange, Status1);
     m_examples = std::make_unique<Examples>(m_state, *m_exchange, std::array{Anf1, Anf2, Anf3},
                                             std::array{Beispiel1, Beispiel2, Beispiel3}, Frame5);
     m_connector = std::make_unique<Connector>(m_state, m_services.port, *m_exchange, m_messages,
-                                              *m_portList, *m_identify, *m_examples,
+                                              *m_portChoice, *m_identify, *m_examples,
                                               ConnectControls{Verbinden,
                                                               Status1,
                                                               ComAus,
@@ -247,8 +242,8 @@ void Form1::buildControls() {
 }
 
 void Form1::wireEvents() {
-    connect(ComAus, &EventCombo::Click, m_portList.get(), &PortList::ComAus_Click);
-    connect(ComAus, &EventCombo::Change, m_portList.get(), &PortList::ComAus_Change);
+    connect(ComAus, &EventCombo::Click, m_portChoice.get(), &PortChoice::ComAus_Click);
+    connect(ComAus, &EventCombo::Change, m_portChoice.get(), &PortChoice::ComAus_Change);
     connect(Verbinden, &QPushButton::clicked, m_connector.get(), &Connector::Verbinden_Click);
     connect(Anf1, &QPushButton::clicked, this, [this] { m_examples->Anf_Click(0); });
     connect(Anf2, &QPushButton::clicked, this, [this] { m_examples->Anf_Click(1); });
@@ -260,14 +255,10 @@ void Form1::wireEvents() {
     connect(FNum, &EventCombo::Change, m_composer.get(), &Composer::FNum_Change);
     connect(Anzahl, &EventCombo::Change, m_composer.get(), &Composer::Anzahl_Change);
     connect(&m_services.port, &ComPort::onComm, m_exchange.get(), &Exchange::MSComm1_OnComm);
-    connect(Label3, &ClickLabel::clicked, this, [this] {
-        m_services.shell.shellExecute(this, QStringLiteral("open"), kHomePage, QString(), QString(),
-                                      1);
-    });
-    connect(GeManager, &QPushButton::clicked, this, [this] {
-        m_services.shell.shellExecute(this, QStringLiteral("open"), QStringLiteral("mmc.exe"),
-                                      QStringLiteral("devmgmt.msc"), QString(), 1);
-    });
+    connect(Label3, &ClickLabel::clicked, this,
+            [this] { m_services.shell.openAddress(kHomePage); });
+    connect(GeManager, &QPushButton::clicked, this,
+            [this] { m_services.shell.startDeviceManager(); });
     m_exchange->setRecoveryFailedHandler([this] { m_connector->portLost(); });
     Sendepuffer->installEventFilter(this);
 }
@@ -286,7 +277,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 void Form1::Form_Load() {
     setOuterSize(9165, 7575);
     Connector::setStatusBackground(Status1, Connector::kUnconnected);
-    m_portList->FillPortList();
+    m_portChoice->FillPortList();
     m_state.Idle = true;
     m_state.ChangeEnabled = true;
     m_state.DisplayLines = 11;

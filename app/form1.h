@@ -1,7 +1,7 @@
 #pragma once
 
-#include "closingmessages.h"
-#include "formstate.h"
+#include "app/closingmessages.h"
+#include "link/formstate.h"
 
 #include <QWidget>
 #include <memory>
@@ -16,7 +16,7 @@ class Examples;
 class Exchange;
 class Identify;
 class MessageBoxes;
-class PortList;
+class PortChoice;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -53,7 +53,6 @@ class Form1 : public QWidget {
 
     FormState& state() { return m_state; }
     ReceiveDisplay& display() { return *m_display; }
-    Exchange& exchange() { return *m_exchange; }
 
     // Twips to pixels at the screen's logical resolution, and back.
     int px(double twips) const;
@@ -119,7 +118,7 @@ class Form1 : public QWidget {
     // the parts of the program behind the controls
     std::unique_ptr<ReceiveDisplay> m_display;
     std::unique_ptr<Exchange> m_exchange;
-    std::unique_ptr<PortList> m_portList;
+    std::unique_ptr<PortChoice> m_portChoice;
     std::unique_ptr<Identify> m_identify;
     std::unique_ptr<Examples> m_examples;
     std::unique_ptr<Connector> m_connector;

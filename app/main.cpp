@@ -1,10 +1,10 @@
-#include "clock.h"
-#include "form1.h"
-#include "options.h"
-#include "portmap.h"
-#include "qtcomport.h"
-#include "qtmessageboxes.h"
-#include "shell.h"
+#include "app/form1.h"
+#include "app/options.h"
+#include "app/qtmessageboxes.h"
+#include "app/shell.h"
+#include "link/clock.h"
+#include "link/portmap.h"
+#include "link/qtcomport.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -31,6 +31,7 @@ int main(int argc, char* argv[]) {
     SteadyClock clock;
     Form1 window({port, messages, shell, clock});
     messages.setParent(&window);
+    shell.setOwner(&window);
 
     // Messages of the first probing come before the window is shown.
     window.Form_Load();

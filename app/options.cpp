@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "boxtest/version.h"
+
 #include <QCommandLineParser>
 #include <QFile>
 
@@ -73,6 +75,8 @@ Options Options::parse(const QByteArrayList& rawArguments) {
         "given, then the system's serial devices (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*, ...)\n"
         "by kind and number. On Windows port N is COMN."));
     const QCommandLineOption help({"h", "help"}, QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the version and exit."));
     const QCommandLineOption port(
         QStringLiteral("port"),
         QStringLiteral("Use the serial device PATH as the next port number "
@@ -82,6 +86,7 @@ Options Options::parse(const QByteArrayList& rawArguments) {
     const QCommandLineOption noSystem(QStringLiteral("no-system-ports"),
                                       QStringLiteral("List only the devices given with --port."));
     parser.addOption(help);
+    parser.addOption(version);
     parser.addOption(port);
     parser.addOption(noSystem);
 
@@ -97,6 +102,11 @@ Options Options::parse(const QByteArrayList& rawArguments) {
     if (parser.isSet(help)) {
         options.exit = true;
         options.message = helpText;
+        return options;
+    }
+    if (parser.isSet(version)) {
+        options.exit = true;
+        options.message = QStringLiteral("boxtest " BOXTEST_VERSION "\n");
         return options;
     }
     if (!parser.positionalArguments().isEmpty()) {

@@ -1,5 +1,7 @@
 #include "qtmessageboxes.h"
 
+#include "texts/chars.h"
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLibraryInfo>
@@ -70,7 +72,7 @@ int QtMessageBoxes::MsgBox(const QString& text, int flags, const QString& title)
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
     QString shown = text;
-    box.setText(shown.replace(QChar(13), QChar('\n')));
+    box.setText(shown.replace(CR, QChar('\n')));
     box.setIcon(iconFor(flags));
 
     struct Choice {

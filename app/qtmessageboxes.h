@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messageboxes.h"
+#include "link/messageboxes.h"
 
 class QCoreApplication;
 class QTranslator;

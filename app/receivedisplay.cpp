@@ -1,13 +1,10 @@
 #include "receivedisplay.h"
 
-#include "formstate.h"
+#include "link/formstate.h"
+#include "texts/chars.h"
 
 #include <QLabel>
 #include <QTimer>
-
-namespace {
-const QChar CR(13);
-}
 
 ReceiveDisplay::ReceiveDisplay(QLabel* Anzeige, const FormState& state, QObject* parent)
     : QObject(parent), m_Anzeige(Anzeige), m_state(state) {}

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "displaytext.h"
-#include "exchange.h"
-#include "replylines.h"
+#include "app/displaytext.h"
+#include "commands/replylines.h"
+#include "link/exchange.h"
 
 #include <QObject>
 #include <QString>

@@ -17,28 +17,35 @@ const QStringList& SystemShell::deviceViewers() {
     return viewers;
 }
 
-void SystemShell::shellExecute(QWidget* owner, const QString& operation, const QString& file,
-                               const QString& parameters, const QString& directory, int showMode) {
 #ifdef Q_OS_WIN
-    ShellExecuteA(owner ? reinterpret_cast<HWND>(owner->winId()) : nullptr,
-                  operation.toLocal8Bit().constData(), file.toLocal8Bit().constData(),
-                  parameters.toLocal8Bit().constData(), directory.toLocal8Bit().constData(),
-                  showMode);
-#else
-    Q_UNUSED(owner);
-    Q_UNUSED(operation);
-    Q_UNUSED(directory);
-    Q_UNUSED(showMode);
-    if (file == QLatin1String("mmc.exe") && parameters == QLatin1String("devmgmt.msc")) {
-        for (const QString& viewer : deviceViewers()) {
-            const QString path = QStandardPaths::findExecutable(viewer);
-            if (!path.isEmpty()) {
-                QProcess::startDetached(path, {});
-                return;
-            }
-        }
-        return;
-    }
-    QDesktopServices::openUrl(QUrl(file));
-#endif
+namespace {
+// "open" with no directory, shown normally; an empty text is an empty string, not null.
+void shellOpen(QWidget* owner, const QString& file, const QString& parameters) {
+    ShellExecuteA(owner ? reinterpret_cast<HWND>(owner->winId()) : nullptr, "open",
+                  file.toLocal8Bit().constData(), parameters.toLocal8Bit().constData(), "",
+                  SW_SHOWNORMAL);
 }
+} // namespace
+
+void SystemShell::openAddress(const QString& address) {
+    shellOpen(m_owner, address, QString());
+}
+
+void SystemShell::startDeviceManager() {
+    shellOpen(m_owner, QStringLiteral("mmc.exe"), QStringLiteral("devmgmt.msc"));
+}
+#else
+void SystemShell::openAddress(const QString& address) {
+    QDesktopServices::openUrl(QUrl(address));
+}
+
+void SystemShell::startDeviceManager() {
+    for (const QString& viewer : deviceViewers()) {
+        const QString path = QStandardPaths::findExecutable(viewer);
+        if (!path.isEmpty()) {
+            QProcess::startDetached(path, {});
+            return;
+        }
+    }
+}
+#endif

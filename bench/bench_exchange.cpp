@@ -1,14 +1,14 @@
 // Measures the exchange against the box simulator: how soon Wait4Com returns after the box's
 // line end, what a waiting time-out costs in CPU, and how long connecting to each kind of box
 // takes. Prints its figures; asserts nothing.
-#include "boxsimprocess.h"
-#include "exchange.h"
-#include "fakes.h"
-#include "form1.h"
-#include "ptypair.h"
-#include "qtcomport.h"
-#include "receivedisplay.h"
-#include "windowrig.h"
+#include "app/form1.h"
+#include "app/receivedisplay.h"
+#include "link/exchange.h"
+#include "link/qtcomport.h"
+#include "tests/support/boxsimprocess.h"
+#include "tests/support/fakes.h"
+#include "tests/support/ptypair.h"
+#include "tests/support/windowrig.h"
 
 #include <QApplication>
 #include <QComboBox>

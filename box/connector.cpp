@@ -1,28 +1,21 @@
 #include "connector.h"
 
-#include "comport.h"
-#include "examples.h"
-#include "exchange.h"
-#include "formstate.h"
-#include "identify.h"
-#include "makecomnum.h"
-#include "messageboxes.h"
-#include "numbertext.h"
-#include "portlist.h"
+#include "box/identify.h"
+#include "box/portlistrefresh.h"
+#include "commands/examples.h"
+#include "link/comport.h"
+#include "link/exchange.h"
+#include "link/formstate.h"
+#include "link/makecomnum.h"
+#include "link/messageboxes.h"
+#include "texts/texts.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-const QChar CR(13);
-QString title(long n) {
-    return "ComPort" + vbStr(n) + " Fehler";
-}
-} // namespace
-
 Connector::Connector(FormState& state, ComPort& port, Exchange& exchange, MessageBoxes& messages,
-                     PortList& ports, Identify& identify, Examples& examples,
+                     PortListRefresh& ports, Identify& identify, Examples& examples,
                      ConnectControls controls, QObject* parent)
     : QObject(parent), m_state(state), m_port(port), m_exchange(exchange), m_messages(messages),
       m_ports(ports), m_identify(identify), m_examples(examples), m_c(controls) {}
@@ -55,9 +48,9 @@ void Connector::portLost() {
 
 void Connector::showUnconnected() {
     if (m_c.ComAus->currentText().isEmpty()) m_c.Verbinden->setEnabled(false);
-    m_c.Verbinden->setText(QStringLiteral("Verbindung zur Box herstellen!"));
+    m_c.Verbinden->setText(texts::reconnectCaption());
     setStatusBackground(m_c.Status1, kUnconnected);
-    m_c.Status1->setText(QStringLiteral("Verbindung zur Box ist beendet!"));
+    m_c.Status1->setText(texts::disconnectedStatus());
     m_c.ComAus->setEnabled(true);
     for (QPushButton* button : m_c.Anf)
         button->setEnabled(false);
@@ -76,9 +69,9 @@ void Connector::setCommandFramesEnabled(bool enabled) {
 
 void Connector::connectBox() {
     m_c.Verbinden->setEnabled(false);
-    m_c.Status1->setText(QStringLiteral("Box wird gesucht!"));
+    m_c.Status1->setText(texts::searching());
     const int16_t chosen = MakeComNum(m_c.ComAus->currentText());
-    m_state.BoxMode = QStringLiteral("TO");
+    m_state.BoxMode = BoxModes::None;
     m_exchange.clearPortLost();
     // The list stays put while an attempt walks it.
     m_c.ComAus->setEnabled(false);
@@ -86,19 +79,16 @@ void Connector::connectBox() {
 
     m_c.Verbinden->setEnabled(true);
     if (m_port.isOpen()) {
-        m_c.Verbinden->setText(QStringLiteral("Verbindung zur Box beenden!"));
+        m_c.Verbinden->setText(texts::disconnectCaption());
         setStatusBackground(m_c.Status1, kConnected);
-        m_c.Status1->setText(m_state.BoxIdent + " an Com" + vbStr(port) +
-                             " gefunden, Format: " + m_state.BoxFormat);
+        m_c.Status1->setText(texts::connectedStatus(m_state.BoxIdent, port, m_state.BoxFormat));
         m_examples.SetupExamples();
         setCommandFramesEnabled(true);
         return;
     }
     m_c.ComAus->setEnabled(true);
     if (m_c.ComAus->currentText().isEmpty()) m_c.Verbinden->setEnabled(false);
-    m_c.Status1->setText(QStringLiteral(
-        "Überprüfen Sie, ob die Box angeschlossen und eingeschaltet ist und schließen Sie andere "
-        "Progamme, die auf die Schnittstelle zugreifen! Anschließend versuchen Sie es erneut."));
+    m_c.Status1->setText(texts::attemptFailed());
 }
 
 int Connector::openPort(int16_t port) {
@@ -108,41 +98,32 @@ int Connector::openPort(int16_t port) {
 
 bool Connector::identifyTwice() {
     m_identify.IdentifyBox();
-    if (m_state.BoxMode == QLatin1String("TO") && !m_exchange.portLost()) m_identify.IdentifyBox();
+    if (m_state.BoxMode == BoxModes::None && !m_exchange.portLost()) m_identify.IdentifyBox();
     return !m_exchange.portLost();
 }
 
 int16_t Connector::tryOnePort(int16_t port) {
     const int error = openPort(port);
-    const long n = port;
     switch (error) {
     case 0:
         if (!identifyTwice()) break;
-        if (m_state.BoxMode == QLatin1String("Zelk")) {
-            m_state.BoxFormat = QStringLiteral("Zelk");
-        } else if (m_state.BoxMode == QLatin1String("TO")) {
+        if (m_state.BoxMode == BoxModes::Zelk) {
+            m_state.BoxFormat = BoxFormats::Zelk;
+        } else if (m_state.BoxMode == BoxModes::None) {
             if (m_port.isOpen()) m_port.close();
-            m_messages.MsgBox(QStringLiteral("Es wurde keine Box gefunden!"),
-                              MessageBoxes::Exclamation, QStringLiteral("Box Suche"));
+            m_messages.show(texts::noBoxFound());
         } else {
             m_identify.TestFormat();
         }
         break;
     case ComPort::PortNotFound:
-        m_messages.MsgBox("ComPort" + vbStr(n) + " ist nicht vorhanden!" + CR + CR +
-                              "Bitte schließen Sie erst die Box an den PC an!   ",
-                          MessageBoxes::Exclamation, title(n));
+        m_messages.show(texts::portMissing(port));
         break;
     case ComPort::PortInUse:
-        m_messages.MsgBox("ComPort" + vbStr(n) + " ist bereits geöffnet!" + CR + CR +
-                              "Bitte schließen Sie das Programm," + " welches auf Com" + vbStr(n) +
-                              " zugreift!   ",
-                          MessageBoxes::Exclamation, title(n));
+        m_messages.show(texts::portHeld(port));
         break;
     default:
-        m_messages.MsgBox("Es ist Fehler Nr." + vbStr(error) + " beim Öffnen" + " von ComPort" +
-                              vbStr(n) + " aufgetreten!   ",
-                          MessageBoxes::Critical, title(n));
+        m_messages.show(texts::openFailed(port, error));
         break;
     }
     return port;
@@ -158,45 +139,32 @@ int16_t Connector::search() {
     int error = 0;
     for (qsizetype i = 0; i < entries.size();) {
         port = MakeComNum(entries.at(i));
-        const long n = port;
         error = openPort(port);
         if (error == 0) {
             if (!identifyTwice()) break;
-            if (m_state.BoxMode == QLatin1String("Zelk")) {
-                m_state.BoxFormat = QStringLiteral("Zelk");
+            if (m_state.BoxMode == BoxModes::Zelk) {
+                m_state.BoxFormat = BoxFormats::Zelk;
                 break;
             }
-            if (m_state.BoxMode != QLatin1String("TO")) {
+            if (m_state.BoxMode != BoxModes::None) {
                 m_identify.TestFormat();
                 break;
             }
             if (m_port.isOpen()) m_port.close();
             ++i;
         } else if (error == ComPort::PortInUse) {
-            const int answer = m_messages.MsgBox(
-                "ComPort" + vbStr(n) + " ist bereits geöffnet!" + CR + CR + "Wenn die Box an Com" +
-                    vbStr(n) + " angeschlossen ist," + " schließen" + CR +
-                    "Sie jetzt das Programm, welches auf Com" + vbStr(n) + " zugreift!   ",
-                MessageBoxes::AbortRetryIgnore | MessageBoxes::Information |
-                    MessageBoxes::DefaultButton3,
-                title(n));
+            const int answer = m_messages.show(texts::portHeldInSearch(port));
             if (answer == MessageBoxes::Abort) break;
             if (answer != MessageBoxes::Retry) ++i;
         } else if (error == ComPort::PortNotFound) {
-            m_messages.MsgBox("ComPort" + vbStr(n) + " ist nicht mehr vorhanden!" + CR + CR +
-                                  "Bitte schließen Sie erst die Box an den PC an" + CR +
-                                  "und aktualisieren Sie anschließend die ComPort-Liste!   ",
-                              MessageBoxes::Exclamation, title(n));
+            m_messages.show(texts::portVanishedInSearch(port));
             break;
         } else {
-            m_messages.MsgBox("Fehler Nr." + vbStr(error) + " ist beim Öffnen" + " von ComPort" +
-                                  vbStr(n) + " aufgetreten!   ",
-                              MessageBoxes::Critical, title(n));
+            m_messages.show(texts::openFailedInSearch(port, error));
             break;
         }
     }
-    if (m_state.BoxMode == QLatin1String("TO") && error == 0 && !m_exchange.portLost())
-        m_messages.MsgBox(QStringLiteral("Es wurde keine Box gefunden!"), MessageBoxes::Exclamation,
-                          QStringLiteral("Box Suche"));
+    if (m_state.BoxMode == BoxModes::None && error == 0 && !m_exchange.portLost())
+        m_messages.show(texts::noBoxFound());
     return port;
 }

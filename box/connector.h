@@ -9,7 +9,7 @@ class Examples;
 class Exchange;
 class Identify;
 class MessageBoxes;
-class PortList;
+class PortListRefresh;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -40,8 +40,8 @@ class Connector : public QObject {
     static constexpr QRgb kConnected = 0x80FF00;   // light green
 
     Connector(FormState& state, ComPort& port, Exchange& exchange, MessageBoxes& messages,
-              PortList& ports, Identify& identify, Examples& examples, ConnectControls controls,
-              QObject* parent = nullptr);
+              PortListRefresh& ports, Identify& identify, Examples& examples,
+              ConnectControls controls, QObject* parent = nullptr);
 
     void Verbinden_Click();
     // The port was lost under a connection: show the window unconnected, as after disconnecting.
@@ -67,7 +67,7 @@ class Connector : public QObject {
     ComPort& m_port;
     Exchange& m_exchange;
     MessageBoxes& m_messages;
-    PortList& m_ports;
+    PortListRefresh& m_ports;
     Identify& m_identify;
     Examples& m_examples;
     ConnectControls m_c;

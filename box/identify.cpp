@@ -1,11 +1,12 @@
 #include "identify.h"
 
-#include "exchange.h"
+#include "link/exchange.h"
+#include "texts/chars.h"
+#include "texts/texts.h"
 
 #include <QLabel>
 
 namespace {
-const QChar CR(13);
 constexpr float kIdentifyWait = 0.25f;
 constexpr float kFormatWait = 3.0f;
 // A measurement reply longer than this comes from a box of the long format.
@@ -18,31 +19,30 @@ Identify::Identify(FormState& state, Exchange& exchange, QLabel* Status1)
 void Identify::IdentifyBox() {
     m_exchange.Wait4Com(QStringLiteral("I"), kIdentifyWait);
     if (!m_state.Response.isEmpty()) {
-        m_state.BoxMode = QStringLiteral("ohneCR");
+        m_state.BoxMode = BoxModes::WithoutCr;
         m_state.BoxIdent = m_state.Response;
         return;
     }
     m_exchange.Wait4Com(QString(CR), kIdentifyWait);
     if (m_state.Response.isEmpty()) {
-        m_state.BoxMode = QStringLiteral("TO");
+        m_state.BoxMode = BoxModes::None;
         return;
     }
     if (m_state.Response.startsWith('E')) {
-        m_state.BoxMode = QStringLiteral("Zelk");
+        m_state.BoxMode = BoxModes::Zelk;
         m_exchange.Wait4Com("1011110000001" + QString(CR), kIdentifyWait);
         m_state.BoxIdent = m_state.Response;
         return;
     }
-    m_state.BoxMode = QStringLiteral("mitCR");
+    m_state.BoxMode = BoxModes::WithCr;
     m_state.BoxIdent = m_state.Response;
 }
 
 void Identify::TestFormat() {
-    m_Status1->setText(QStringLiteral("Das Format der Box wird getestet, bitte warten!"));
-    if (m_state.BoxMode == QLatin1String("ohneCR"))
+    m_Status1->setText(texts::testingFormat());
+    if (m_state.BoxMode == BoxModes::WithoutCr)
         m_exchange.Wait4Com(QStringLiteral("1"), kFormatWait);
-    if (m_state.BoxMode == QLatin1String("mitCR"))
-        m_exchange.Wait4Com("1" + QString(CR), kFormatWait);
-    m_state.BoxFormat = m_state.Response.size() > kShortFormatLength ? QStringLiteral("MUX50")
-                                                                     : QStringLiteral("MUX10");
+    if (m_state.BoxMode == BoxModes::WithCr) m_exchange.Wait4Com("1" + QString(CR), kFormatWait);
+    m_state.BoxFormat =
+        m_state.Response.size() > kShortFormatLength ? BoxFormats::Long : BoxFormats::Short;
 }

@@ -1,9 +1,9 @@
 #include "composer.h"
 
-#include "exchange.h"
-#include "numbertext.h"
-#include "numericcheck.h"
-#include "replylines.h"
+#include "commands/replylines.h"
+#include "link/exchange.h"
+#include "link/numbertext.h"
+#include "texts/chars.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +28,7 @@ QString Composer::command() const {
 }
 
 void Composer::Command1_Click() {
-    m_exchange.Wait4Com(command() + QChar(13), 3.0f);
+    m_exchange.Wait4Com(command() + CR, 3.0f);
     m_replies.AppendReplyLine(m_state.Response);
 }
 

@@ -1,14 +1,12 @@
 #include "examples.h"
 
-#include "exchange.h"
-#include "klartext.h"
+#include "commands/klartext.h"
+#include "link/exchange.h"
+#include "texts/chars.h"
+#include "texts/texts.h"
 
 #include <QLabel>
 #include <QPushButton>
-
-namespace {
-const QChar CR(13);
-}
 
 Examples::Examples(FormState& state, Exchange& exchange, std::array<QPushButton*, 3> Anf,
                    std::array<QLabel*, 3> Beispiel, QWidget* Frame5, QObject* parent)
@@ -16,21 +14,21 @@ Examples::Examples(FormState& state, Exchange& exchange, std::array<QPushButton*
       m_Frame5(Frame5) {}
 
 void Examples::SetupExamples() {
-    m_Anf[0]->setText(QStringLiteral("Firmwareversion der Box:"));
-    m_Anf[1]->setText(QStringLiteral("Messmittel an Kanal 1:"));
-    m_Anf[2]->setText(QStringLiteral("Messmittel an Kanal 5:"));
-    if (m_state.BoxMode == QLatin1String("Zelk")) {
+    m_Anf[0]->setText(texts::firmwareCaption());
+    m_Anf[1]->setText(texts::channel1Caption());
+    m_Anf[2]->setText(texts::channel5Caption());
+    if (m_state.BoxMode == BoxModes::Zelk) {
         m_state.ExampleCommand1 = "1011110000001" + QString(CR);
-        m_Anf[1]->setText(QStringLiteral("Mitutoyo-Messmittel an Kanal 1:"));
+        m_Anf[1]->setText(texts::zelkChannel1Caption());
         m_state.ExampleCommand2 = "1011110001001" + QString(CR);
-        m_Anf[2]->setText(QStringLiteral("Standard Opto an Kanal 5:"));
+        m_Anf[2]->setText(texts::zelkChannel5Caption());
         m_state.ExampleCommand3 = "1051110179001" + QString(CR);
         m_Frame5->setVisible(true);
-    } else if (m_state.BoxMode == QLatin1String("mitCR")) {
+    } else if (m_state.BoxMode == BoxModes::WithCr) {
         m_state.ExampleCommand1 = "I" + QString(CR);
         m_state.ExampleCommand2 = "1" + QString(CR);
         m_state.ExampleCommand3 = "5" + QString(CR);
-    } else if (m_state.BoxMode == QLatin1String("ohneCR")) {
+    } else if (m_state.BoxMode == BoxModes::WithoutCr) {
         m_state.ExampleCommand1 = QStringLiteral("I");
         m_state.ExampleCommand2 = QStringLiteral("1");
         m_state.ExampleCommand3 = QStringLiteral("5");

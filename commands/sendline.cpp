@@ -1,7 +1,8 @@
 #include "sendline.h"
 
-#include "exchange.h"
-#include "replylines.h"
+#include "commands/replylines.h"
+#include "link/exchange.h"
+#include "texts/chars.h"
 
 #include <QLineEdit>
 
@@ -12,6 +13,6 @@ SendLine::SendLine(FormState& state, Exchange& exchange, ReplyLines& replies,
 
 void SendLine::Sendepuffer_KeyPress(int16_t& KeyAscii) {
     if (KeyAscii != 13) return;
-    m_exchange.Wait4Com(m_Sendepuffer->text() + QChar(13), 3.0f);
+    m_exchange.Wait4Com(m_Sendepuffer->text() + CR, 3.0f);
     m_replies.AppendReplyLine(m_state.Response);
 }

@@ -2,8 +2,8 @@
 // fromCp1252).
 //
 // Input: read both as bytes from the line and as UTF-16 text to be sent.
-#include "codepage.h"
-#include "fuzzinput.h"
+#include "fuzz/fuzzinput.h"
+#include "link/codepage.h"
 
 #include <QSet>
 #include <cstring>

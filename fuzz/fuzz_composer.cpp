@@ -2,9 +2,9 @@
 // Composer::field).
 //
 // Input: one byte choosing the locale, one the field width (1 to 4), then the text as UTF-8.
-#include "composer.h"
-#include "fuzzinput.h"
-#include "numericcheck.h"
+#include "commands/composer.h"
+#include "fuzz/fuzzinput.h"
+#include "link/numbertext.h"
 
 #include <QLocale>
 #include <array>

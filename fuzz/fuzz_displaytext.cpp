@@ -11,13 +11,13 @@
 //   3 trim, 4 clear, 5 set the number of lines to keep (byte - 4).
 // A piece is a length byte and that many bytes; a byte below 0x40 is a CR, one below 0x50 a
 // LF, any other the Latin-1 character of that value.
-#include "displaytext.h"
-#include "fuzzinput.h"
+#include "app/displaytext.h"
+#include "fuzz/fuzzinput.h"
+#include "texts/chars.h"
 
 #include <string>
 
 namespace {
-const char16_t CR = 13;
 
 // The rules written out plainly, with no line count kept and no bounds.
 struct Model {
@@ -26,13 +26,13 @@ struct Model {
     size_t lineEnds() const {
         size_t count = 0;
         for (char16_t c : text)
-            if (c == CR) ++count;
+            if (c == CR.unicode()) ++count;
         return count;
     }
     void trim(int keep) {
         const size_t count = lineEnds();
         if (keep >= 0 && count <= size_t(keep)) return;
-        const size_t first = text.find(CR);
+        const size_t first = text.find(CR.unicode());
         if (first != std::u16string::npos) text.erase(0, first + 1);
     }
     // The size of the newest part of the text that holds `keep` line ends (all of it if fewer).
@@ -40,7 +40,7 @@ struct Model {
         size_t surplus = lineEnds() - std::min(lineEnds(), size_t(std::max(keep, 0)));
         size_t pos = 0;
         for (; surplus > 0; --surplus)
-            pos = text.find(CR, pos) + 1;
+            pos = text.find(CR.unicode(), pos) + 1;
         return text.size() - pos;
     }
 };
@@ -51,7 +51,7 @@ QString piece(FuzzInput& in) {
     out.reserve(raw.size());
     for (char b : raw) {
         const auto u = static_cast<unsigned char>(b);
-        out.append(u < 0x40 ? QChar(13) : u < 0x50 ? QChar(10) : QChar(u));
+        out.append(u < 0x40 ? CR : u < 0x50 ? LF : QChar(u));
     }
     return out;
 }
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // After anything that trims: equal within the bounds, else the newest part of the model.
     const auto checkTrimmed = [&] {
         const QString& text = display.text();
-        FUZZ_CHECK(display.lineEnds() == int(text.count(QChar(13))));
+        FUZZ_CHECK(display.lineEnds() == int(text.count(CR)));
         const size_t lineEnds = model.lineEnds();
         const bool within = lineEnds <= size_t(std::max(keep, 0) + lineSlack) &&
                             model.text.size() <= size_t(maxChars);
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 2: {
             const QString p = piece(in);
             display.appendLine(p, keep);
-            model.text += toModel(p) + CR;
+            model.text += toModel(p) + CR.unicode();
             model.trim(keep);
             checkTrimmed();
             break;

@@ -1,8 +1,8 @@
 // The plain text of a box reply (KlarText).
 //
 // Input: one byte choosing the data format, then the reply as UTF-8.
-#include "fuzzinput.h"
-#include "klartext.h"
+#include "commands/klartext.h"
+#include "fuzz/fuzzinput.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 // The port number a text names (MakeComNum).
 //
 // Input: two bytes, a port number for the entries built below, then a text as UTF-8.
-#include "fuzzinput.h"
-#include "makecomnum.h"
+#include "fuzz/fuzzinput.h"
+#include "link/makecomnum.h"
 
 namespace {
 bool hasAsciiDigit(const QString& s) {

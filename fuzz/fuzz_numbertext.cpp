@@ -2,8 +2,8 @@
 //
 // Input: the first 8 bytes are a double for roundToInt16 alone; all of it, as UTF-8, is also
 // the text read by valPrefix.
-#include "fuzzinput.h"
-#include "numbertext.h"
+#include "fuzz/fuzzinput.h"
+#include "link/numbertext.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,9 +1,8 @@
 // The test whether a text is a number as a user of the locale writes it (isNumericText).
 //
 // Input: one byte choosing the locale, then the text as UTF-8.
-#include "fuzzinput.h"
-#include "numbertext.h"
-#include "numericcheck.h"
+#include "fuzz/fuzzinput.h"
+#include "link/numbertext.h"
 
 #include <QLocale>
 #include <array>

@@ -1,6 +1,6 @@
 // Runs a fuzz target once over every input file named on the command line or found in a folder
 // named there: the seeds stay a test in builds without libFuzzer.
-#include "fuzzinput.h"
+#include "fuzz/fuzzinput.h"
 
 #include <filesystem>
 #include <fstream>

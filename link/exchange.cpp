@@ -1,18 +1,14 @@
 #include "exchange.h"
 
-#include "clock.h"
-#include "comport.h"
-#include "messageboxes.h"
-#include "numbertext.h"
+#include "link/clock.h"
+#include "link/comport.h"
+#include "link/messageboxes.h"
+#include "texts/chars.h"
+#include "texts/texts.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <cmath>
-
-namespace {
-const QChar CR(13);
-const QChar LF(10);
-} // namespace
 
 Exchange::Exchange(ComPort& port, FormState& state, ReceiveSink& display, MessageBoxes& messages,
                    const Clock& clock, QObject* parent)
@@ -100,10 +96,7 @@ bool Exchange::runStep(const std::function<int()>& step) {
         if (retries == kMaxRetries) {
             // The port reopens but the step keeps failing: give the port up.
             if (m_port.isOpen()) m_port.close();
-            const long n = m_port.commPort();
-            m_messages.MsgBox("Fehler Nr." + vbStr(error) + " an ComPort" + vbStr(n) +
-                                  " besteht auch nach dem erneuten Öffnen!   ",
-                              MessageBoxes::Critical, "ComPort" + vbStr(n) + " Fehler");
+            m_messages.show(texts::stepKeepsFailing(m_port.commPort(), error));
             giveUpPort();
             return false;
         }
@@ -123,16 +116,8 @@ bool Exchange::HandleComError() {
     if (m_port.isOpen()) m_port.close();
     const int error = m_port.open();
     if (error == 0) return true;
-    const long n = m_port.commPort();
-    const QString title = "ComPort" + vbStr(n) + " Fehler";
-    if (error == ComPort::PortNotFound) {
-        m_messages.MsgBox("Com" + vbStr(n) + " ist nicht mehr verfügbar!" + CR +
-                              " Bitte schließen Sie die Box wieder an!",
-                          MessageBoxes::Critical, title);
-    } else {
-        m_messages.MsgBox("Fehler Nr." + vbStr(error) + " ist beim Öffnen" + " von ComPort" +
-                              vbStr(n) + " aufgetreten!   ",
-                          MessageBoxes::Critical, title);
-    }
+    const int n = m_port.commPort();
+    m_messages.show(error == ComPort::PortNotFound ? texts::portGone(n)
+                                                   : texts::reopenFailed(n, error));
     return false;
 }

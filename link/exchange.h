@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formstate.h"
+#include "link/formstate.h"
 
 #include <QObject>
 #include <QString>

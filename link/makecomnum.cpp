@@ -1,6 +1,6 @@
 #include "makecomnum.h"
 
-#include "numbertext.h"
+#include "link/numbertext.h"
 
 int16_t MakeComNum(const QString& ComText) {
     qsizetype first = 0;

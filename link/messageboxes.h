@@ -1,22 +1,18 @@
 #pragma once
 
+#include "texts/message.h"
+
 #include <QString>
 
 // Modal questions to the user, with the flag values and answers of a Windows message box.
 // The program shows real boxes; tests answer through a scripted fake.
 class MessageBoxes {
   public:
-    enum Flag : int {
-        OkOnly = 0x0,
-        AbortRetryIgnore = 0x2,
-        Critical = 0x10,
-        Exclamation = 0x30,
-        Information = 0x40,
-        DefaultButton3 = 0x200,
-    };
-    enum Answer : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+    using enum Message::Flag;
+    using enum Message::Answer;
 
     virtual ~MessageBoxes() = default;
     // A CR in the text is a line break. Returns the answer chosen.
     virtual int MsgBox(const QString& text, int flags, const QString& title) = 0;
+    int show(const Message& message) { return MsgBox(message.text, message.flags, message.title); }
 };

@@ -1,6 +1,7 @@
 #include "qtcomport.h"
 
-#include "codepage.h"
+#include "link/codepage.h"
+#include "texts/texts.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -42,12 +43,12 @@ int QtComPort::open() {
     if (m_open) return PortInUse;
     const QString path = m_map.path(m_commPort);
     if (path.isEmpty()) {
-        m_failureReason = tr("kein Gerät");
+        m_failureReason = texts::noDevice();
         return PortNotFound;
     }
 #ifndef Q_OS_WIN // COM ports are no files; Qt itself tells a missing one there
     if (!QFileInfo::exists(path)) {
-        m_failureReason = tr("Gerät fehlt");
+        m_failureReason = texts::deviceMissing();
         return PortNotFound;
     }
 #endif
@@ -62,20 +63,20 @@ int QtComPort::open() {
 int QtComPort::classifyOpenFailure(const QString& path, QSerialPort::SerialPortError error) {
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
-        m_failureReason = tr("Gerät fehlt");
+        m_failureReason = texts::deviceMissing();
         return PortNotFound;
     case QSerialPort::PermissionError:
 #ifndef Q_OS_WIN
         // Qt reports a foreign lock file, a busy device and a denied access alike.
         if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0) {
-            m_failureReason = tr("kein Zugriff (Benutzer nicht in der Gruppe dialout?)");
+            m_failureReason = texts::noAccess();
             return CannotOpen;
         }
 #endif
-        m_failureReason = tr("von einem anderen Programm belegt");
+        m_failureReason = texts::heldByOther();
         return PortInUse;
     default:
-        m_failureReason = tr("keine serielle Schnittstelle");
+        m_failureReason = texts::notSerial();
         return CannotOpen;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comport.h"
-#include "portmap.h"
+#include "link/comport.h"
+#include "link/portmap.h"
 
 #include <QByteArray>
 #include <QSerialPort>

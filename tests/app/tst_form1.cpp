@@ -1,12 +1,12 @@
 // The window as built: its controls, their states, tab order, wiring, start-up, shut-down,
 // resizing, the shell shortcuts and the real message boxes.
-#include "eventcombo.h"
-#include "fakes.h"
-#include "form1.h"
-#include "layout.h"
-#include "qtmessageboxes.h"
-#include "receivedisplay.h"
-#include "windowrig.h"
+#include "app/eventcombo.h"
+#include "app/form1.h"
+#include "app/layout.h"
+#include "app/qtmessageboxes.h"
+#include "app/receivedisplay.h"
+#include "tests/support/fakes.h"
+#include "tests/support/windowrig.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -547,13 +547,12 @@ class TestForm1 : public QObject {
         Rig rig;
         rig.show();
         QTest::mouseClick(rig.get("Label3"), Qt::LeftButton);
-        QCOMPARE(rig.shell.requests.size(), 1);
-        QCOMPARE(rig.shell.requests[0], (QStringList{"open", Form1::kHomePage, "", "", "1"}));
+        QCOMPARE(rig.shell.requests, QStringList{"open " + Form1::kHomePage});
         QVERIFY(QUrl(Form1::kHomePage).host().endsWith(".example"));
         QTest::mouseClick(rig.get("GeManager"), Qt::LeftButton);
-        QTest::mouseClick(rig.get("GeManager"), Qt::LeftButton);
+        QTest::mouseClick(rig.get("GeManager"), Qt::LeftButton); // twice is twice
         QCOMPARE(rig.shell.requests.size(), 3);
-        QCOMPARE(rig.shell.requests[2], (QStringList{"open", "mmc.exe", "devmgmt.msc", "", "1"}));
+        QCOMPARE(rig.shell.requests[2], QString("device manager"));
         QTest::mouseClick(rig.get("Image1"), Qt::LeftButton); // a picture does nothing
         QCOMPARE(rig.shell.requests.size(), 3);
     }

@@ -1,4 +1,5 @@
-#include "options.h"
+#include "app/options.h"
+#include "boxtest/version.h"
 
 #include <QFile>
 #include <QProcess>
@@ -16,6 +17,23 @@ Options parse(const QStringList& args) {
 class TestOptions : public QObject {
     Q_OBJECT
   private slots:
+    void versionIsTheProjects_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the tool") << QStringLiteral(BOXTEST_PATH) << "boxtest";
+        QTest::newRow("the simulator") << QStringLiteral(BOXSIM_PATH) << "boxsim";
+    }
+    void versionIsTheProjects() {
+        QFETCH(QString, program);
+        QFETCH(QString, name);
+        QProcess run;
+        run.start(program, {"--version"});
+        QVERIFY(run.waitForFinished(10000));
+        QCOMPARE(run.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()),
+                 name + " " + QStringLiteral(BOXTEST_VERSION) + "\n");
+    }
+
     void parse_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("ports");

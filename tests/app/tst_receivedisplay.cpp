@@ -1,6 +1,6 @@
 // The receive display: appending, trimming to DisplayLines and its hard bound.
-#include "formstate.h"
-#include "receivedisplay.h"
+#include "app/receivedisplay.h"
+#include "link/formstate.h"
 
 #include <QLabel>
 #include <QTest>

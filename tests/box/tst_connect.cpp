@@ -1,12 +1,12 @@
 // Connecting, searching and disconnecting, end to end through the real serial layer against
 // simulated boxes on pseudo-terminals.
-#include "boxsimprocess.h"
-#include "eventcombo.h"
-#include "form1.h"
-#include "ptypair.h"
-#include "qtcomport.h"
-#include "receivedisplay.h"
-#include "windowrig.h"
+#include "app/eventcombo.h"
+#include "app/form1.h"
+#include "app/receivedisplay.h"
+#include "link/qtcomport.h"
+#include "tests/support/boxsimprocess.h"
+#include "tests/support/ptypair.h"
+#include "tests/support/windowrig.h"
 
 #include <QElapsedTimer>
 #include <QGroupBox>

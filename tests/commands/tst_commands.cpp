@@ -1,7 +1,7 @@
 // Decoding replies, normalising typed numbers, encoding command fields.
-#include "composer.h"
-#include "klartext.h"
-#include "numericcheck.h"
+#include "commands/composer.h"
+#include "commands/klartext.h"
+#include "link/numbertext.h"
 
 #include <QLocale>
 #include <QTest>

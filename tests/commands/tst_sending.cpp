@@ -1,11 +1,11 @@
 // The composer and the send line, end to end: the bytes that reach the box and the raw
 // replies in the receive display.
-#include "boxsimprocess.h"
-#include "eventcombo.h"
-#include "form1.h"
-#include "qtcomport.h"
-#include "receivedisplay.h"
-#include "windowrig.h"
+#include "app/eventcombo.h"
+#include "app/form1.h"
+#include "app/receivedisplay.h"
+#include "link/qtcomport.h"
+#include "tests/support/boxsimprocess.h"
+#include "tests/support/windowrig.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The serial layer against real pseudo-terminals.
-#include "comport.h"
-#include "ptypair.h"
-#include "qtcomport.h"
+#include "link/comport.h"
+#include "link/qtcomport.h"
+#include "tests/support/ptypair.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

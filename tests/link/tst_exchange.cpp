@@ -1,9 +1,9 @@
 // Sending a command and collecting its reply, reception while idle, and the recovery of a
 // failing port.
-#include "exchange.h"
-#include "fakes.h"
-#include "ptypair.h"
-#include "qtcomport.h"
+#include "link/exchange.h"
+#include "link/qtcomport.h"
+#include "tests/support/fakes.h"
+#include "tests/support/ptypair.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -174,7 +174,7 @@ class TestExchange : public QObject {
         }
         QVERIFY(stream.written() > 0);
         QTRY_VERIFY(rig.display.appended > 0); // what comes between exchanges is shown
-        QVERIFY2(residentKiB() - memoryBefore < 64 * 1024,
+        QVERIFY2(!kResidentMemoryMeaningful || residentKiB() - memoryBefore < 64 * 1024,
                  qPrintable(QString("grew by %1 KiB").arg(residentKiB() - memoryBefore)));
         QVERIFY(rig.messages.shown.isEmpty());
     }

@@ -1,6 +1,6 @@
-#include "codepage.h"
-#include "makecomnum.h"
-#include "portmap.h"
+#include "link/codepage.h"
+#include "link/makecomnum.h"
+#include "link/portmap.h"
 
 #include <QFile>
 #include <QTemporaryDir>

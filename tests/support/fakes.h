@@ -1,9 +1,9 @@
 #pragma once
 
-#include "clock.h"
-#include "comport.h"
-#include "messageboxes.h"
-#include "shell.h"
+#include "app/shell.h"
+#include "link/clock.h"
+#include "link/comport.h"
+#include "link/messageboxes.h"
 
 #include <QList>
 #include <QMap>
@@ -37,11 +37,9 @@ class FakeMessageBoxes : public MessageBoxes {
 
 class FakeShell : public Shell {
   public:
-    QList<QStringList> requests;
-    void shellExecute(QWidget*, const QString& operation, const QString& file,
-                      const QString& parameters, const QString& directory, int showMode) override {
-        requests.append({operation, file, parameters, directory, QString::number(showMode)});
-    }
+    QStringList requests; // "open <address>" or "device manager", in order
+    void openAddress(const QString& address) override { requests << "open " + address; }
+    void startDeviceManager() override { requests << "device manager"; }
 };
 
 // A port whose open() answers from a table of error numbers by port; everything else works

@@ -1,25 +1,19 @@
 #include "ptypair.h"
 
+#include "tools/pty/rawpty.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 Pty::Pty() {
-    int slave = -1;
-    char name[256] = {};
-    if (openpty(&m_master, &slave, name, nullptr, nullptr) != 0) qFatal("openpty failed");
-    termios tio{};
-    tcgetattr(slave, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(slave, TCSANOW, &tio);
-    ::close(slave);
-    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    m_path = QString::fromLocal8Bit(name);
+    const RawPty pty = openRawPty();
+    if (pty.master < 0) qFatal("%s", pty.error.c_str());
+    m_master = pty.master;
+    m_path = QString::fromStdString(pty.path);
     m_link = m_dir.filePath("ttyPts" + m_path.section(QLatin1Char('/'), -1));
     QFile::link(m_path, m_link);
 }

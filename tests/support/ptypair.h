@@ -55,3 +55,17 @@ class PtyStream {
 
 // The resident memory of this process, in KiB.
 long residentKiB();
+
+// Whether resident memory says something about the program: AddressSanitizer keeps freed
+// memory in quarantine, so there it grows whatever the program does.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kResidentMemoryMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kResidentMemoryMeaningful = false;
+#else
+inline constexpr bool kResidentMemoryMeaningful = true;
+#endif
+#else
+inline constexpr bool kResidentMemoryMeaningful = true;
+#endif

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "eventcombo.h"
-#include "fakes.h"
-#include "form1.h"
+#include "app/eventcombo.h"
+#include "app/form1.h"
+#include "tests/support/fakes.h"
 
 #include <QAbstractItemView>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The box simulator: what its command line accepts, and that its log tells the truth.
-#include "boxmodel.h"
-#include "boxsimprocess.h"
-#include "simoptions.h"
+#include "tests/support/boxsimprocess.h"
+#include "tools/boxsim/boxmodel.h"
+#include "tools/boxsim/simoptions.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

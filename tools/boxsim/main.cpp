@@ -1,6 +1,6 @@
 // boxsim: plays a measurement box on a pseudo-terminal, for tests and demos.
-#include "simline.h"
-#include "simoptions.h"
+#include "tools/boxsim/simline.h"
+#include "tools/boxsim/simoptions.h"
 
 #include <csignal>
 #include <cstdio>

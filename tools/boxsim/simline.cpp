@@ -1,12 +1,12 @@
 #include "simline.h"
 
+#include "tools/pty/rawpty.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -48,24 +48,13 @@ SimLine::~SimLine() {
 }
 
 std::string SimLine::open() {
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
-        return std::string("openpty: ") + std::strerror(errno);
-    m_terminal = name;
-    termios tio{};
-    ::tcgetattr(slave, &tio);
-    ::cfmakeraw(&tio);
-    ::cfsetspeed(&tio, B9600);
-    ::tcsetattr(slave, TCSANOW, &tio);
-    // Like a real line, nobody holds the far end until the program under test opens it:
-    // what the box sends meanwhile is lost.
-    ::close(slave);
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-
+    const RawPty pty = openRawPty();
+    if (pty.master < 0) return pty.error;
+    m_master = pty.master;
+    m_terminal = pty.path;
     if (!m_options.linkPath.empty()) {
         ::unlink(m_options.linkPath.c_str());
-        if (::symlink(name, m_options.linkPath.c_str()) != 0)
+        if (::symlink(m_terminal.c_str(), m_options.linkPath.c_str()) != 0)
             return "--link: " + m_options.linkPath + ": " + std::strerror(errno);
         m_link = m_options.linkPath;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "boxmodel.h"
-#include "simoptions.h"
+#include "tools/boxsim/boxmodel.h"
+#include "tools/boxsim/simoptions.h"
 
 #include <chrono>
 #include <csignal>

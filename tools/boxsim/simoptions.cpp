@@ -1,5 +1,7 @@
 #include "simoptions.h"
 
+#include "boxtest/version.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -27,6 +29,7 @@ const char* const kUsage =
     "  --link PATH       also make PATH a symbolic link to the terminal\n"
     "  --log FILE        log every byte received and sent to FILE (default: stderr)\n"
     "  --timestamps      end each logged write with @ and the monotonic clock in seconds\n"
+    "  --version         print the version and exit\n"
     "Stop it with SIGTERM or Ctrl+C; SIGUSR1 sends a burst.\n";
 
 // The whole text is one number in [low, high], written plainly: no sign, blank or other
@@ -70,6 +73,11 @@ SimOptions SimOptions::parse(const std::vector<std::string>& arguments) {
         if (a == "--help" || a == "-h") {
             options.exit = true;
             options.message = kUsage;
+            return options;
+        }
+        if (a == "--version") {
+            options.exit = true;
+            options.message = "boxsim " BOXTEST_VERSION "\n";
             return options;
         }
         if (a == "--timestamps") {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boxmodel.h"
+#include "tools/boxsim/boxmodel.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "box/portlistrefresh.h"
+
 #include <QObject>
 
 class ComPort;
@@ -9,15 +11,13 @@ class QPushButton;
 
 // The port choice: probes the ports into the list of ComAus and keeps the caption and
 // enabled state of Verbinden in step with what is chosen or typed there.
-class PortList : public QObject {
+class PortChoice : public QObject, public PortListRefresh {
     Q_OBJECT
   public:
-    static constexpr int kHighestPort = 99;
+    PortChoice(ComPort& port, MessageBoxes& messages, QComboBox* ComAus, QPushButton* Verbinden,
+               QObject* parent = nullptr);
 
-    PortList(ComPort& port, MessageBoxes& messages, QComboBox* ComAus, QPushButton* Verbinden,
-             QObject* parent = nullptr);
-
-    void FillPortList();
+    void FillPortList() override;
     void ComAus_Click();
     void ComAus_Change();
 

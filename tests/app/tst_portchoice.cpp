@@ -1,11 +1,11 @@
 // Probing the ports into ComAus, and what choosing or typing there does to Verbinden.
-#include "eventcombo.h"
-#include "fakes.h"
-#include "portlist.h"
-#include "portmap.h"
-#include "ptypair.h"
-#include "qtcomport.h"
-#include "windowrig.h"
+#include "app/eventcombo.h"
+#include "app/portchoice.h"
+#include "link/portmap.h"
+#include "link/qtcomport.h"
+#include "tests/support/fakes.h"
+#include "tests/support/ptypair.h"
+#include "tests/support/windowrig.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -28,10 +28,10 @@ struct Rig {
     FakeMessageBoxes messages;
     EventCombo ComAus;
     QPushButton Verbinden{"Verbindung zur Box herstellen"};
-    PortList list{port, messages, &ComAus, &Verbinden};
+    PortChoice list{port, messages, &ComAus, &Verbinden};
     Rig() {
-        QObject::connect(&ComAus, &EventCombo::Click, &list, &PortList::ComAus_Click);
-        QObject::connect(&ComAus, &EventCombo::Change, &list, &PortList::ComAus_Change);
+        QObject::connect(&ComAus, &EventCombo::Click, &list, &PortChoice::ComAus_Click);
+        QObject::connect(&ComAus, &EventCombo::Change, &list, &PortChoice::ComAus_Change);
     }
     QStringList entries() const {
         QStringList out;
@@ -43,7 +43,7 @@ struct Rig {
 };
 } // namespace
 
-class TestPortList : public QObject {
+class TestPortChoice : public QObject {
     Q_OBJECT
   private slots:
     void probesEveryPort() {
@@ -93,7 +93,7 @@ class TestPortList : public QObject {
         FakeMessageBoxes messages;
         EventCombo ComAus;
         QPushButton Verbinden;
-        PortList list(port, messages, &ComAus, &Verbinden);
+        PortChoice list(port, messages, &ComAus, &Verbinden);
         // WHEN the list is filled
         list.FillPortList();
         // THEN the terminal is listed and the file left out, each named as it is
@@ -168,5 +168,5 @@ class TestPortList : public QObject {
     }
 };
 
-QTEST_MAIN(TestPortList)
-#include "tst_portlist.moc"
+QTEST_MAIN(TestPortChoice)
+#include "tst_portchoice.moc"

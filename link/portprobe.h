@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+class ComPort;
+
+// What probing found on one port number.
+struct ProbedPort {
+    int16_t number = 0;
+    int error = 0;       // of choosing and opening the port: 0, or the later failure's number
+    QString device;      // the device behind the number, empty when there is none
+    QString description; // what the system says of the device
+    QString reason;      // why it failed, when it did
+};
+
+// Tries to open every port from 1 to kHighestPort once, closing each again at once.
+class PortProbe {
+  public:
+    static constexpr int16_t kHighestPort = 99;
+
+    explicit PortProbe(ComPort& port) : m_port(port) {}
+
+    // The ports in increasing order; the port is closed afterwards.
+    QList<ProbedPort> probe();
+
+  private:
+    ComPort& m_port;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// A modal message: its text, its buttons and icon as the flag value of a Windows message box,
+// and its title. A CR in the text breaks the line.
+struct Message {
+    enum Flag : int {
+        OkOnly = 0x0,
+        OkCancel = 0x1,
+        AbortRetryIgnore = 0x2,
+        YesNoCancel = 0x3,
+        YesNo = 0x4,
+        RetryCancel = 0x5,
+        Critical = 0x10,
+        Question = 0x20,
+        Exclamation = 0x30,
+        Information = 0x40,
+        DefaultButton2 = 0x100,
+        DefaultButton3 = 0x200,
+    };
+    // The button chosen.
+    enum Answer : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+    QString text;
+    int flags = OkOnly;
+    QString title;
+};

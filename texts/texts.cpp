@@ -1,0 +1,176 @@
+#include "texts/texts.h"
+
+#include "texts/chars.h"
+
+namespace texts {
+namespace {
+QString portTitle(int port) {
+    return "ComPort" + number(port) + " Fehler";
+}
+} // namespace
+
+QString number(long n) {
+    return (n >= 0 ? QStringLiteral(" ") : QString()) + QString::number(n);
+}
+
+QString refreshEntry() {
+    return QStringLiteral("Liste aktualisieren");
+}
+QString searchEntry() {
+    return QStringLiteral("Box suchen");
+}
+QString portEntry(int port) {
+    return "Com" + number(port);
+}
+QString connectCaption() {
+    return QStringLiteral("Box verbinden!");
+}
+QString searchCaption() {
+    return QStringLiteral("Box suchen!");
+}
+Message probeFailed(int port, int error) {
+    return {"Es ist ein Fehler an ComPort" + number(port) + " aufgetreten!" + CR +
+                "Fehler Nr.:" + number(error),
+            Message::Information, QStringLiteral("ComPorts")};
+}
+Message listRefreshed() {
+    return {QStringLiteral("Liste wurde aktualisiert!"), Message::OkOnly,
+            QStringLiteral("ComPort Liste")};
+}
+QString portToolTip(const QString& device, const QString& description, const QString& held) {
+    QString tip = device;
+    if (!description.isEmpty()) tip += " (" + description + ")";
+    if (!held.isEmpty()) tip += " – " + held;
+    return tip;
+}
+QString leftOutToolTip(const QStringList& devicesAndReasons) {
+    if (devicesAndReasons.isEmpty()) return {};
+    return "Nicht aufgeführt:\n" + devicesAndReasons.join(QChar('\n'));
+}
+QString leftOut(const QString& device, const QString& reason) {
+    return device + ": " + reason;
+}
+QString failureNumber(int error) {
+    return "Fehler Nr." + number(error);
+}
+
+QString noDevice() {
+    return QStringLiteral("kein Gerät");
+}
+QString deviceMissing() {
+    return QStringLiteral("Gerät fehlt");
+}
+QString noAccess() {
+    return QStringLiteral("kein Zugriff (Benutzer nicht in der Gruppe dialout?)");
+}
+QString heldByOther() {
+    return QStringLiteral("von einem anderen Programm belegt");
+}
+QString notSerial() {
+    return QStringLiteral("keine serielle Schnittstelle");
+}
+
+Message portGone(int port) {
+    return {"Com" + number(port) + " ist nicht mehr verfügbar!" + CR +
+                " Bitte schließen Sie die Box wieder an!",
+            Message::Critical, portTitle(port)};
+}
+Message reopenFailed(int port, int error) {
+    return {"Fehler Nr." + number(error) + " ist beim Öffnen" + " von ComPort" + number(port) +
+                " aufgetreten!   ",
+            Message::Critical, portTitle(port)};
+}
+Message stepKeepsFailing(int port, int error) {
+    return {"Fehler Nr." + number(error) + " an ComPort" + number(port) +
+                " besteht auch nach dem erneuten Öffnen!   ",
+            Message::Critical, portTitle(port)};
+}
+
+Message noBoxFound() {
+    return {QStringLiteral("Es wurde keine Box gefunden!"), Message::Exclamation,
+            QStringLiteral("Box Suche")};
+}
+Message portMissing(int port) {
+    return {"ComPort" + number(port) + " ist nicht vorhanden!" + CR + CR +
+                "Bitte schließen Sie erst die Box an den PC an!   ",
+            Message::Exclamation, portTitle(port)};
+}
+Message portHeld(int port) {
+    return {"ComPort" + number(port) + " ist bereits geöffnet!" + CR + CR +
+                "Bitte schließen Sie das Programm," + " welches auf Com" + number(port) +
+                " zugreift!   ",
+            Message::Exclamation, portTitle(port)};
+}
+Message openFailed(int port, int error) {
+    return {"Es ist Fehler Nr." + number(error) + " beim Öffnen" + " von ComPort" + number(port) +
+                " aufgetreten!   ",
+            Message::Critical, portTitle(port)};
+}
+Message portHeldInSearch(int port) {
+    return {"ComPort" + number(port) + " ist bereits geöffnet!" + CR + CR + "Wenn die Box an Com" +
+                number(port) + " angeschlossen ist," + " schließen" + CR +
+                "Sie jetzt das Programm, welches auf Com" + number(port) + " zugreift!   ",
+            Message::AbortRetryIgnore | Message::Information | Message::DefaultButton3,
+            portTitle(port)};
+}
+Message portVanishedInSearch(int port) {
+    return {"ComPort" + number(port) + " ist nicht mehr vorhanden!" + CR + CR +
+                "Bitte schließen Sie erst die Box an den PC an" + CR +
+                "und aktualisieren Sie anschließend die ComPort-Liste!   ",
+            Message::Exclamation, portTitle(port)};
+}
+Message openFailedInSearch(int port, int error) {
+    return reopenFailed(port, error); // the same words as the recovery's
+}
+
+QString searching() {
+    return QStringLiteral("Box wird gesucht!");
+}
+QString testingFormat() {
+    return QStringLiteral("Das Format der Box wird getestet, bitte warten!");
+}
+QString connectedStatus(const QString& ident, int port, const QString& format) {
+    return ident + " an Com" + number(port) + " gefunden, Format: " + format;
+}
+QString attemptFailed() {
+    return QStringLiteral("Überprüfen Sie, ob die Box angeschlossen und eingeschaltet ist"
+                          " und schließen Sie andere Progamme, die auf die Schnittstelle "
+                          "zugreifen! Anschließend versuchen Sie es erneut.");
+}
+QString disconnectedStatus() {
+    return QStringLiteral("Verbindung zur Box ist beendet!");
+}
+QString disconnectCaption() {
+    return QStringLiteral("Verbindung zur Box beenden!");
+}
+QString reconnectCaption() {
+    return QStringLiteral("Verbindung zur Box herstellen!");
+}
+
+QString firmwareCaption() {
+    return QStringLiteral("Firmwareversion der Box:");
+}
+QString channel1Caption() {
+    return QStringLiteral("Messmittel an Kanal 1:");
+}
+QString channel5Caption() {
+    return QStringLiteral("Messmittel an Kanal 5:");
+}
+QString zelkChannel1Caption() {
+    return QStringLiteral("Mitutoyo-Messmittel an Kanal 1:");
+}
+QString zelkChannel5Caption() {
+    return QStringLiteral("Standard Opto an Kanal 5:");
+}
+
+QString wrongInput() {
+    return QStringLiteral("Falsche Eingabe");
+}
+QString makerUnknown() {
+    return QStringLiteral("Messmittel nicht bekannt");
+}
+QString deviceTimedOut() {
+    return QStringLiteral("Time Out, Gerät fehlt");
+}
+
+} // namespace texts
