@@ -52,6 +52,14 @@ void BoxSimProcess::burst() {
     ::kill(static_cast<pid_t>(m_process.processId()), SIGUSR1);
 }
 
+void BoxSimProcess::pause() {
+    ::kill(static_cast<pid_t>(m_process.processId()), SIGSTOP);
+}
+
+void BoxSimProcess::resume() {
+    ::kill(static_cast<pid_t>(m_process.processId()), SIGCONT);
+}
+
 void BoxSimProcess::unplug() {
     m_process.terminate();
     m_process.waitForFinished(3000);

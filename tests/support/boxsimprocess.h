@@ -19,6 +19,9 @@ class BoxSimProcess {
     // The simulator's whole log: "rx ..." and "tx ..." lines.
     QString log() const;
     void burst();
+    // Stops and continues the simulator, as a box that is slow to read.
+    void pause();
+    void resume();
     // Pulls the plug: the simulator dies, its terminal is gone.
     void unplug();
 

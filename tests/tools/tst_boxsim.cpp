@@ -236,6 +236,24 @@ class TestBoxSim : public QObject {
             QTest::qWaitFor([&] { return loggedTx(sim.log()).size() >= received.size(); }, 5000));
         QCOMPARE(loggedTx(sim.log()), received);
     }
+
+    // What the program wrote just before it closed the port reaches the box all the same,
+    // however late the box comes to read it.
+    void readsWhatCameBeforeTheFarEndClosed() {
+        BoxSimProcess sim;
+        QVERIFY(sim.started());
+        {
+            FarEnd far(sim.path());
+            QVERIFY(far.isOpen());
+            QVERIFY(far.write("\r"));
+            QVERIFY(sim.waitReceived("<CR>"));
+            sim.pause();
+            QTest::qWait(200); // stopped for sure
+            QVERIFY(far.write("I\r"));
+        } // closed while the box does not read
+        sim.resume();
+        QVERIFY(sim.waitReceived("<CR>I<CR>"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBoxSim)

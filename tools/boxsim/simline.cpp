@@ -76,7 +76,9 @@ void SimLine::run(const volatile std::sig_atomic_t& stop, volatile std::sig_atom
         pollfd p{m_master, static_cast<short>(POLLIN | (blocked ? POLLOUT : 0)), 0};
         if (::poll(&p, 1, pollTimeoutMs(now, blocked)) < 0) continue;
         if (p.revents & POLLHUP) {
-            // Nobody listens: drop what would go out and do not spin.
+            // Nobody listens: what the program wrote before it closed the port is still to be
+            // read; then drop what would go out, and do not spin.
+            if (p.revents & POLLIN) receive();
             dropQueue();
             blocked = false;
             std::this_thread::sleep_for(milliseconds(5));
