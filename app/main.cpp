@@ -1,3 +1,5 @@
+#include "app/clipboard.h"
+#include "app/filedialogs.h"
 #include "app/form1.h"
 #include "app/options.h"
 #include "app/qtmessageboxes.h"
@@ -29,8 +31,11 @@ int main(int argc, char* argv[]) {
     QtMessageBoxes messages;
     SystemShell shell;
     SteadyClock clock;
-    Form1 window({port, messages, shell, clock});
+    SystemClipboard clipboard;
+    QtFileDialogs fileDialogs;
+    Form1 window({port, messages, shell, clock, clipboard, fileDialogs});
     messages.setParent(&window);
+    fileDialogs.setParent(&window);
     shell.setOwner(&window);
 
     // Messages of the first probing come before the window is shown.

@@ -86,6 +86,27 @@ Message stepKeepsFailing(int port, int error) {
             Message::Critical, portTitle(port)};
 }
 
+QString copyEntry() {
+    return QStringLiteral("Kopieren");
+}
+QString saveAsEntry() {
+    return QStringLiteral("Speichern unter …");
+}
+QString saveTitle() {
+    return QStringLiteral("Empfangspuffer speichern unter");
+}
+QString saveFilter() {
+    return QStringLiteral("Textdatei, UTF-8 (*.txt);;Alle Dateien (*)");
+}
+QString proposedFileName() {
+    return QStringLiteral("Empfangspuffer.txt");
+}
+Message saveFailed(const QString& path, const QString& reason) {
+    return {QStringLiteral("Der Empfangspuffer konnte nicht gespeichert werden:") + CR + path + CR +
+                CR + reason,
+            Message::Critical, QStringLiteral("Speichern unter")};
+}
+
 Message noBoxFound() {
     return {QStringLiteral("Es wurde keine Box gefunden!"), Message::Exclamation,
             QStringLiteral("Box Suche")};

@@ -41,6 +41,14 @@ Message portGone(int port);
 Message reopenFailed(int port, int error);
 Message stepKeepsFailing(int port, int error);
 
+// The receive display's context menu, and saving the display to a file
+QString copyEntry();
+QString saveAsEntry();
+QString saveTitle();
+QString saveFilter();       // the file types offered, with the encoding written
+QString proposedFileName(); // without a folder
+Message saveFailed(const QString& path, const QString& reason);
+
 // Connecting and searching
 Message noBoxFound();                    // one port without a box, or a search without one
 Message portMissing(int port);           // one port: it does not exist
