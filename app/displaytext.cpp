@@ -42,6 +42,21 @@ bool DisplayText::trim(int keep) {
     return m_text.size() != before;
 }
 
+QString DisplayText::withLineBreaks(QStringView lineBreak) const {
+    QString out;
+    out.reserve(m_text.size());
+    for (qsizetype i = 0; i < m_text.size(); ++i) {
+        const QChar c = m_text.at(i);
+        if (c != CR && c != LF) {
+            out += c;
+            continue;
+        }
+        out += lineBreak;
+        if (c == CR && i + 1 < m_text.size() && m_text.at(i + 1) == LF) ++i;
+    }
+    return out;
+}
+
 void DisplayText::clear() {
     m_text.clear();
     m_lineEnds = 0;

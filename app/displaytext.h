@@ -16,6 +16,9 @@ class DisplayText {
     explicit DisplayText(int lineSlack = kLineSlack, qsizetype maxChars = kMaxChars);
 
     const QString& text() const { return m_text; }
+    // The text with each line end as `lineBreak`: CR, LF and CR LF each end one line, as the
+    // display shows them.
+    QString withLineBreaks(QStringView lineBreak) const;
     int lineEnds() const { return m_lineEnds; }
 
     // Appends the text as it is; no trimming.

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "app/clicklabel.h"
+#include "app/displaymenu.h"
 #include "app/eventcombo.h"
 #include "app/layout.h"
 #include "app/portchoice.h"
@@ -52,6 +53,9 @@ Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_servi
     buildControls();
 
     m_display = std::make_unique<ReceiveDisplay>(Anzeige, m_state);
+    m_displayMenu =
+        std::make_unique<DisplayMenu>(this, Anzeige, ClearAnzeige, *m_display, m_messages,
+                                      m_services.clipboard, m_services.fileDialogs);
     m_exchange = std::make_unique<Exchange>(m_services.port, m_state, *m_display, m_messages,
                                             m_services.clock);
     m_portChoice = std::make_unique<PortChoice>(m_services.port, m_messages, ComAus, Verbinden);

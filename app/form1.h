@@ -6,14 +6,17 @@
 #include <QWidget>
 #include <memory>
 
+class Clipboard;
 class Clock;
 class ClickLabel;
 class ComPort;
 class Composer;
 class Connector;
+class DisplayMenu;
 class EventCombo;
 class Examples;
 class Exchange;
+class FileDialogs;
 class Identify;
 class MessageBoxes;
 class PortChoice;
@@ -26,13 +29,15 @@ class ReceiveDisplay;
 class SendLine;
 class Shell;
 
-// The services the window uses from outside: the serial port, message boxes, the shell and
-// the clock.
+// The services the window uses from outside: the serial port, message boxes, the shell, the
+// clock, the clipboard and file dialogs.
 struct Form1Services {
     ComPort& port;
     MessageBoxes& messages;
     Shell& shell;
     const Clock& clock;
+    Clipboard& clipboard;
+    FileDialogs& fileDialogs;
 };
 
 // The one window: builds the controls, owns the state and forwards every event to the part
@@ -117,6 +122,7 @@ class Form1 : public QWidget {
 
     // the parts of the program behind the controls
     std::unique_ptr<ReceiveDisplay> m_display;
+    std::unique_ptr<DisplayMenu> m_displayMenu;
     std::unique_ptr<Exchange> m_exchange;
     std::unique_ptr<PortChoice> m_portChoice;
     std::unique_ptr<Identify> m_identify;

@@ -1,3 +1,5 @@
+#include "app/clipboard.h"
+#include "app/filedialogs.h"
 #include "app/form1.h"
 #include "app/options.h"
 #include "app/qtmessageboxes.h"
@@ -5,9 +7,13 @@
 #include "link/clock.h"
 #include "link/portmap.h"
 #include "link/qtcomport.h"
+#include "link/trafficlog.h"
+#include "texts/texts.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTextStream>
+#include <memory>
 
 int main(int argc, char* argv[]) {
     // Options first: --help needs no display, and a path that cannot be opened is refused
@@ -20,18 +26,42 @@ int main(int argc, char* argv[]) {
         QTextStream(options.exitCode ? stderr : stdout) << options.message;
         return options.exitCode;
     }
+    std::unique_ptr<TrafficLog> log;
+    if (!options.logPath.isEmpty()) {
+        log = std::make_unique<TrafficLog>(options.logPath);
+        if (!log->open()) {
+            QTextStream(stderr) << Options::logOpenFailed(options.logPath, log->errorString());
+            return 2;
+        }
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("boxtest"));
     installQtGerman(app);
 
-    QtComPort port(PortMap(options.ports, options.systemPorts));
+    QtComPort port(PortMap(options.ports, options.systemPorts), log.get());
     QtMessageBoxes messages;
     SystemShell shell;
     SteadyClock clock;
-    Form1 window({port, messages, shell, clock});
+    SystemClipboard clipboard;
+    QtFileDialogs fileDialogs;
+    Form1 window({port, messages, shell, clock, clipboard, fileDialogs});
     messages.setParent(&window);
+    fileDialogs.setParent(&window);
     shell.setOwner(&window);
+    if (log) {
+        // The failing write may come from deep inside the serial port: the message waits for
+        // the event loop, and only while the window is there.
+        QPointer<Form1> shown(&window);
+        log->setFailureHandler([shown, &messages, path = options.logPath](const QString& reason) {
+            QTextStream(stderr) << Options::logWriteFailed(path, reason);
+            if (!shown) return;
+            QMetaObject::invokeMethod(
+                shown,
+                [&messages, path, reason] { messages.show(texts::logWriteFailed(path, reason)); },
+                Qt::QueuedConnection);
+        });
+    }
 
     // Messages of the first probing come before the window is shown.
     window.Form_Load();

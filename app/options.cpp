@@ -6,17 +6,20 @@
 #include <QFile>
 
 namespace {
-// The values given with --port, as the system handed them over; walks the arguments the way
-// the parser does.
-QByteArrayList rawPortValues(const QByteArrayList& arguments) {
+// The values given with an option that takes a path (--port, --log), as the system handed them
+// over; walks the arguments the way the parser does.
+QByteArrayList rawValues(const QByteArrayList& arguments, const QByteArray& option) {
     QByteArrayList values;
+    const QByteArray joined = option + '=';
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QByteArray& a = arguments.at(i);
         if (a == "--") break;
-        if (a == "--port" && i + 1 < arguments.size())
-            values << arguments.at(++i);
-        else if (a.startsWith("--port="))
-            values << a.mid(int(qstrlen("--port=")));
+        if ((a == "--port" || a == "--log") && i + 1 < arguments.size()) {
+            if (a == option) values << arguments.at(i + 1);
+            ++i;
+        } else if (a.startsWith(joined)) {
+            values << a.mid(joined.size());
+        }
     }
     return values;
 }
@@ -47,9 +50,10 @@ QString visibleBytes(const QByteArray& bytes) {
 }
 
 // Qt carries a file name as text: a name whose bytes do not decode would reach the serial
-// port with its bytes replaced and name some other device, or none.
-QString undecodablePortMessage(const QByteArrayList& arguments) {
-    for (const QByteArray& path : rawPortValues(arguments)) {
+// port with its bytes replaced and name some other device, or none, and the log would go to
+// some other file.
+QString undecodablePathMessage(const QByteArrayList& arguments) {
+    for (const QByteArray& path : rawValues(arguments, "--port")) {
         if (QFile::encodeName(QFile::decodeName(path)) == path) continue;
         return QStringLiteral("boxtest: --port \"%1\": the path is not valid in the system's "
                               "encoding, so it cannot be opened.\n"
@@ -57,6 +61,14 @@ QString undecodablePortMessage(const QByteArrayList& arguments) {
                               "Give the device through a link with a valid name instead, e.g.\n"
                               "  ln -s <that path> /tmp/boxport\n"
                               "  boxtest --port /tmp/boxport\n")
+            .arg(visibleBytes(path));
+    }
+    for (const QByteArray& path : rawValues(arguments, "--log")) {
+        if (QFile::encodeName(QFile::decodeName(path)) == path) continue;
+        return QStringLiteral("boxtest: --log \"%1\": the path is not valid in the system's "
+                              "encoding, so it cannot be opened.\n"
+                              "(Bytes that are no printable character are shown as \\xNN.)\n"
+                              "Give a file with a valid name instead.\n")
             .arg(visibleBytes(path));
     }
     return {};
@@ -85,10 +97,16 @@ Options Options::parse(const QByteArrayList& rawArguments) {
         QStringLiteral("PATH"));
     const QCommandLineOption noSystem(QStringLiteral("no-system-ports"),
                                       QStringLiteral("List only the devices given with --port."));
+    const QCommandLineOption log(
+        QStringLiteral("log"),
+        QStringLiteral("Append every byte sent and received to FILE, one line per write or "
+                       "read, with the time."),
+        QStringLiteral("FILE"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(port);
     parser.addOption(noSystem);
+    parser.addOption(log);
 
     Options options;
     const QString helpText =
@@ -116,7 +134,13 @@ Options Options::parse(const QByteArrayList& rawArguments) {
             "Unknown argument: " + parser.positionalArguments().first() + "\n\n" + helpText;
         return options;
     }
-    options.message = undecodablePortMessage(rawArguments);
+    if (parser.values(log).size() > 1 || (parser.isSet(log) && parser.value(log).isEmpty())) {
+        options.exit = true;
+        options.exitCode = 2;
+        options.message = "--log takes one file, once.\n\n" + helpText;
+        return options;
+    }
+    options.message = undecodablePathMessage(rawArguments);
     if (!options.message.isEmpty()) {
         options.exit = true;
         options.exitCode = 2;
@@ -124,5 +148,16 @@ Options Options::parse(const QByteArrayList& rawArguments) {
     }
     options.ports = parser.values(port);
     options.systemPorts = !parser.isSet(noSystem);
+    options.logPath = parser.value(log);
     return options;
+}
+
+QString Options::logOpenFailed(const QString& path, const QString& reason) {
+    return QStringLiteral("boxtest: --log \"%1\": the file cannot be opened for appending: %2\n")
+        .arg(visibleBytes(QFile::encodeName(path)), reason);
+}
+
+QString Options::logWriteFailed(const QString& path, const QString& reason) {
+    return QStringLiteral("boxtest: --log \"%1\": writing failed, nothing more is logged: %2\n")
+        .arg(visibleBytes(QFile::encodeName(path)), reason);
 }

@@ -1,7 +1,6 @@
 #include "receivedisplay.h"
 
 #include "link/formstate.h"
-#include "texts/chars.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -37,7 +36,5 @@ void ReceiveDisplay::changed() {
 
 void ReceiveDisplay::show() {
     m_showPending = false;
-    QString shown = m_text.text();
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(CR, QChar('\n'));
-    m_Anzeige->setText(shown);
+    m_Anzeige->setText(m_text.withLineBreaks(u"\n"));
 }

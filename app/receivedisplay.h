@@ -23,6 +23,8 @@ class ReceiveDisplay : public QObject, public ReceiveSink, public ReplyLines {
     ReceiveDisplay(QLabel* Anzeige, const FormState& state, QObject* parent = nullptr);
 
     const QString& text() const { return m_text.text(); }
+    // The text with each line end as `lineBreak`, as the label shows it.
+    QString withLineBreaks(QStringView lineBreak) const { return m_text.withLineBreaks(lineBreak); }
 
     void AppendToDisplay(const QString& text) override;
     void AppendReplyLine(const QString& text) override;

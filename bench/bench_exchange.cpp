@@ -102,7 +102,9 @@ void connectTime(const char* name, const QStringList& args) {
     FakeMessageBoxes messages;
     FakeShell shell;
     SteadyClock clock;
-    Form1 form({port, messages, shell, clock});
+    FakeClipboard clipboard;
+    FakeFileDialogs fileDialogs;
+    Form1 form({port, messages, shell, clock, clipboard, fileDialogs});
     form.Form_Load();
     auto* combo = form.findChild<QComboBox*>("ComAus");
     chooseFromList(combo, combo->itemText(2));

@@ -1,6 +1,7 @@
 #include "qtcomport.h"
 
 #include "link/codepage.h"
+#include "link/trafficlog.h"
 #include "texts/texts.h"
 
 #include <QFileInfo>
@@ -11,7 +12,8 @@
 #include <unistd.h>
 #endif
 
-QtComPort::QtComPort(PortMap map, QObject* parent) : ComPort(parent), m_map(std::move(map)) {
+QtComPort::QtComPort(PortMap map, TrafficLog* log, QObject* parent)
+    : ComPort(parent), m_map(std::move(map)), m_log(log) {
     // Taken over by every open().
     m_port.setBaudRate(QSerialPort::Baud9600);
     m_port.setDataBits(QSerialPort::Data8);
@@ -57,6 +59,8 @@ int QtComPort::open() {
     m_open = true;
     m_lineFailed = false;
     m_receivedBeforeFailure.clear();
+    m_logged = 0;
+    if (m_log) m_log->portOpened(m_commPort, path);
     return NoError;
 }
 
@@ -82,10 +86,15 @@ int QtComPort::classifyOpenFailure(const QString& path, QSerialPort::SerialPortE
 }
 
 void QtComPort::close() {
+    if (m_open && m_log) {
+        logReceived(); // received, even if the program never reads it
+        m_log->portClosed();
+    }
     // First, so that errors the closing itself may report are not taken for a failed line.
     m_open = false;
     m_lineFailed = false;
     m_receivedBeforeFailure.clear();
+    m_logged = 0;
     m_poll.stop();
     if (m_port.isOpen()) m_port.close();
 }
@@ -94,7 +103,9 @@ int QtComPort::output(const QString& text) {
     if (!m_open) return PortClosed;
     if (m_lineFailed) return DeviceFailed;
     const QByteArray bytes = toCp1252(text);
+    logReceived(); // what came in before goes first
     if (m_port.write(bytes) != bytes.size()) return DeviceFailed;
+    if (m_log) m_log->sent(bytes);
     m_port.flush();
     return m_lineFailed ? DeviceFailed : NoError;
 }
@@ -109,8 +120,10 @@ int QtComPort::input(QString& ch) {
         return NoError;
     }
     if (m_lineFailed) return DeviceFailed;
+    logReceived();
     if (m_port.bytesAvailable() > 0) {
         ch = fromCp1252(m_port.read(1));
+        if (m_logged > 0) --m_logged;
         ++m_charactersRead; // Qt reads the device again once its full buffer is read empty
     }
     return NoError;
@@ -124,6 +137,7 @@ int QtComPort::inBufferCount(int16_t& count) {
         return NoError;
     }
     if (m_lineFailed) return DeviceFailed;
+    logReceived();
     count = static_cast<int16_t>(
         std::min<qint64>(m_port.bytesAvailable(), std::numeric_limits<int16_t>::max()));
     return NoError;
@@ -145,6 +159,7 @@ bool QtComPort::bytesWaiting() const {
 }
 
 void QtComPort::notify() {
+    logReceived();
     if (m_lineFailed) m_failureTold = true;
     const quint64 readBefore = m_charactersRead;
     ++m_notifyDepth;
@@ -179,8 +194,20 @@ void QtComPort::onError(QSerialPort::SerialPortError error) {
     // the device is still there.
     m_lineFailed = true;
     m_failureTold = false;
+    logReceived();
     m_receivedBeforeFailure = m_port.readAll();
+    m_logged = 0;
+    if (m_log) m_log->lineFailed();
     m_port.close();
     m_poll.stop();
     notifyLater();
+}
+
+void QtComPort::logReceived() {
+    if (!m_log || !m_port.isOpen()) return;
+    // Qt adds what it reads from the device behind what the program has not read yet.
+    const qint64 available = m_port.bytesAvailable();
+    if (available <= m_logged) return;
+    m_log->received(m_port.peek(available).mid(m_logged));
+    m_logged = available;
 }

@@ -7,7 +7,11 @@
 #include <QSerialPort>
 #include <QTimer>
 
-// The comm port over QSerialPort at 9600 8N1.
+class TrafficLog;
+
+// The comm port over QSerialPort at 9600 8N1. With a traffic log, every byte it sends and
+// receives goes there too: a write as it is handed to the device, a batch of received bytes as
+// soon as the port notices it, always before the program reads its first character.
 class QtComPort final : public ComPort {
     Q_OBJECT
   public:
@@ -16,7 +20,7 @@ class QtComPort final : public ComPort {
     // terminal buffer; what overflows there is lost, as on any real line.
     static constexpr qint64 kReceiveBufferSize = 1024;
 
-    explicit QtComPort(PortMap map, QObject* parent = nullptr);
+    explicit QtComPort(PortMap map, TrafficLog* log = nullptr, QObject* parent = nullptr);
     ~QtComPort() override;
 
     int setCommPort(int16_t port) override;
@@ -38,6 +42,8 @@ class QtComPort final : public ComPort {
     void notifyLater();
     bool bytesWaiting() const;
     void onError(QSerialPort::SerialPortError error);
+    // Logs the bytes that arrived since the last look.
+    void logReceived();
     int classifyOpenFailure(const QString& path, QSerialPort::SerialPortError error);
 
     PortMap m_map;
@@ -57,4 +63,7 @@ class QtComPort final : public ComPort {
     QTimer m_poll;
     int m_notifyDepth = 0;
     quint64 m_charactersRead = 0;
+    TrafficLog* m_log;
+    // How many of the bytes QSerialPort holds are in the log: those at its front.
+    qint64 m_logged = 0;
 };

@@ -86,6 +86,48 @@ Message stepKeepsFailing(int port, int error) {
             Message::Critical, portTitle(port)};
 }
 
+QString copyEntry() {
+    return QStringLiteral("Kopieren");
+}
+QString saveAsEntry() {
+    return QStringLiteral("Speichern unter …");
+}
+QString saveTitle() {
+    return QStringLiteral("Empfangspuffer speichern unter");
+}
+QString saveFilter() {
+    return QStringLiteral("Textdatei, UTF-8 (*.txt);;Alle Dateien (*)");
+}
+QString proposedFileName() {
+    return QStringLiteral("Empfangspuffer.txt");
+}
+Message saveFailed(const QString& path, const QString& reason) {
+    return {QStringLiteral("Der Empfangspuffer konnte nicht gespeichert werden:") + CR + path + CR +
+                CR + reason,
+            Message::Critical, QStringLiteral("Speichern unter")};
+}
+
+QString logStarted() {
+    return QStringLiteral("-- boxtest gestartet");
+}
+QString logEnded() {
+    return QStringLiteral("-- boxtest beendet");
+}
+QString logPortOpened(int port, const QString& device) {
+    return "-- Com" + number(port) + " geöffnet: " + device;
+}
+QString logPortClosed(int port) {
+    return "-- Com" + number(port) + " geschlossen";
+}
+QString logLineFailed(int port) {
+    return "-- Com" + number(port) + ": Leitung unterbrochen oder Gerät entfernt";
+}
+Message logWriteFailed(const QString& path, const QString& reason) {
+    return {QStringLiteral("Das Protokoll kann nicht weiter geschrieben werden:") + CR + path + CR +
+                CR + reason + CR + CR + "Es wird nichts mehr protokolliert.",
+            Message::Exclamation, QStringLiteral("Protokoll")};
+}
+
 Message noBoxFound() {
     return {QStringLiteral("Es wurde keine Box gefunden!"), Message::Exclamation,
             QStringLiteral("Box Suche")};

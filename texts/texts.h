@@ -41,6 +41,22 @@ Message portGone(int port);
 Message reopenFailed(int port, int error);
 Message stepKeepsFailing(int port, int error);
 
+// The receive display's context menu, and saving the display to a file
+QString copyEntry();
+QString saveAsEntry();
+QString saveTitle();
+QString saveFilter();       // the file types offered, with the encoding written
+QString proposedFileName(); // without a folder
+Message saveFailed(const QString& path, const QString& reason);
+
+// The lines of the traffic log that are no bytes
+QString logStarted();
+QString logEnded();
+QString logPortOpened(int port, const QString& device);
+QString logPortClosed(int port);
+QString logLineFailed(int port);
+Message logWriteFailed(const QString& path, const QString& reason);
+
 // Connecting and searching
 Message noBoxFound();                    // one port without a box, or a search without one
 Message portMissing(int port);           // one port: it does not exist

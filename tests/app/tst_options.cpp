@@ -1,8 +1,10 @@
 #include "app/options.h"
 #include "boxtest/version.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -68,29 +70,71 @@ class TestOptions : public QObject {
         QCOMPARE(o.systemPorts, system);
     }
 
-    // A path whose bytes do not decode cannot reach the serial port unchanged: it is refused,
-    // and the message shows the bytes at fault.
+    void logOption_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<int>("exitCode"); // -1: runs
+        QTest::newRow("none") << QStringList{} << "" << -1;
+        QTest::newRow("separate value")
+            << QStringList{"--log", "/tmp/a b.log"} << "/tmp/a b.log" << -1;
+        QTest::newRow("joined value, among ports")
+            << QStringList{"--port", "/dev/x", "--log=traffic.log", "--port", "/dev/y"}
+            << "traffic.log" << -1;
+        QTest::newRow("a port named like the option")
+            << QStringList{"--port", "--log", "--log", "t.log"} << "t.log" << -1;
+        QTest::newRow("twice") << QStringList{"--log", "a", "--log", "b"} << "" << 2;
+        QTest::newRow("empty") << QStringList{"--log="} << "" << 2;
+        QTest::newRow("without file") << QStringList{"--log"} << "" << 2;
+    }
+    void logOption() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, log);
+        QFETCH(int, exitCode);
+        const Options o = ::parse(args);
+        QCOMPARE(o.exit, exitCode >= 0);
+        if (o.exit) {
+            QCOMPARE(o.exitCode, exitCode);
+            QVERIFY2(o.message.contains("--log <FILE>"), qPrintable(o.message));
+            return;
+        }
+        QCOMPARE(o.logPath, log);
+    }
+
+    // A path whose bytes do not decode cannot reach the serial port or the log unchanged: it
+    // is refused, and the message shows the bytes at fault.
     void undecodablePathIsRefused_data() {
         QTest::addColumn<QByteArrayList>("args");
+        QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("shown");
         QTest::newRow("separate value")
-            << QByteArrayList{"--port", "/dev/ok", "--port", "/tmp/x\xFFy"} << R"(/tmp/x\xFFy)";
-        QTest::newRow("joined value") << QByteArrayList{"--port=/tmp/\xC3("} << R"(/tmp/\xC3()";
+            << QByteArrayList{"--port", "/dev/ok", "--port", "/tmp/x\xFFy"} << "--port"
+            << R"(/tmp/x\xFFy)";
+        QTest::newRow("joined value") << QByteArrayList{"--port=/tmp/\xC3("} << "--port"
+                                      << R"(/tmp/\xC3()";
         QTest::newRow("cut-off sequence at the end")
-            << QByteArrayList{"--port", "/tmp/Ü\xE2\x82"} << R"(/tmp/Ü\xE2\x82)";
+            << QByteArrayList{"--port", "/tmp/Ü\xE2\x82"} << "--port"
+            << R"(/tmp/Ü\xE2\x82)";
         QTest::newRow("overlong slash, control, backslash")
-            << QByteArrayList{"--port", "/tmp/\xC0\xAF\x1B\\"} << R"(/tmp/\xC0\xAF\x1B\\)";
+            << QByteArrayList{"--port", "/tmp/\xC0\xAF\x1B\\"} << "--port"
+            << R"(/tmp/\xC0\xAF\x1B\\)";
+        QTest::newRow("log, separate value")
+            << QByteArrayList{"--port", "/dev/ok", "--log", "/tmp/\xFF.log"} << "--log"
+            << R"(/tmp/\xFF.log)";
+        QTest::newRow("log, joined value") << QByteArrayList{"--log=/tmp/x\xE4.log"} << "--log"
+                                           << R"(/tmp/x\xE4.log)";
     }
     void undecodablePathIsRefused() {
         QFETCH(QByteArrayList, args);
+        QFETCH(QString, option);
         QFETCH(QString, shown);
         const Options o = Options::parse(QByteArrayList{"boxtest"} + args);
         QVERIFY(o.exit);
         QCOMPARE(o.exitCode, 2);
-        QVERIFY2(o.message.startsWith("boxtest: --port \"" + shown + "\": "),
+        QVERIFY2(o.message.startsWith("boxtest: " + option + " \"" + shown + "\": "),
                  qPrintable(o.message));
         QVERIFY(o.message.contains("not valid in the system's encoding"));
-        QVERIFY(o.message.contains("link with a valid name"));
+        QVERIFY(o.message.contains(option == "--port" ? "link with a valid name"
+                                                      : "a file with a valid name"));
     }
 
     // The whole program, given such a path by a shell: it says so and stops before any window.
@@ -109,6 +153,42 @@ class TestOptions : public QObject {
         QCOMPARE(boxtest.exitCode(), 2);
         QVERIFY2(err.startsWith(R"(boxtest: --port "/tmp/x\xFFy": the path is not valid)"),
                  qPrintable(err));
+        QVERIFY(boxtest.readAllStandardOutput().isEmpty());
+    }
+
+    // A log that cannot be opened ends the program before anything else: with no display at
+    // all (an unknown platform would abort the program), it still says so and leaves with 2.
+    void unopenableLogEndsTheProgram_data() {
+        QTest::addColumn<QString>("name"); // in a fresh folder
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder missing") << "missing/traffic.log"
+                                        << "No such file or directory";
+        QTest::newRow("a folder") << "folder"
+                                  << "Is a directory";
+    }
+    void unopenableLogEndsTheProgram() {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        const QString path = dir.filePath(name);
+        QProcess boxtest;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "no-such-platform");
+        env.insert("LC_ALL", "C");
+        boxtest.setProcessEnvironment(env);
+        boxtest.start(QStringLiteral(BOXTEST_PATH), {"--no-system-ports", "--log", path});
+        QVERIFY(boxtest.waitForStarted());
+        if (!boxtest.waitForFinished(20000)) {
+            boxtest.kill();
+            boxtest.waitForFinished();
+            QFAIL("boxtest is still running");
+        }
+        const QString err = QString::fromUtf8(boxtest.readAllStandardError());
+        QCOMPARE(boxtest.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(boxtest.exitCode(), 2);
+        QCOMPARE(err, "boxtest: --log \"" + path +
+                          "\": the file cannot be opened for appending: " + reason + "\n");
         QVERIFY(boxtest.readAllStandardOutput().isEmpty());
     }
 };

@@ -64,6 +64,32 @@ class TestReceiveDisplay : public QObject {
         QCOMPARE(rig.display.text(), QString());
     }
 
+    void lineBreaks_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lines"); // "|" for each line break
+        QTest::newRow("CR LF is one line end") << "a\r\nb\r\n"
+                                               << "a|b|";
+        QTest::newRow("CR alone, LF alone") << "a\rb\nc"
+                                            << "a|b|c";
+        QTest::newRow("CR CR LF") << "a\r\r\nb"
+                                  << "a||b";
+        QTest::newRow("LF CR is two") << "a\n\rb"
+                                      << "a||b";
+        QTest::newRow("an LF left by trimming") << "\nb\r\n"
+                                                << "|b|";
+        QTest::newRow("other controls stay") << "\x1B[0m\t"
+                                             << "\x1B[0m\t";
+    }
+    void lineBreaks() {
+        // As the label shows the text, and as it is copied and saved.
+        QFETCH(QString, text);
+        QFETCH(QString, lines);
+        Rig rig;
+        rig.display.AppendToDisplay(text);
+        QCOMPARE(rig.display.withLineBreaks(u"|"), lines);
+        QCOMPARE(rig.display.withLineBreaks(u"\r\n"), QString(lines).replace("|", "\r\n"));
+    }
+
     void theLabelShowsLineBreaks() {
         Rig rig;
         rig.display.AppendToDisplay("a\r\nb\rc\nd");

@@ -18,14 +18,17 @@ inline void chooseFromList(QComboBox* combo, const QString& entry) {
     QTest::keyClick(combo->view(), Qt::Key_Return);
 }
 
-// The window on a port of the test's choice, with message boxes answered by a script and a
-// shell that only records. Start-up is left to the test, which may prepare the port first.
+// The window on a port of the test's choice, with message boxes and file dialogs answered by a
+// script, and a shell and a clipboard that only record. Start-up is left to the test, which may
+// prepare the port first.
 template <typename Port, typename TheClock = SteadyClock> struct WindowRig {
     Port port;
     FakeMessageBoxes messages;
     FakeShell shell;
     TheClock clock;
-    Form1 form{{port, messages, shell, clock}};
+    FakeClipboard clipboard;
+    FakeFileDialogs fileDialogs;
+    Form1 form{{port, messages, shell, clock, clipboard, fileDialogs}};
 
     template <typename... Args>
     explicit WindowRig(Args&&... args) : port(std::forward<Args>(args)...) {}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Modal file dialogs. The program shows real ones; tests answer from a script.
+class FileDialogs {
+  public:
+    virtual ~FileDialogs() = default;
+    // Asks where to save, proposing `proposed` (a path). `filter` lists the file types as
+    // "Name (*.ext);;Other (*)", the first one chosen. Empty when the user cancels.
+    virtual QString saveFileName(const QString& title, const QString& proposed,
+                                 const QString& filter) = 0;
+};
+
+// Qt's file dialog over the window; it asks before it overwrites a file and adds the first
+// file type's extension to a name without one.
+class QtFileDialogs final : public FileDialogs {
+  public:
+    explicit QtFileDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+    QString saveFileName(const QString& title, const QString& proposed,
+                         const QString& filter) override;
+
+  private:
+    QWidget* m_parent;
+};

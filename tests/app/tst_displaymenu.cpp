@@ -1,0 +1,257 @@
+// The receive display's context menu: how it opens, copying, saving and clearing.
+#include "app/form1.h"
+#include "app/receivedisplay.h"
+#include "link/qtcomport.h"
+#include "tests/support/boxsimprocess.h"
+#include "tests/support/windowrig.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+template <typename Port> struct MenuRig : WindowRig<Port> {
+    template <typename... Args> explicit MenuRig(Args&&... args) : WindowRig<Port>(args...) {
+        this->form.Form_Load();
+        this->form.show();
+        this->form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&this->form)) qFatal("the window does not show");
+    }
+    ~MenuRig() { menu()->hide(); }
+
+    QMenu* menu() const { return this->template get<QMenu>("AnzeigeMenu"); }
+    QAction* action(const QString& text) const {
+        for (QAction* a : menu()->actions())
+            if (a->text() == text) return a;
+        qFatal("no menu entry %s", qPrintable(text));
+        return nullptr;
+    }
+    QLabel* anzeige() const { return this->template get<QLabel>("Anzeige"); }
+
+    // A right click as the window system delivers it, at a point of a control.
+    void rightClick(QWidget* on, QPoint at) {
+        QTest::mouseClick(this->form.windowHandle(), Qt::RightButton, {},
+                          on->mapTo(&this->form, at));
+    }
+    void rightClickDisplay() { rightClick(anzeige(), anzeige()->rect().center()); }
+    // The context-menu key: the window system hands the window a keyboard request, which goes
+    // to the control with the focus.
+    void menuKey() {
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+        QApplication::sendEvent(this->form.windowHandle(), &request);
+    }
+    // Chooses an entry in the open menu with the mouse.
+    void choose(const QString& entry) {
+        if (!menu()->isVisible()) qFatal("the menu is closed");
+        QTest::mouseClick(menu(), Qt::LeftButton, {},
+                          menu()->actionGeometry(action(entry)).center());
+    }
+};
+using Rig = MenuRig<FakeComPort>;
+
+const QString kCopy = QStringLiteral("Kopieren");
+const QString kSave = QString::fromUtf8("Speichern unter …");
+const QString kClear = QString::fromUtf8("Empangspuffer löschen");
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot be read)");
+}
+} // namespace
+
+class TestDisplayMenu : public QObject {
+    Q_OBJECT
+  private slots:
+    void rightClickOnTheDisplayOpensIt_data() {
+        QTest::addColumn<bool>("frameEnabled");
+        QTest::newRow("not connected: display and frame disabled") << false;
+        QTest::newRow("connected") << true;
+    }
+    void rightClickOnTheDisplayOpensIt() {
+        QFETCH(bool, frameEnabled);
+        Rig rig;
+        rig.get("Frame2")->setEnabled(frameEnabled);
+        QCOMPARE(rig.anzeige()->isEnabled(), frameEnabled);
+        QWidget* focused = QApplication::focusWidget();
+
+        const QPoint at(10, 20);
+        rig.rightClick(rig.anzeige(), at);
+        QTRY_VERIFY(rig.menu()->isVisible());
+        QCOMPARE(rig.menu()->pos(), rig.anzeige()->mapToGlobal(at));
+        const QStringList entries{rig.menu()->actions()[0]->text(),
+                                  rig.menu()->actions()[1]->text(),
+                                  rig.menu()->actions()[3]->text()};
+        QCOMPARE(entries, (QStringList{kCopy, kSave, kClear}));
+        QVERIFY(rig.menu()->actions()[2]->isSeparator());
+
+        QTest::keyClick(rig.menu(), Qt::Key_Escape);
+        QTRY_VERIFY(!rig.menu()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QCOMPARE(rig.anzeige()->focusPolicy(), Qt::NoFocus);
+    }
+
+    void rightClickElsewhereOpensNothing_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("the frame around the display") << "Frame2";
+        QTest::newRow("the status") << "Status1";
+        QTest::newRow("an example reply") << "Beispiel1";
+    }
+    void rightClickElsewhereOpensNothing() {
+        QFETCH(QString, control);
+        Rig rig;
+        rig.rightClick(rig.get(control), QPoint(3, 3));
+        QTest::qWait(50);
+        QVERIFY(!rig.menu()->isVisible());
+    }
+
+    void theMenuKeyOpensItAtTheDisplay() {
+        // Anzeige never has the focus: the key opens the menu where the focused control has
+        // no menu of its own, and leaves the focus there.
+        Rig rig;
+        rig.get("GeManager")->setFocus();
+        rig.menuKey();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        QVERIFY(rig.anzeige()->geometry().contains(
+            rig.anzeige()->parentWidget()->mapFromGlobal(rig.menu()->pos())));
+        QTest::keyClick(rig.menu(), Qt::Key_Escape);
+        QTRY_VERIFY(!rig.menu()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), rig.get("GeManager"));
+    }
+
+    void copyPutsTheTextWithLineBreaksOnTheClipboard() {
+        Rig rig;
+        rig.form.display().AppendToDisplay(QString::fromUtf8("K01 ü€\r\nE,1101\rraw\nend"));
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        rig.choose(kCopy);
+        QCOMPARE(rig.clipboard.texts, QStringList{QString::fromUtf8("K01 ü€\nE,1101\nraw\nend")});
+        QVERIFY(!rig.menu()->isVisible());
+        QCOMPARE(rig.form.display().text(), QString::fromUtf8("K01 ü€\r\nE,1101\rraw\nend"));
+    }
+
+    void saveWritesUtf8WithTheSystemsLineEnds() {
+        QTemporaryDir dir;
+        Rig rig;
+        rig.form.display().AppendToDisplay(QString::fromUtf8("K01 ü€\r\nE,1101\r\r"));
+        rig.fileDialogs.answer = dir.filePath("first.txt");
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        rig.choose(kSave);
+
+        QCOMPARE(rig.fileDialogs.asked.size(), 1);
+        const auto asked = rig.fileDialogs.asked.first();
+        QCOMPARE(asked.proposed, QDir::home().filePath("Empfangspuffer.txt"));
+        QVERIFY2(asked.filter.startsWith("Textdatei, UTF-8 (*.txt)"), qPrintable(asked.filter));
+#ifdef Q_OS_WIN
+        const QByteArray expected = "K01 \xC3\xBC\xE2\x82\xAC\r\nE,1101\r\n\r\n";
+#else
+        const QByteArray expected = "K01 \xC3\xBC\xE2\x82\xAC\nE,1101\n\n";
+#endif
+        QCOMPARE(contents(rig.fileDialogs.answer), expected);
+        QVERIFY(rig.messages.shown.isEmpty());
+
+        // The next time the dialog proposes the folder saved to; saving again replaces the file.
+        rig.form.display().AppendToDisplay("x");
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        rig.choose(kSave);
+        QCOMPARE(rig.fileDialogs.asked.last().proposed, dir.filePath("Empfangspuffer.txt"));
+        QCOMPARE(contents(rig.fileDialogs.answer), expected + "x");
+    }
+
+    void cancellingTheDialogWritesNothing() {
+        QTemporaryDir dir;
+        Rig rig;
+        rig.form.display().AppendToDisplay("abc\r");
+        rig.fileDialogs.answer.clear();
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        rig.choose(kSave);
+        QCOMPARE(rig.fileDialogs.asked.size(), 1);
+        QVERIFY(QDir(dir.path()).isEmpty());
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+
+    void aFailedSaveIsTold_data() {
+        QTest::addColumn<QString>("file"); // in a fresh folder
+        QTest::newRow("folder missing") << "missing/x.txt";
+        QTest::newRow("a folder by that name") << "folder";
+    }
+    void aFailedSaveIsTold() {
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        Rig rig;
+        rig.form.display().AppendToDisplay("abc\r");
+        rig.fileDialogs.answer = dir.filePath(file);
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        rig.choose(kSave);
+        QCOMPARE(rig.messages.shown.size(), 1);
+        const auto& told = rig.messages.shown.first();
+        QCOMPARE(told.flags, 0x10);
+        QCOMPARE(told.title, QString("Speichern unter"));
+        QVERIFY2(told.text.startsWith("Der Empfangspuffer konnte nicht gespeichert werden:\r" +
+                                      QDir::toNativeSeparators(dir.filePath(file)) + "\r\r"),
+                 qPrintable(told.text));
+        QVERIFY(told.text.size() > told.text.lastIndexOf('\r') + 1); // a reason follows
+        QVERIFY(!QFileInfo(dir.filePath(file)).isFile());
+    }
+
+    void anEmptyDisplayHasNothingToCopyOrSave() {
+        Rig rig;
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        QVERIFY(!rig.action(kCopy)->isEnabled());
+        QVERIFY(!rig.action(kSave)->isEnabled());
+        QTest::keyClick(rig.menu(), Qt::Key_Escape);
+        rig.form.display().AppendToDisplay("a");
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        QVERIFY(rig.action(kCopy)->isEnabled());
+        QVERIFY(rig.action(kSave)->isEnabled());
+    }
+
+    void clearingOnlyWhileTheButtonIsEnabled() {
+        // Connected to a box, the entry clears as the button does; once the line is gone and
+        // the window shows itself unconnected, also while the menu is open, it cannot.
+        BoxSimProcess sim;
+        QVERIFY(sim.started());
+        MenuRig<QtComPort> rig(PortMap({sim.path()}, false));
+        auto* clear = rig.get<QPushButton>("ClearAnzeige");
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        QVERIFY(!rig.action(kClear)->isEnabled());
+        QTest::keyClick(rig.menu(), Qt::Key_Escape);
+
+        chooseFromList(rig.template get<EventCombo>("ComAus"), "Com 1");
+        rig.template get<QPushButton>("Verbinden")->click();
+        QVERIFY(clear->isEnabled());
+        rig.form.display().AppendToDisplay("K00+0012.345\r\n");
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        QVERIFY(rig.action(kClear)->isEnabled());
+        rig.choose(kClear);
+        QCOMPARE(rig.form.display().text(), QString());
+
+        rig.form.display().AppendToDisplay("K00+0012.345\r\n");
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        QVERIFY(rig.action(kClear)->isEnabled());
+        sim.unplug();
+        QTRY_VERIFY(!clear->isEnabled());
+        QVERIFY(!rig.action(kClear)->isEnabled());
+        emit rig.action(kClear)->triggered(); // as a click that came too late
+        QCOMPARE(rig.form.display().text(), QString("K00+0012.345\r\n"));
+        QCOMPARE(rig.messages.texts().size(), 1); // the port that is gone, nothing else
+    }
+};
+
+QTEST_MAIN(TestDisplayMenu)
+#include "tst_displaymenu.moc"
