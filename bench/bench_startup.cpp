@@ -96,10 +96,10 @@ class Display {
 
     // Starts the program and waits until one of its top-level windows is mapped and drawn.
     Sample run(const std::vector<std::string>& argv) {
-        const std::vector<std::string> env = {"DISPLAY=" + name(), "QT_QPA_PLATFORM=xcb",
-                                              "HOME=" + std::string(getenv("HOME") ?: "/tmp"),
-                                              "PATH=/usr/bin:/bin",
-                                              "XDG_RUNTIME_DIR=/tmp/bench-startup-runtime"};
+        const char* home = getenv("HOME");
+        const std::vector<std::string> env = {
+            "DISPLAY=" + name(), "QT_QPA_PLATFORM=xcb", "HOME=" + std::string(home ? home : "/tmp"),
+            "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=/tmp/bench-startup-runtime"};
         mkdir("/tmp/bench-startup-runtime", 0700);
         std::map<xcb_window_t, xcb_damage_damage_t> watched;
         std::set<xcb_window_t> mapped;
