@@ -8,6 +8,11 @@
 PortMap::PortMap(QStringList explicitDevices, bool includeSystemDevices)
     : m_devices(std::move(explicitDevices)) {
 #ifndef Q_OS_WIN
+    // Qt Serial Port takes a name without a leading slash for one under /dev: a relative path
+    // means the file the user named, from the directory the program started in.
+    for (QString& device : m_devices)
+        if (!device.isEmpty() && QFileInfo(device).isRelative())
+            device = QFileInfo(device).absoluteFilePath();
     if (includeSystemDevices) {
         for (const QString& dev : systemDevices()) {
             const QString canonical = QFileInfo(dev).canonicalFilePath();

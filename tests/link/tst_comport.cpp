@@ -4,6 +4,7 @@
 #include "tests/support/fakes.h"
 #include "tests/support/ptypair.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -134,6 +135,19 @@ class TestComPort : public QObject {
         facts.noPermission.clear();
         QCOMPARE(port.open(), 0);
         QCOMPARE(port.lastFailureDetail(), QString()); // no failure, nothing to tell
+    }
+
+    void aRelativePathIsTheFileNamed() {
+        // Not the device of that name under /dev, where Qt would look for it.
+        Pty pty;
+        QTemporaryDir dir;
+        QVERIFY(QFile::link(pty.slavePath(), dir.filePath("ttyHere")));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QtComPort port(PortMap({"ttyHere"}, false));
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(port.deviceName(1), dir.filePath("ttyHere"));
+        QCOMPARE(port.open(), 0);
     }
 
     void aDanglingLinkIsAMissingDevice() {
