@@ -25,13 +25,15 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("boxtest"));
     installQtGerman(app);
 
-    QtComPort port(PortMap(options.ports, options.systemPorts));
+    const PortMap ports(options.ports, options.systemPorts);
+    QtComPort port(ports);
     QtMessageBoxes messages;
     SystemShell shell;
     SteadyClock clock;
     Form1 window({port, messages, shell, clock});
     messages.setParent(&window);
     shell.setOwner(&window);
+    shell.setPortMap(ports);
 
     // Messages of the first probing come before the window is shown.
     window.Form_Load();

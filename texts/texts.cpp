@@ -169,6 +169,65 @@ QString nothingSearchedDetail() {
            "Welche Geräte es gibt, zeigt „Gerätemanager starten ...“.";
 }
 
+QString overviewTitle() {
+    return QStringLiteral("Serielle Schnittstellen");
+}
+QString overviewIntro() {
+    return QStringLiteral("Die seriellen Geräte, nummeriert wie in der Portliste (die mit --port "
+                          "genannten zuerst). Eine Zeile wählen zeigt unten alles über das Gerät.");
+}
+QStringList overviewColumns() {
+    return {QStringLiteral("Port"),
+            QStringLiteral("Gerät"),
+            QStringLiteral("Zustand"),
+            QStringLiteral("Portliste"),
+            QStringLiteral("Name unter /dev/serial/by-id"),
+            QStringLiteral("Beschreibung"),
+            QStringLiteral("Hersteller"),
+            QStringLiteral("VID:PID"),
+            QStringLiteral("Seriennummer"),
+            QStringLiteral("Treiber")};
+}
+QString overviewRefresh() {
+    return QStringLiteral("Aktualisieren");
+}
+QString overviewClose() {
+    return QStringLiteral("Schließen");
+}
+QString noPortNumber() {
+    return QStringLiteral("–");
+}
+QString listedEntry() {
+    return QStringLiteral("aufgeführt");
+}
+QString notListedEntry() {
+    return QStringLiteral("nicht aufgeführt");
+}
+QString notNumberedNoSystemPorts() {
+    return QStringLiteral("ohne Nummer: nur die mit --port genannten Geräte "
+                          "(--no-system-ports)");
+}
+QString notNumberedCameLater() {
+    return QStringLiteral("ohne Nummer: nach dem Programmstart hinzugekommen, erst nach einem "
+                          "Neustart in der Liste");
+}
+QString notNumberedUnknownKind() {
+    return QStringLiteral("ohne Nummer: eine Geräteart, die die Portliste nicht aufnimmt");
+}
+QString pseudoTerminal() {
+    return QStringLiteral("Pseudo-Terminal");
+}
+QString usbIds(int vendorId, int productId) {
+    auto hex = [](int id) {
+        return id < 0 ? QStringLiteral("?") : QStringLiteral("%1").arg(id, 4, 16, QChar('0'));
+    };
+    if (vendorId < 0 && productId < 0) return {};
+    return hex(vendorId) + ":" + hex(productId);
+}
+QString detailLine(const QString& label, const QString& value) {
+    return label + ": " + value;
+}
+
 Message portGone(int port) {
     return {"Com" + number(port) + " ist nicht mehr verfügbar!" + CR +
                 " Bitte schließen Sie die Box wieder an!",

@@ -71,6 +71,23 @@ QString searchedDetail(const QStringList& portsAsked); // each from portAndDevic
 QString portAndDevice(int port, const QString& path);  // "Com 2: /dev/ttyUSB0"
 QString nothingSearchedDetail();
 
+// The overview of the serial devices
+QString overviewTitle();
+QString overviewIntro();
+QStringList overviewColumns(); // port, device, state, list, by-id, description, maker, ids,
+                               // serial number, driver
+QString overviewRefresh();
+QString overviewClose();
+QString noPortNumber();
+QString listedEntry();
+QString notListedEntry();
+QString notNumberedNoSystemPorts();
+QString notNumberedCameLater();
+QString notNumberedUnknownKind();
+QString pseudoTerminal();
+QString usbIds(int vendorId, int productId); // "0403:6001"
+QString detailLine(const QString& label, const QString& value);
+
 // Recovery of a failing port while connected
 Message portGone(int port);
 Message reopenFailed(int port, int error);
