@@ -4,6 +4,7 @@
 #include "link/devicediagnosis.h"
 #include "texts/texts.h"
 
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <limits>
 
@@ -54,8 +55,7 @@ int QtComPort::open() {
         return PortNotFound;
     }
 #ifndef Q_OS_WIN // COM ports are no files; Qt itself tells a missing one there
-    if (m_facts->file(path).kind == SystemFacts::Kind::Missing)
-        return openFailed(path, QSerialPort::DeviceNotFoundError);
+    if (!QFileInfo::exists(path)) return openFailed(path, QSerialPort::DeviceNotFoundError);
     // Without rights Qt fails as it does on a port in use; no need to try.
     if (!m_facts->mayReadWrite(path)) return openFailed(path, QSerialPort::PermissionError);
 #endif
