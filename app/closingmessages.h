@@ -10,9 +10,9 @@ class ClosingMessages final : public MessageBoxes {
     explicit ClosingMessages(MessageBoxes& shown) : m_shown(shown) {}
     void close() { m_closed = true; }
 
-    int MsgBox(const QString& text, int flags, const QString& title) override {
-        if (!m_closed) return m_shown.MsgBox(text, flags, title);
-        return (flags & 0x7) == AbortRetryIgnore ? Abort : Ok;
+    int show(const Message& message) override {
+        if (!m_closed) return m_shown.show(message);
+        return (message.flags & 0x7) == AbortRetryIgnore ? Abort : Ok;
     }
 
   private:

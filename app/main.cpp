@@ -39,7 +39,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("boxtest"));
     installQtGerman(app);
 
-    QtComPort port(PortMap(options.ports, options.systemPorts), log.get());
+    const PortMap ports(options.ports, options.systemPorts);
+    QtComPort port(ports, log.get());
     QtMessageBoxes messages;
     SystemShell shell;
     SteadyClock clock;
@@ -62,6 +63,7 @@ int main(int argc, char* argv[]) {
                 Qt::QueuedConnection);
         });
     }
+    shell.setPortMap(ports);
 
     // Messages of the first probing come before the window is shown.
     window.Form_Load();

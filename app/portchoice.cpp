@@ -41,8 +41,8 @@ void PortChoice::FillPortList() {
             m_ComAus->setItemData(m_ComAus->count() - 1,
                                   plainToolTip(texts::portToolTip(p.device, p.description, held)),
                                   Qt::ToolTipRole);
-        } else if (p.error != ComPort::PortNotFound && p.error != ComPort::CannotOpen) {
-            m_messages.show(texts::probeFailed(p.number, p.error));
+        } else if (PortProbe::toldInMessage(p.error)) {
+            m_messages.show(texts::probeFailed(p.number, p.error).withDetail(p.detail));
         } else if (p.error == ComPort::CannotOpen) { // there, but of no use: say why
             leftOut << texts::leftOut(p.device, p.reason.isEmpty() ? texts::failureNumber(p.error)
                                                                    : p.reason);

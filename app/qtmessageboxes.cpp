@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -67,12 +68,21 @@ QMessageBox::Icon iconFor(int flags) {
 }
 } // namespace
 
-int QtMessageBoxes::MsgBox(const QString& text, int flags, const QString& title) {
+int QtMessageBoxes::show(const Message& message) {
+    const int flags = message.flags;
     QMessageBox box(m_parent);
-    box.setWindowTitle(title);
+    box.setWindowTitle(message.title);
     box.setTextFormat(Qt::PlainText);
-    QString shown = text;
+    QString shown = message.text;
     box.setText(shown.replace(CR, QChar('\n')));
+    if (!message.detail.isEmpty()) {
+        QString detail = message.detail;
+        box.setInformativeText(detail.replace(CR, QChar('\n')));
+        // The detail names devices, and the box's text format does not reach it: plain text
+        // here too, whatever the name holds.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     box.setIcon(iconFor(flags));
 
     struct Choice {

@@ -8,12 +8,13 @@ class QWidget;
 
 // Real modal message boxes that behave as the Windows ones the flag values name: the buttons
 // left to right in the order the flag value names them, in the platform's German words, the
-// default button it names, and Escape or closing the box only where Windows allows them.
+// default button it names, and Escape or closing the box only where Windows allows them. The
+// detail stands beneath the text as the box's informative text.
 class QtMessageBoxes final : public MessageBoxes {
   public:
     explicit QtMessageBoxes(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
-    int MsgBox(const QString& text, int flags, const QString& title) override;
+    int show(const Message& message) override;
 
   private:
     QWidget* m_parent;

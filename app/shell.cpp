@@ -1,8 +1,8 @@
 #include "shell.h"
 
+#include "app/deviceoverview.h"
+
 #include <QDesktopServices>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
 
@@ -11,10 +11,12 @@
 #include <windows.h>
 #endif
 
-const QStringList& SystemShell::deviceViewers() {
-    static const QStringList viewers = {"hardinfo2", "hardinfo", "kinfocenter", "lshw-gtk",
-                                        "gnome-system-monitor"};
-    return viewers;
+SystemShell::SystemShell() = default;
+
+SystemShell::SystemShell(const SystemFacts& facts) : m_facts(&facts) {}
+
+SystemShell::~SystemShell() {
+    delete m_overview; // unless its owner has taken it along
 }
 
 #ifdef Q_OS_WIN
@@ -40,12 +42,15 @@ void SystemShell::openAddress(const QString& address) {
 }
 
 void SystemShell::startDeviceManager() {
-    for (const QString& viewer : deviceViewers()) {
-        const QString path = QStandardPaths::findExecutable(viewer);
-        if (!path.isEmpty()) {
-            QProcess::startDetached(path, {});
-            return;
-        }
+    if (!m_map) m_map.emplace(QStringList(), true);
+    if (m_overview) {
+        m_overview->refresh();
+    } else {
+        m_overview = new DeviceOverview(*m_map, *m_facts, m_owner);
+        m_overview->setWindowFlag(Qt::Window); // a window of its own beside the main window
     }
+    m_overview->show();
+    m_overview->raise();
+    m_overview->activateWindow();
 }
 #endif

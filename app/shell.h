@@ -1,8 +1,13 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "link/portmap.h"
+#include "link/systemfacts.h"
 
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+class DeviceOverview;
 class QWidget;
 
 // Hands a request to the operating system's shell and returns at once; what becomes of it is
@@ -17,16 +22,24 @@ class Shell {
 };
 
 // On Windows ShellExecuteA, owned by the window. Elsewhere an address opens with the desktop's
-// default handler, and the device manager is the first hardware viewer installed, if any.
+// default handler, and the device manager is the program's own overview of the serial
+// devices (DeviceOverview), one window that each request shows afresh.
 class SystemShell final : public Shell {
   public:
+    SystemShell();
+    // The overview asks facts instead of the system; facts must outlive the shell.
+    explicit SystemShell(const SystemFacts& facts);
+    ~SystemShell() override;
     void setOwner(QWidget* owner) { m_owner = owner; }
+    // The devices the overview numbers as the port list does.
+    void setPortMap(const PortMap& map) { m_map = map; }
     void openAddress(const QString& address) override;
     void startDeviceManager() override;
 
-    // The viewers tried in place of the Windows device manager, first found wins.
-    static const QStringList& deviceViewers();
-
   private:
     QWidget* m_owner = nullptr;
+    std::optional<PortMap> m_map;
+    SystemFacts m_system;
+    const SystemFacts* m_facts = &m_system;
+    QPointer<DeviceOverview> m_overview;
 };

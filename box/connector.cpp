@@ -111,19 +111,20 @@ int16_t Connector::tryOnePort(int16_t port) {
             m_state.BoxFormat = BoxFormats::Zelk;
         } else if (m_state.BoxMode == BoxModes::None) {
             if (m_port.isOpen()) m_port.close();
-            m_messages.show(texts::noBoxFound());
+            m_messages.show(
+                texts::noBoxFound().withDetail(texts::noAnswerDetail(m_port.deviceName(port))));
         } else {
             m_identify.TestFormat();
         }
         break;
     case ComPort::PortNotFound:
-        m_messages.show(texts::portMissing(port));
+        m_messages.show(texts::portMissing(port).withDetail(m_port.lastFailureDetail()));
         break;
     case ComPort::PortInUse:
-        m_messages.show(texts::portHeld(port));
+        m_messages.show(texts::portHeld(port).withDetail(m_port.lastFailureDetail()));
         break;
     default:
-        m_messages.show(texts::openFailed(port, error));
+        m_messages.show(texts::openFailed(port, error).withDetail(m_port.lastFailureDetail()));
         break;
     }
     return port;
@@ -137,6 +138,7 @@ int16_t Connector::search() {
 
     int16_t port = 0;
     int error = 0;
+    QStringList asked; // the ports that opened and had no box
     for (qsizetype i = 0; i < entries.size();) {
         port = MakeComNum(entries.at(i));
         error = openPort(port);
@@ -151,20 +153,25 @@ int16_t Connector::search() {
                 break;
             }
             if (m_port.isOpen()) m_port.close();
+            asked << texts::portAndDevice(port, m_port.deviceName(port));
             ++i;
         } else if (error == ComPort::PortInUse) {
-            const int answer = m_messages.show(texts::portHeldInSearch(port));
+            const int answer = m_messages.show(
+                texts::portHeldInSearch(port).withDetail(m_port.lastFailureDetail()));
             if (answer == MessageBoxes::Abort) break;
             if (answer != MessageBoxes::Retry) ++i;
         } else if (error == ComPort::PortNotFound) {
-            m_messages.show(texts::portVanishedInSearch(port));
+            m_messages.show(
+                texts::portVanishedInSearch(port).withDetail(m_port.lastFailureDetail()));
             break;
         } else {
-            m_messages.show(texts::openFailedInSearch(port, error));
+            m_messages.show(
+                texts::openFailedInSearch(port, error).withDetail(m_port.lastFailureDetail()));
             break;
         }
     }
     if (m_state.BoxMode == BoxModes::None && error == 0 && !m_exchange.portLost())
-        m_messages.show(texts::noBoxFound());
+        m_messages.show(texts::noBoxFound().withDetail(
+            entries.isEmpty() ? texts::nothingSearchedDetail() : texts::searchedDetail(asked)));
     return port;
 }

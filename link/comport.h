@@ -36,6 +36,9 @@ class ComPort : public QObject {
     virtual QString deviceName(int16_t port) const = 0;
     virtual QString deviceDescription(int16_t) const { return {}; }
     virtual QString lastFailureReason() const { return {}; }
+    // For beneath a message: the device and the cause of the last failed open() in plain
+    // German, looked up when asked; empty when it did not fail or nothing is known.
+    virtual QString lastFailureDetail() const { return {}; }
 
   signals:
     void onComm();

@@ -117,7 +117,8 @@ bool Exchange::HandleComError() {
     const int error = m_port.open();
     if (error == 0) return true;
     const int n = m_port.commPort();
-    m_messages.show(error == ComPort::PortNotFound ? texts::portGone(n)
-                                                   : texts::reopenFailed(n, error));
+    const Message message =
+        error == ComPort::PortNotFound ? texts::portGone(n) : texts::reopenFailed(n, error);
+    m_messages.show(message.withDetail(m_port.lastFailureDetail()));
     return false;
 }

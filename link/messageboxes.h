@@ -12,7 +12,9 @@ class MessageBoxes {
     using enum Message::Answer;
 
     virtual ~MessageBoxes() = default;
-    // A CR in the text is a line break. Returns the answer chosen.
-    virtual int MsgBox(const QString& text, int flags, const QString& title) = 0;
-    int show(const Message& message) { return MsgBox(message.text, message.flags, message.title); }
+    // A CR in the text or the detail is a line break. Returns the answer chosen.
+    virtual int show(const Message& message) = 0;
+    int MsgBox(const QString& text, int flags, const QString& title) {
+        return show({text, flags, title, {}});
+    }
 };

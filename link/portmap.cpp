@@ -6,10 +6,20 @@
 #include <algorithm>
 
 PortMap::PortMap(QStringList explicitDevices, bool includeSystemDevices)
-    : m_devices(std::move(explicitDevices)) {
+    : PortMap(std::move(explicitDevices), includeSystemDevices,
+              includeSystemDevices ? systemDevices() : QStringList()) {}
+
+PortMap::PortMap(QStringList explicitDevices, bool includeSystemDevices,
+                 const QStringList& systemPaths)
+    : m_devices(std::move(explicitDevices)), m_includesSystemDevices(includeSystemDevices) {
 #ifndef Q_OS_WIN
+    // Qt Serial Port takes a name without a leading slash for one under /dev: a relative path
+    // means the file the user named, from the directory the program started in.
+    for (QString& device : m_devices)
+        if (!device.isEmpty() && QFileInfo(device).isRelative())
+            device = QFileInfo(device).absoluteFilePath();
     if (includeSystemDevices) {
-        for (const QString& dev : systemDevices()) {
+        for (const QString& dev : systemPaths) {
             const QString canonical = QFileInfo(dev).canonicalFilePath();
             const bool named =
                 std::any_of(m_devices.cbegin(), m_devices.cend(), [&](const QString& d) {
@@ -19,7 +29,7 @@ PortMap::PortMap(QStringList explicitDevices, bool includeSystemDevices)
         }
     }
 #else
-    Q_UNUSED(includeSystemDevices);
+    Q_UNUSED(systemPaths);
 #endif
 }
 

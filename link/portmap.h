@@ -9,13 +9,19 @@
 class PortMap {
   public:
     PortMap(QStringList explicitDevices, bool includeSystemDevices);
+    // With the system's devices as given rather than as found under /dev.
+    PortMap(QStringList explicitDevices, bool includeSystemDevices, const QStringList& systemPaths);
 
     // Empty when no device has that number.
     QString path(int port) const;
+    // The numbered devices: port N is the N-th. On Windows only those given on the command line.
+    const QStringList& devices() const { return m_devices; }
+    bool includesSystemDevices() const { return m_includesSystemDevices; }
 
     // The system's serial devices found under dir, in a stable order.
     static QStringList systemDevices(const QString& dir = QStringLiteral("/dev"));
 
   private:
     QStringList m_devices;
+    bool m_includesSystemDevices;
 };

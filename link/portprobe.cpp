@@ -14,8 +14,15 @@ QList<ProbedPort> PortProbe::probe() {
         if (p.error == 0 || p.error == ComPort::PortInUse)
             p.description = m_port.deviceDescription(n);
         if (p.error != 0) p.reason = m_port.lastFailureReason();
+        // Looking the cause up costs: only for failures that are told in a message.
+        if (toldInMessage(p.error)) p.detail = m_port.lastFailureDetail();
         if (m_port.isOpen()) m_port.close();
         found.append(p);
     }
     return found;
+}
+
+bool PortProbe::toldInMessage(int error) {
+    return error != 0 && error != ComPort::PortInUse && error != ComPort::PortNotFound &&
+           error != ComPort::CannotOpen;
 }

@@ -13,6 +13,7 @@ struct ProbedPort {
     QString device;      // the device behind the number, empty when there is none
     QString description; // what the system says of the device
     QString reason;      // why it failed, when it did
+    QString detail;      // the cause in full, for a failure that the list reports in a message
 };
 
 // Tries to open every port from 1 to kHighestPort once, closing each again at once.
@@ -24,6 +25,10 @@ class PortProbe {
 
     // The ports in increasing order; the port is closed afterwards.
     QList<ProbedPort> probe();
+
+    // Whether the port list tells of a failure in a message: all but a port in use, which it
+    // lists, and a missing device or one that is no serial port, which it leaves out.
+    static bool toldInMessage(int error);
 
   private:
     ComPort& m_port;

@@ -1,16 +1,13 @@
 #include "qtcomport.h"
 
 #include "link/codepage.h"
+#include "link/devicediagnosis.h"
 #include "link/trafficlog.h"
 #include "texts/texts.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <limits>
-
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
 
 QtComPort::QtComPort(PortMap map, TrafficLog* log, QObject* parent)
     : ComPort(parent), m_map(std::move(map)), m_log(log) {
@@ -29,33 +26,43 @@ QtComPort::QtComPort(PortMap map, TrafficLog* log, QObject* parent)
     });
 }
 
+QtComPort::QtComPort(PortMap map, const SystemFacts& facts, QObject* parent)
+    : QtComPort(std::move(map), nullptr, parent) {
+    m_facts = &facts;
+}
+
 QtComPort::~QtComPort() {
     close();
 }
 
 int QtComPort::setCommPort(int16_t port) {
+    m_failure.reset();
     if (m_open) return PortInUse;
-    if (port < 1) return PortNotFound;
+    if (port < 1) {
+        m_failure = Failure{port, {}, QSerialPort::DeviceNotFoundError};
+        return PortNotFound;
+    }
     m_commPort = port;
     return NoError;
 }
 
 int QtComPort::open() {
     m_failureReason.clear();
+    m_failure.reset();
     if (m_open) return PortInUse;
     const QString path = m_map.path(m_commPort);
     if (path.isEmpty()) {
+        m_failure = Failure{m_commPort, {}, QSerialPort::DeviceNotFoundError};
         m_failureReason = texts::noDevice();
         return PortNotFound;
     }
 #ifndef Q_OS_WIN // COM ports are no files; Qt itself tells a missing one there
-    if (!QFileInfo::exists(path)) {
-        m_failureReason = texts::deviceMissing();
-        return PortNotFound;
-    }
+    if (!QFileInfo::exists(path)) return openFailed(path, QSerialPort::DeviceNotFoundError);
+    // Without rights Qt fails as it does on a port in use; no need to try.
+    if (!m_facts->mayReadWrite(path)) return openFailed(path, QSerialPort::PermissionError);
 #endif
     m_port.setPortName(path);
-    if (!m_port.open(QIODevice::ReadWrite)) return classifyOpenFailure(path, m_port.error());
+    if (!m_port.open(QIODevice::ReadWrite)) return openFailed(path, m_port.error());
     m_open = true;
     m_lineFailed = false;
     m_receivedBeforeFailure.clear();
@@ -64,7 +71,8 @@ int QtComPort::open() {
     return NoError;
 }
 
-int QtComPort::classifyOpenFailure(const QString& path, QSerialPort::SerialPortError error) {
+int QtComPort::openFailed(const QString& path, QSerialPort::SerialPortError error) {
+    m_failure = Failure{m_commPort, path, error};
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
         m_failureReason = texts::deviceMissing();
@@ -72,7 +80,7 @@ int QtComPort::classifyOpenFailure(const QString& path, QSerialPort::SerialPortE
     case QSerialPort::PermissionError:
 #ifndef Q_OS_WIN
         // Qt reports a foreign lock file, a busy device and a denied access alike.
-        if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0) {
+        if (!m_facts->mayReadWrite(path)) {
             m_failureReason = texts::noAccess();
             return CannotOpen;
         }
@@ -83,6 +91,12 @@ int QtComPort::classifyOpenFailure(const QString& path, QSerialPort::SerialPortE
         m_failureReason = texts::notSerial();
         return CannotOpen;
     }
+}
+
+QString QtComPort::lastFailureDetail() const {
+    if (!m_failure) return {};
+    if (m_failure->path.isEmpty()) return DeviceDiagnosis::noDevice(m_failure->port).explanation();
+    return DeviceDiagnosis::ofFailedOpen(m_failure->path, m_failure->error, *m_facts).explanation();
 }
 
 void QtComPort::close() {

@@ -2,10 +2,12 @@
 
 #include "link/comport.h"
 #include "link/portmap.h"
+#include "link/systemfacts.h"
 
 #include <QByteArray>
 #include <QSerialPort>
 #include <QTimer>
+#include <optional>
 
 class TrafficLog;
 
@@ -21,6 +23,8 @@ class QtComPort final : public ComPort {
     static constexpr qint64 kReceiveBufferSize = 1024;
 
     explicit QtComPort(PortMap map, TrafficLog* log = nullptr, QObject* parent = nullptr);
+    // Asks facts instead of the system why a device fails; facts must outlive the port.
+    QtComPort(PortMap map, const SystemFacts& facts, QObject* parent = nullptr);
     ~QtComPort() override;
 
     int setCommPort(int16_t port) override;
@@ -35,6 +39,7 @@ class QtComPort final : public ComPort {
     QString deviceName(int16_t port) const override { return m_map.path(port); }
     QString deviceDescription(int16_t port) const override;
     QString lastFailureReason() const override { return m_failureReason; }
+    QString lastFailureDetail() const override;
 
   private:
     void notify();
@@ -44,12 +49,23 @@ class QtComPort final : public ComPort {
     void onError(QSerialPort::SerialPortError error);
     // Logs the bytes that arrived since the last look.
     void logReceived();
-    int classifyOpenFailure(const QString& path, QSerialPort::SerialPortError error);
+    // Records why opening path failed, as Qt names it, and returns the error number for it.
+    int openFailed(const QString& path, QSerialPort::SerialPortError error);
 
     PortMap m_map;
+    SystemFacts m_systemFacts;
+    const SystemFacts* m_facts = &m_systemFacts;
     QSerialPort m_port;
     int16_t m_commPort = 1;
     QString m_failureReason;
+    // The last failure of setCommPort() or open(), for lastFailureDetail(), which looks up the
+    // rest only when asked: probing a list of ports pays for no detail that nobody reads.
+    struct Failure {
+        int16_t port = 0;
+        QString path; // empty: no device has the number
+        QSerialPort::SerialPortError error = QSerialPort::NoError;
+    };
+    std::optional<Failure> m_failure;
     // Open as the program sees it, from a successful open() to close(). When the device fails
     // underneath, the serial port is closed at once (Qt would report the error without end),
     // but the port stays open for the program until it closes it: what was received before the

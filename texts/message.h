@@ -3,7 +3,9 @@
 #include <QString>
 
 // A modal message: its text, its buttons and icon as the flag value of a Windows message box,
-// and its title. A CR in the text breaks the line.
+// and its title; and the detail, shown beneath the text: what the program found out about the
+// cause (the device and why it failed), empty where there is nothing to add. A CR breaks the
+// line.
 struct Message {
     enum Flag : int {
         OkOnly = 0x0,
@@ -25,4 +27,11 @@ struct Message {
     QString text;
     int flags = OkOnly;
     QString title;
+    QString detail = {};
+
+    Message withDetail(const QString& cause) const {
+        Message m = *this;
+        m.detail = cause;
+        return m;
+    }
 };

@@ -70,6 +70,164 @@ QString notSerial() {
     return QStringLiteral("keine serielle Schnittstelle");
 }
 
+QString usableDetail(const QString& path) {
+    return path + " lässt sich als serielle Schnittstelle öffnen.";
+}
+QString heldHereDetail(const QString& path) {
+    return path + " wird von diesem Programm selbst benutzt.";
+}
+QString heldByProcessDetail(const QString& path, qint64 pid, const QString& program) {
+    return path + " wird von Prozess " + QString::number(pid) +
+           (program.isEmpty() ? QString() : " (" + program + ")") + " benutzt.";
+}
+QString heldDetail(const QString& path) {
+    return path + " wird von einem anderen Programm benutzt.";
+}
+QString notInGroupDetail(const QString& path, const QString& group) {
+    return path + ": kein Zugriff – Sie sind nicht in der Gruppe " + group + "." + CR +
+           "Abhilfe: sudo usermod -aG " + group + " $USER, danach neu anmelden.";
+}
+QString loginAgainDetail(const QString& path, const QString& group) {
+    return path + ": kein Zugriff – Sie sind in der Gruppe " + group +
+           ", aber erst ab der nächsten Anmeldung." + CR + "Abhilfe: abmelden und neu anmelden.";
+}
+QString permissionsDetail(const QString& path, const QString& rwx, const QString& owner,
+                          const QString& group) {
+    return path + ": kein Zugriff – die Rechte des Geräts (" + rwx + ", Eigentümer " + owner +
+           ", Gruppe " + group + ") erlauben Ihnen nicht, es zu lesen und zu beschreiben.";
+}
+QString notSerialDetail(const QString& path, const QString& what) {
+    return path + " ist keine serielle Schnittstelle (" + what + ").";
+}
+QString regularFile() {
+    return QStringLiteral("eine gewöhnliche Datei");
+}
+QString directory() {
+    return QStringLiteral("ein Verzeichnis");
+}
+QString noTerminal() {
+    return QStringLiteral("ein Gerät, aber kein Terminal");
+}
+QString otherFile() {
+    return QStringLiteral("weder Datei noch Gerät");
+}
+QString missingDetail(const QString& path, const QString& linkTarget) {
+    return path + " ist nicht mehr vorhanden" +
+           (linkTarget.isEmpty() ? QString() : " (Verweis auf " + linkTarget + ")") + ".";
+}
+QString noDeviceDetail(int port) {
+    return "Zu Com" + number(port) + " gehört kein Gerät.";
+}
+QString unusableDetail(const QString& path, const QString& why) {
+    return path + " lässt sich nicht als serielle Schnittstelle öffnen" +
+           (why.isEmpty() ? QString() : " (" + why + ")") + ".";
+}
+QString ioError() {
+    return QStringLiteral("Ein-/Ausgabefehler: vielleicht steckt keine Hardware dahinter");
+}
+QString nothingBehind() {
+    return QStringLiteral("kein Gerät dahinter");
+}
+QString systemError(int error) {
+    return "Systemfehler" + number(error);
+}
+QString usableState() {
+    return QStringLiteral("nutzbar");
+}
+QString heldState(bool here, qint64 pid, const QString& program) {
+    if (here) return QStringLiteral("belegt von diesem Programm");
+    if (pid == 0) return QStringLiteral("belegt von einem anderen Programm");
+    return "belegt von Prozess " + QString::number(pid) +
+           (program.isEmpty() ? QString() : " (" + program + ")");
+}
+QString noPermissionState(const QString& group) {
+    return "kein Zugriff (Gruppe " + group + ")";
+}
+QString noRightsState(const QString& rwx) {
+    return "kein Zugriff (Rechte " + rwx + ")";
+}
+QString notSerialState(const QString& what) {
+    return "keine serielle Schnittstelle (" + what + ")";
+}
+QString missingState() {
+    return QStringLiteral("nicht vorhanden");
+}
+QString unusableState() {
+    return QStringLiteral("lässt sich nicht öffnen");
+}
+QString noAnswerDetail(const QString& path) {
+    return path + " ließ sich öffnen, aber keine Box hat auf die Kennungsabfrage geantwortet.";
+}
+QString searchedDetail(const QStringList& portsAsked) {
+    return "Ohne Antwort gefragt:" + QString(CR) + portsAsked.join(CR);
+}
+QString portAndDevice(int port, const QString& path) {
+    return "Com" + number(port) + ": " + path;
+}
+QString nothingSearchedDetail() {
+    return "Die Portliste enthält keine Schnittstelle." + QString(CR) +
+           "Welche Geräte es gibt, zeigt „Gerätemanager starten ...“.";
+}
+
+QString overviewTitle() {
+    return QStringLiteral("Serielle Schnittstellen");
+}
+QString overviewIntro() {
+    return QStringLiteral("Die seriellen Geräte, nummeriert wie in der Portliste (die mit --port "
+                          "genannten zuerst). Eine Zeile wählen zeigt unten alles über das Gerät.");
+}
+QStringList overviewColumns() {
+    return {QStringLiteral("Port"),
+            QStringLiteral("Gerät"),
+            QStringLiteral("Zustand"),
+            QStringLiteral("Portliste"),
+            QStringLiteral("Name unter /dev/serial/by-id"),
+            QStringLiteral("Beschreibung"),
+            QStringLiteral("Hersteller"),
+            QStringLiteral("VID:PID"),
+            QStringLiteral("Seriennummer"),
+            QStringLiteral("Treiber")};
+}
+QString overviewRefresh() {
+    return QStringLiteral("Aktualisieren");
+}
+QString overviewClose() {
+    return QStringLiteral("Schließen");
+}
+QString noPortNumber() {
+    return QStringLiteral("–");
+}
+QString listedEntry() {
+    return QStringLiteral("aufgeführt");
+}
+QString notListedEntry() {
+    return QStringLiteral("nicht aufgeführt");
+}
+QString notNumberedNoSystemPorts() {
+    return QStringLiteral("ohne Nummer: nur die mit --port genannten Geräte "
+                          "(--no-system-ports)");
+}
+QString notNumberedCameLater() {
+    return QStringLiteral("ohne Nummer: nach dem Programmstart hinzugekommen, erst nach einem "
+                          "Neustart in der Liste");
+}
+QString notNumberedUnknownKind() {
+    return QStringLiteral("ohne Nummer: eine Geräteart, die die Portliste nicht aufnimmt");
+}
+QString pseudoTerminal() {
+    return QStringLiteral("Pseudo-Terminal");
+}
+QString usbIds(int vendorId, int productId) {
+    auto hex = [](int id) {
+        return id < 0 ? QStringLiteral("?") : QStringLiteral("%1").arg(id, 4, 16, QChar('0'));
+    };
+    if (vendorId < 0 && productId < 0) return {};
+    return hex(vendorId) + ":" + hex(productId);
+}
+QString detailLine(const QString& label, const QString& value) {
+    return label + ": " + value;
+}
+
 Message portGone(int port) {
     return {"Com" + number(port) + " ist nicht mehr verfügbar!" + CR +
                 " Bitte schließen Sie die Box wieder an!",

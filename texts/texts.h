@@ -36,6 +36,58 @@ QString noAccess();
 QString heldByOther();
 QString notSerial();
 
+// What the program found out about a device: beneath a message about a port (as its
+// informative text) and in the overview of the serial devices. Each names the device.
+QString usableDetail(const QString& path);
+QString heldHereDetail(const QString& path);
+QString heldByProcessDetail(const QString& path, qint64 pid, const QString& program);
+QString heldDetail(const QString& path);
+QString notInGroupDetail(const QString& path, const QString& group);
+QString loginAgainDetail(const QString& path, const QString& group);
+QString permissionsDetail(const QString& path, const QString& rwx, const QString& owner,
+                          const QString& group);
+QString notSerialDetail(const QString& path, const QString& what);
+QString regularFile();
+QString directory();
+QString noTerminal();
+QString otherFile();
+QString missingDetail(const QString& path, const QString& linkTarget);
+QString noDeviceDetail(int port);
+QString unusableDetail(const QString& path, const QString& why);
+QString ioError();
+QString nothingBehind();
+QString systemError(int error);
+// The same in a few words, for the overview's table.
+QString usableState();
+QString heldState(bool here, qint64 pid, const QString& program);
+QString noPermissionState(const QString& group);
+QString noRightsState(const QString& rwx);
+QString notSerialState(const QString& what);
+QString missingState();
+QString unusableState();
+// Beneath "no box found": the port that was asked, or the ports a search asked.
+QString noAnswerDetail(const QString& path);
+QString searchedDetail(const QStringList& portsAsked); // each from portAndDevice()
+QString portAndDevice(int port, const QString& path);  // "Com 2: /dev/ttyUSB0"
+QString nothingSearchedDetail();
+
+// The overview of the serial devices
+QString overviewTitle();
+QString overviewIntro();
+QStringList overviewColumns(); // port, device, state, list, by-id, description, maker, ids,
+                               // serial number, driver
+QString overviewRefresh();
+QString overviewClose();
+QString noPortNumber();
+QString listedEntry();
+QString notListedEntry();
+QString notNumberedNoSystemPorts();
+QString notNumberedCameLater();
+QString notNumberedUnknownKind();
+QString pseudoTerminal();
+QString usbIds(int vendorId, int productId); // "0403:6001"
+QString detailLine(const QString& label, const QString& value);
+
 // Recovery of a failing port while connected
 Message portGone(int port);
 Message reopenFailed(int port, int error);

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 out=docs
-display=:97
+display=${SHOTS_DISPLAY:-:97} # another with SHOTS_DISPLAY=:N
 
 Xvfb $display -screen 0 1024x768x24 >/dev/null 2>&1 &
 xvfb=$!
@@ -16,13 +16,26 @@ sleep 1
 sim=$!
 trap 'kill $sim $xvfb 2>/dev/null; kill $app 2>/dev/null' EXIT
 sleep 0.5
-"$build/boxtest" --no-system-ports --port "$(head -n1 "$build/shots-sim.path")" &
+# Besides the box, two devices that cannot serve, for the overview of the serial devices.
+notaport=/tmp/boxtest-doku/messwerte.txt
+mkdir -p "$(dirname "$notaport")"
+echo "1;2;3" >"$notaport"
+"$build/boxtest" --no-system-ports --port "$(head -n1 "$build/shots-sim.path")" \
+    --port "$notaport" --port /dev/ttyUSB7 &
 app=$!
 sleep 2
 win=$(xdotool search --sync --name "Box-Test" | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$win")"
 
 shot() { sleep "${2:-0.6}"; import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/$1.png"; }
+# The same, of another window.
+shotOf() {
+    local w
+    w=$(xdotool search --sync --onlyvisible --name "$2" | head -n1)
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    sleep 0.6
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/$1.png"
+}
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 
 shot 1-start
@@ -40,3 +53,8 @@ click 294 370; xdotool type --delay 60 "1"
 click 249 418; xdotool type --delay 60 "1"
 click 356 415           # "abschicken"
 shot 4-commands 1
+click 76 420            # "Gerätemanager starten ..."
+overview=$(xdotool search --sync --onlyvisible --name "Serielle Schnittstellen" | head -n1)
+xdotool mousemove --window "$overview" 100 93 click 1 # the plain file's row
+shotOf 5-overview "Serielle Schnittstellen"
+rm -r "$(dirname "$notaport")"

@@ -446,6 +446,29 @@ class TestForm1 : public QObject {
         QVERIFY(!closedByCloseBox);
     }
 
+    void messageBoxDetail() {
+        // The cause stands beneath the text, its lines broken at each CR; device names in it
+        // show as they are, never as markup.
+        QtMessageBoxes boxes;
+        QString text, informative;
+        Qt::TextFormat format = Qt::RichText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            text = box->text();
+            informative = box->informativeText();
+            if (auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel"))
+                format = label->textFormat();
+            box->done(0);
+        });
+        const Message message{"ComPort 1 ist bereits geöffnet!", Message::Exclamation,
+                              "ComPort 1 Fehler", "<b>/dev/tty&amp;</b> wird\rbenutzt."};
+        boxes.show(message);
+        QCOMPARE(text, QString::fromUtf8("ComPort 1 ist bereits geöffnet!"));
+        QCOMPARE(informative, QString("<b>/dev/tty&amp;</b> wird\nbenutzt."));
+        QCOMPARE(format, Qt::PlainText);
+    }
+
     void resizing_data() {
         QTest::addColumn<int>("height"); // outer height in twips
         QTest::addColumn<int>("lines");

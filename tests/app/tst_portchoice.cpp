@@ -49,6 +49,7 @@ class TestPortChoice : public QObject {
     void probesEveryPort() {
         Rig rig;
         rig.port.openErrors = {{2, 0}, {3, 8005}, {5, 8012}, {7, 8010}, {12, 0}};
+        rig.port.failureDetails[7] = "/dev/fake7: was das System sagt";
         rig.ComAus.setEditText("Schnittstelle");
         QVERIFY(!rig.Verbinden.isEnabled()); // a text set by code is a change
         rig.Verbinden.setEnabled(true);
@@ -63,6 +64,7 @@ class TestPortChoice : public QObject {
                  QString("Es ist ein Fehler an ComPort 7 aufgetreten!\rFehler Nr.: 8010"));
         QCOMPARE(rig.messages.shown[0].title, QString("ComPorts"));
         QCOMPARE(rig.messages.shown[0].flags, 0x40);
+        QCOMPARE(rig.messages.shown[0].detail, QString("/dev/fake7: was das System sagt"));
         // refilling is no edit: Verbinden keeps its state
         QVERIFY(rig.Verbinden.isEnabled());
         // tooltips name the devices, and those left out with the reason

@@ -9,10 +9,12 @@
 #include "tests/support/windowrig.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -29,6 +31,11 @@ const QString kFailed =
 // A window on the real serial layer; the ports are the given devices, in order.
 struct Rig : WindowRig<QtComPort> {
     explicit Rig(const QStringList& devices) : WindowRig(PortMap(devices, false)) {
+        form.Form_Load();
+    }
+    // With the system's answers about devices from facts.
+    Rig(const QStringList& devices, const SystemFacts& facts)
+        : WindowRig(PortMap(devices, false), facts) {
         form.Form_Load();
     }
 
@@ -232,6 +239,10 @@ class TestConnect : public QObject {
         QCOMPARE(rig.messages.texts(), QStringList{"Es wurde keine Box gefunden!"});
         QCOMPARE(rig.messages.shown[0].title, QString("Box Suche"));
         QCOMPARE(rig.messages.shown[0].flags, 0x30);
+        QCOMPARE(rig.messages.shown[0].detail,
+                 QString::fromUtf8("%1 ließ sich öffnen, aber keine Box hat auf die "
+                                   "Kennungsabfrage geantwortet.")
+                     .arg(sim.path()));
         QVERIFY(!rig.port.isOpen());
         QCOMPARE(rig.status(), kFailed);
         QCOMPARE(rig.statusColour(), QColor(255, 255, 128));
@@ -264,9 +275,12 @@ class TestConnect : public QObject {
     void searchWithoutABox() {
         Sims sims;
         sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "silent"}));
+        sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "silent"}));
         Rig rig(pathsOf(sims));
         rig.connectVia("Box suchen");
         QCOMPARE(rig.messages.texts(), QStringList{"Es wurde keine Box gefunden!"});
+        QCOMPARE(rig.messages.shown[0].detail, "Ohne Antwort gefragt:\rCom 1: " + sims[0]->path() +
+                                                   "\rCom 2: " + sims[1]->path());
         QCOMPARE(rig.status(), kFailed);
         QVERIFY(!rig.get("Verbinden")->isEnabled());
         QVERIFY(rig.unconnectedLook());
@@ -276,6 +290,9 @@ class TestConnect : public QObject {
         Rig rig({});
         rig.connectVia("Box suchen");
         QCOMPARE(rig.messages.texts(), QStringList{"Es wurde keine Box gefunden!"});
+        QCOMPARE(rig.messages.shown[0].detail,
+                 QString::fromUtf8("Die Portliste enthält keine Schnittstelle.\rWelche Geräte es "
+                                   "gibt, zeigt „Gerätemanager starten ...“."));
         QVERIFY(!rig.get("Verbinden")->isEnabled());
     }
 
@@ -292,6 +309,9 @@ class TestConnect : public QObject {
                      "ComPort 1 ist bereits geöffnet!\r\rBitte schließen Sie das Programm, "
                      "welches auf Com 1 zugreift!   "));
         QCOMPARE(rig.messages.shown[0].flags, 0x30);
+        // the other program is this test itself
+        QCOMPARE(rig.messages.shown[0].detail,
+                 sim.path() + " wird von diesem Programm selbst benutzt.");
         QCOMPARE(rig.status(), kFailed);
     }
 
@@ -331,6 +351,7 @@ class TestConnect : public QObject {
                      "ComPort 1 ist bereits geöffnet!\r\rWenn die Box an Com 1 angeschlossen "
                      "ist, schließen\rSie jetzt das Programm, welches auf Com 1 zugreift!   "));
         QCOMPARE(m5.flags, 0x242);
+        QCOMPARE(m5.detail, sims[0]->path() + " wird von diesem Programm selbst benutzt.");
         QCOMPARE(rig.port.isOpen(), connected);
         if (connected)
             QCOMPARE(rig.status(), QString(boxPort == 1 ? "first" : "second") + " an Com " +
@@ -349,6 +370,47 @@ class TestConnect : public QObject {
                                    "Box an den PC an!   "));
         QCOMPARE(rig.messages.shown[0].title, QString("ComPort 1 Fehler"));
         QCOMPARE(rig.messages.shown[0].flags, 0x30);
+        QCOMPARE(rig.messages.shown[0].detail, "/dev/ttyGoneForGood ist nicht mehr vorhanden.");
+        QCOMPARE(rig.status(), kFailed);
+    }
+
+    // A device that cannot serve: the message keeps its words, the cause stands beneath.
+    void devicesThatCannotServe_data() {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("detail"); // %1 stands for the device
+        QTest::newRow("a plain file given with --port")
+            << "file"
+            << QString::fromUtf8("%1 ist keine serielle Schnittstelle (eine gewöhnliche Datei).");
+        QTest::newRow("a device without rights")
+            << "no rights"
+            << QString::fromUtf8("%1: kein Zugriff – Sie sind nicht in der Gruppe dialout.\r"
+                                 "Abhilfe: sudo usermod -aG dialout $USER, danach neu anmelden.");
+    }
+    void devicesThatCannotServe() {
+        QFETCH(QString, device);
+        QFETCH(QString, detail);
+        Pty pty;
+        QTemporaryDir dir;
+        FakeSystemFacts facts; // root may open anything: the fake says no
+        QString path = pty.slavePath();
+        if (device == "file") {
+            path = dir.filePath("x");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            facts.noPermission << path;
+        }
+        Rig rig({path}, facts);
+        QCOMPARE(rig.get<QComboBox>("ComAus")->count(), 2); // left out of the list
+        rig.get<EventCombo>("ComAus")->setEditText("Com 1");
+        rig.get<QPushButton>("Verbinden")->click();
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QCOMPARE(
+            rig.messages.shown[0].text,
+            QString::fromUtf8("Es ist Fehler Nr. 8012 beim Öffnen von ComPort 1 aufgetreten!   "));
+        QCOMPARE(rig.messages.shown[0].title, QString("ComPort 1 Fehler"));
+        QCOMPARE(rig.messages.shown[0].flags, 0x10);
+        QCOMPARE(rig.messages.shown[0].detail, detail.replace("%1", path));
         QCOMPARE(rig.status(), kFailed);
     }
 
@@ -375,9 +437,11 @@ class TestConnect : public QObject {
         rig.port.beforeOpen = [&](int port) {
             if (port == 2 && ++opens == failingOpen) rig.port.openErrors[2] = 8010;
         };
+        rig.port.failureDetails[2] = "/dev/fake2: was das System sagt";
         rig.choose(entry);
         rig.get<QPushButton>("Verbinden")->click();
         QCOMPARE(rig.messages.texts(), QStringList{text});
+        QCOMPARE(rig.messages.shown[0].detail, QString("/dev/fake2: was das System sagt"));
         QCOMPARE(rig.messages.shown[0].title, QString("ComPort 2 Fehler"));
         QCOMPARE(rig.messages.shown[0].flags, 0x10);
         QVERIFY(!rig.port.isOpen());
@@ -398,6 +462,7 @@ class TestConnect : public QObject {
                 "ComPort 2 ist nicht mehr vorhanden!\r\rBitte schließen Sie erst die Box an den "
                 "PC an\rund aktualisieren Sie anschließend die ComPort-Liste!   "));
         QCOMPARE(rig.messages.shown[0].flags, 0x30);
+        QCOMPARE(rig.messages.shown[0].detail, sims[1]->path() + " ist nicht mehr vorhanden.");
         QCOMPARE(sims[2]->received(), QString()); // the search ended there
         QVERIFY(!rig.port.isOpen());
     }
@@ -485,6 +550,7 @@ class TestConnect : public QObject {
         sim.unplug();
         // told at once, without a command, and once
         QTRY_COMPARE_WITH_TIMEOUT(rig.messages.texts(), QStringList{kGone}, 5000);
+        QCOMPARE(rig.messages.shown[0].detail, sim.path() + " ist nicht mehr vorhanden.");
         QCOMPARE(rig.messages.shown[0].title, QString("ComPort 1 Fehler"));
         QCOMPARE(rig.messages.shown[0].flags, 0x10);
         QVERIFY(!rig.port.isOpen());

@@ -1,8 +1,10 @@
 // The serial layer against real pseudo-terminals.
 #include "link/comport.h"
 #include "link/qtcomport.h"
+#include "tests/support/fakes.h"
 #include "tests/support/ptypair.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,19 +86,68 @@ class TestComPort : public QObject {
         QCOMPARE(port.inBufferCount(n), int(ComPort::PortClosed));
     }
 
+    // Each failure names the device and its cause for beneath the message that reports it.
     void openFailures_data() {
-        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("path"); // "<file>": a plain file
         QTest::addColumn<int>("error");
-        QTest::newRow("missing device") << "/dev/ttyDoesNotExist7" << 8002;
-        QTest::newRow("no device behind the number") << "" << 8002;
-        QTest::newRow("not a terminal") << "/dev/null" << 8012;
+        QTest::addColumn<QString>("detail"); // %1 stands for the path
+        QTest::newRow("missing device")
+            << "/dev/ttyDoesNotExist7" << 8002 << "%1 ist nicht mehr vorhanden.";
+        QTest::newRow("no device behind the number")
+            << "" << 8002 << QString::fromUtf8("Zu Com 1 gehört kein Gerät.");
+        QTest::newRow("not a terminal")
+            << "/dev/null" << 8012
+            << QString::fromUtf8(
+                   "%1 ist keine serielle Schnittstelle (ein Gerät, aber kein Terminal).");
+        QTest::newRow("a plain file")
+            << "<file>" << 8012
+            << QString::fromUtf8("%1 ist keine serielle Schnittstelle (eine gewöhnliche Datei).");
     }
     void openFailures() {
         QFETCH(QString, path);
         QFETCH(int, error);
+        QFETCH(QString, detail);
+        QTemporaryDir dir;
+        if (path == "<file>") {
+            path = dir.filePath("x");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
         QtComPort port(PortMap(path.isEmpty() ? QStringList() : QStringList{path}, false));
         QCOMPARE(port.open(), error);
         QVERIFY(!port.isOpen());
+        QCOMPARE(port.lastFailureDetail(), detail.replace("%1", path));
+    }
+
+    void aDeviceWithoutRightsCannotBeOpened() {
+        Pty pty;
+        FakeSystemFacts facts; // root may open anything: the fake says no
+        facts.noPermission << pty.slavePath();
+        QtComPort port(PortMap({pty.slavePath()}, false), facts);
+        QCOMPARE(port.open(), 8012);
+        QCOMPARE(port.lastFailureReason(),
+                 QString::fromUtf8("kein Zugriff (Benutzer nicht in der Gruppe dialout?)"));
+        QCOMPARE(port.lastFailureDetail(),
+                 QString::fromUtf8("%1: kein Zugriff – Sie sind nicht in der Gruppe dialout.\r"
+                                   "Abhilfe: sudo usermod -aG dialout $USER, danach neu "
+                                   "anmelden.")
+                     .arg(pty.slavePath()));
+        facts.noPermission.clear();
+        QCOMPARE(port.open(), 0);
+        QCOMPARE(port.lastFailureDetail(), QString()); // no failure, nothing to tell
+    }
+
+    void aRelativePathIsTheFileNamed() {
+        // Not the device of that name under /dev, where Qt would look for it.
+        Pty pty;
+        QTemporaryDir dir;
+        QVERIFY(QFile::link(pty.slavePath(), dir.filePath("ttyHere")));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QtComPort port(PortMap({"ttyHere"}, false));
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(port.deviceName(1), dir.filePath("ttyHere"));
+        QCOMPARE(port.open(), 0);
     }
 
     void aDanglingLinkIsAMissingDevice() {
@@ -105,6 +156,8 @@ class TestComPort : public QObject {
         QVERIFY(QFile::link("/dev/pts/does-not-exist", link));
         QtComPort port(PortMap({link}, false));
         QCOMPARE(port.open(), 8002);
+        QCOMPARE(port.lastFailureDetail(),
+                 link + " ist nicht mehr vorhanden (Verweis auf /dev/pts/does-not-exist).");
     }
 
     void aPortHeldByAnotherProgramIsInUse() {
@@ -113,6 +166,8 @@ class TestComPort : public QObject {
         QCOMPARE(holder.open(), 0);
         QtComPort port(PortMap({pty.slavePath()}, false));
         QCOMPARE(port.open(), 8005);
+        QCOMPARE(port.lastFailureDetail(),
+                 pty.slavePath() + " wird von diesem Programm selbst benutzt.");
         holder.close();
         QCOMPARE(port.open(), 0);
     }

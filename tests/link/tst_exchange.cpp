@@ -262,6 +262,8 @@ class TestExchange : public QObject {
                  QString::fromUtf8(
                      "Com 1 ist nicht mehr verfügbar!\r Bitte schließen Sie die Box wieder an!"));
         QCOMPARE(rig.messages.shown[0].flags, 0x10);
+        // the terminal's link went with it
+        QCOMPARE(rig.messages.shown[0].detail, rig.pty.slavePath() + " ist nicht mehr vorhanden.");
         QVERIFY(rig.state.Idle);
         QCOMPARE(rig.lost, 1);
     }
@@ -298,11 +300,13 @@ class TestExchange : public QObject {
         SteadyClock clock;
         Exchange exchange(port, state, display, messages, clock);
         port.openErrors[3] = 8010;
+        port.failureDetails[3] = "/dev/fake3: was das System sagt";
         QVERIFY(!exchange.HandleComError());
         QCOMPARE(
             messages.shown[0].text,
             QString::fromUtf8("Fehler Nr. 8010 ist beim Öffnen von ComPort 3 aufgetreten!   "));
         QCOMPARE(messages.shown[0].title, QString("ComPort 3 Fehler"));
+        QCOMPARE(messages.shown[0].detail, QString("/dev/fake3: was das System sagt"));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "link/clock.h"
 #include "link/comport.h"
 #include "link/messageboxes.h"
+#include "link/systemfacts.h"
 
 #include <QList>
 #include <QMap>
@@ -19,13 +20,14 @@ class FakeMessageBoxes : public MessageBoxes {
         QString text;
         int flags;
         QString title;
+        QString detail;
     };
     QList<Shown> shown;
     QList<int> answers;
     std::function<void()> whileShown; // runs as if the user acted while the box is open
 
-    int MsgBox(const QString& text, int flags, const QString& title) override {
-        shown.append({text, flags, title});
+    int show(const Message& m) override {
+        shown.append({m.text, m.flags, m.title, m.detail});
         if (whileShown) whileShown();
         return answers.isEmpty() ? MessageBoxes::Ok : answers.takeFirst();
     }
@@ -72,6 +74,7 @@ class FakeFileDialogs : public FileDialogs {
 class FakeComPort : public ComPort {
   public:
     QMap<int, int> openErrors;                // port -> error; ports not in the map do not exist
+    QMap<int, QString> failureDetails;        // port -> what lastFailureDetail() tells
     std::function<void(int port)> beforeOpen; // may change openErrors as time goes by
     QList<int> opened;                        // every successful open, by port
     int outputError = 0;                      // error every output() returns while set
@@ -88,6 +91,7 @@ class FakeComPort : public ComPort {
         if (m_open) return PortInUse;
         if (beforeOpen) beforeOpen(m_port);
         const int error = openErrors.value(m_port, PortNotFound);
+        m_failedPort = error ? m_port : 0;
         if (error == 0) {
             m_open = true;
             opened << m_port;
@@ -128,9 +132,11 @@ class FakeComPort : public ComPort {
     QString deviceName(int16_t port) const override {
         return QStringLiteral("/dev/fake%1").arg(port);
     }
+    QString lastFailureDetail() const override { return failureDetails.value(m_failedPort); }
 
   private:
     int16_t m_port = 1;
+    int m_failedPort = 0;
     bool m_open = false;
     bool m_failed = false;
 };
@@ -140,4 +146,53 @@ class FakeClock : public Clock {
   public:
     double now = 1000;
     double seconds() const override { return now; }
+};
+
+// The real system, but for what a test sets: devices the user may not use, processes that
+// hold devices by a lock file, and the system's own serial devices (none unless set, so that
+// a test does not see the machine's).
+class FakeSystemFacts : public SystemFacts {
+  public:
+    static constexpr uint kDialout = 4242; // the group of the devices in noPermission
+
+    // Devices of group "dialout" with rw-rw---- that this process may not open.
+    QStringList noPermission;
+    bool inGroupNow = false;        // this process has the group
+    bool inGroupAfterLogin = false; // the user is listed in it
+    uint permissions = 0660;        // of the devices in noPermission
+    QMap<QString, Pid> holders;     // device -> the process a lock file names
+    QMap<Pid, QString> programs;
+    QStringList systemDevices;
+    QMap<QString, SerialPort> ports; // by canonical path
+    QMap<QString, QString> byId;     // by canonical path
+
+    File file(const QString& path) const override {
+        File f = SystemFacts::file(path);
+        if (noPermission.contains(path)) {
+            f.group = kDialout;
+            f.permissions = permissions;
+        }
+        return f;
+    }
+    bool mayReadWrite(const QString& path) const override {
+        return !noPermission.contains(path) && SystemFacts::mayReadWrite(path);
+    }
+    QString groupName(uint gid) const override {
+        return gid == kDialout ? QStringLiteral("dialout") : SystemFacts::groupName(gid);
+    }
+    bool processHasGroup(uint gid) const override {
+        return gid == kDialout ? inGroupNow : SystemFacts::processHasGroup(gid);
+    }
+    bool userListedInGroup(uint gid) const override {
+        return gid == kDialout ? inGroupAfterLogin : SystemFacts::userListedInGroup(gid);
+    }
+    Pid lockHolder(const QString& path) const override {
+        return holders.contains(path) ? holders.value(path) : SystemFacts::lockHolder(path);
+    }
+    QString processName(Pid pid) const override {
+        return programs.contains(pid) ? programs.value(pid) : SystemFacts::processName(pid);
+    }
+    QStringList serialDevices() const override { return systemDevices; }
+    QMap<QString, SerialPort> serialPorts() const override { return ports; }
+    QMap<QString, QString> byIdNames() const override { return byId; }
 };

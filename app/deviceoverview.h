@@ -1,0 +1,38 @@
+#pragma once
+
+#include "link/devicesurvey.h"
+#include "link/portmap.h"
+
+#include <QDialog>
+#include <QList>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class SystemFacts;
+
+// The program's own overview of the serial devices, where there is no Windows device manager:
+// one row per device in the port list's numbering, what the system knows of it and whether it
+// can be used, and below everything about the chosen device with the remedy where there is
+// one. Device names and descriptions come from the system and show as plain text.
+class DeviceOverview : public QDialog {
+    Q_OBJECT
+  public:
+    // system must outlive the overview.
+    DeviceOverview(PortMap map, const SystemFacts& system, QWidget* parent = nullptr);
+
+    // Looks at every device afresh.
+    void refresh();
+    const QList<SurveyedDevice>& devices() const { return m_devices; }
+
+  private:
+    void showDetails();
+
+    PortMap m_map;
+    const SystemFacts& m_system;
+    QList<SurveyedDevice> m_devices;
+    QTableWidget* m_table;
+    QPlainTextEdit* m_details;
+    QPushButton* m_refresh;
+};

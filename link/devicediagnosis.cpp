@@ -1,0 +1,220 @@
+#include "link/devicediagnosis.h"
+
+#include "texts/texts.h"
+
+#include <cerrno>
+
+namespace {
+using State = DeviceDiagnosis::State;
+using Kind = SystemFacts::Kind;
+
+void findHolder(DeviceDiagnosis& d, const SystemFacts& system) {
+    d.state = State::Held;
+    d.pid = system.lockHolder(d.path);
+    if (d.pid == 0) return;
+    d.heldHere = d.pid == system.ownPid();
+    d.program = system.processName(d.pid);
+}
+
+void findRights(DeviceDiagnosis& d, const SystemFacts::File& file, const SystemFacts& system) {
+    d.state = State::NoPermission;
+    d.owner = system.userName(file.owner);
+    d.group = system.groupName(file.group);
+    d.permissions = file.permissions;
+    d.processHasGroup = system.processHasGroup(file.group);
+    d.userListedInGroup = system.userListedInGroup(file.group);
+}
+
+void notSerial(DeviceDiagnosis& d, Kind kind) {
+    d.state = State::NotSerial;
+    d.kind = kind;
+}
+
+void missing(DeviceDiagnosis& d, const SystemFacts::File& file) {
+    d.state = State::Missing;
+    d.linkTarget = file.linkTarget;
+}
+
+QString kindText(Kind kind) {
+    switch (kind) {
+    case Kind::Regular:
+        return texts::regularFile();
+    case Kind::Directory:
+        return texts::directory();
+    case Kind::CharDevice:
+        return texts::noTerminal();
+    default:
+        return texts::otherFile();
+    }
+}
+
+// "rw-rw----"
+QString rwx(uint permissions) {
+    QString out;
+    for (int shift = 6; shift >= 0; shift -= 3) {
+        out += (permissions >> shift) & 4 ? 'r' : '-';
+        out += (permissions >> shift) & 2 ? 'w' : '-';
+        out += (permissions >> shift) & 1 ? 'x' : '-';
+    }
+    return out;
+}
+} // namespace
+
+DeviceDiagnosis DeviceDiagnosis::of(const QString& path, const SystemFacts& system) {
+    DeviceDiagnosis d;
+    d.path = path;
+    const SystemFacts::File file = system.file(path);
+    if (file.kind == Kind::Missing) {
+        missing(d, file);
+        return d;
+    }
+    if (file.kind != Kind::CharDevice) {
+        notSerial(d, file.kind);
+        return d;
+    }
+    // Rights first: a process that may not open the device learns nothing more by trying.
+    if (!system.mayReadWrite(path)) {
+        findRights(d, file, system);
+        return d;
+    }
+    // A lock file is all that shows a port in use to root, whom exclusive mode does not stop.
+    if (system.lockHolder(path) != 0) {
+        findHolder(d, system);
+        return d;
+    }
+    const int error = system.openAsTerminal(path);
+    switch (error) {
+    case 0:
+        d.state = State::Usable;
+        break;
+    case EACCES:
+    case EPERM:
+        findRights(d, file, system);
+        break;
+    case EBUSY: // opened in exclusive mode by a program that leaves no lock file
+        findHolder(d, system);
+        break;
+    case ENOENT:
+        missing(d, file);
+        break;
+    case ENOTTY:
+    case EINVAL:
+        notSerial(d, Kind::CharDevice);
+        break;
+    default:
+        d.state = State::Unusable;
+        d.systemError = error;
+        break;
+    }
+    return d;
+}
+
+DeviceDiagnosis DeviceDiagnosis::ofFailedOpen(const QString& path,
+                                              QSerialPort::SerialPortError error,
+                                              const SystemFacts& system) {
+    DeviceDiagnosis d;
+    d.path = path;
+#ifdef Q_OS_WIN
+    // COM ports are no files: what Qt says is all there is to know.
+    Q_UNUSED(system);
+    d.state = error == QSerialPort::DeviceNotFoundError ? State::Missing
+              : error == QSerialPort::PermissionError   ? State::Held
+                                                        : State::Unusable;
+#else
+    const SystemFacts::File file = system.file(path);
+    if (file.kind == Kind::Missing) {
+        missing(d, file);
+        return d;
+    }
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError: // a device file with no device behind it
+        d.state = State::Unusable;
+        d.systemError = ENODEV;
+        break;
+    case QSerialPort::PermissionError:
+        // Qt reports a foreign lock file, a busy device and a denied access alike.
+        if (!system.mayReadWrite(path))
+            findRights(d, file, system);
+        else
+            findHolder(d, system);
+        break;
+    case QSerialPort::UnsupportedOperationError: // no terminal
+        notSerial(d, file.kind);
+        break;
+    default:
+        if (file.kind != Kind::CharDevice) {
+            notSerial(d, file.kind);
+        } else {
+            d.state = State::Unusable;
+            d.systemError = error == QSerialPort::ResourceError ? EIO : 0;
+        }
+        break;
+    }
+#endif
+    return d;
+}
+
+DeviceDiagnosis DeviceDiagnosis::noDevice(int port) {
+    DeviceDiagnosis d;
+    d.state = State::NoDevice;
+    d.port = port;
+    return d;
+}
+
+QString DeviceDiagnosis::explanation() const {
+    switch (state) {
+    case State::Usable:
+        return texts::usableDetail(path);
+    case State::Held:
+        if (heldHere) return texts::heldHereDetail(path);
+        if (pid != 0) return texts::heldByProcessDetail(path, pid, program);
+        return texts::heldDetail(path);
+    case State::NoPermission: {
+        const bool groupMayReadWrite = (permissions & 060) == 060;
+        if (groupMayReadWrite && !processHasGroup && !userListedInGroup)
+            return texts::notInGroupDetail(path, group);
+        if (groupMayReadWrite && !processHasGroup) return texts::loginAgainDetail(path, group);
+        return texts::permissionsDetail(path, rwx(permissions), owner, group);
+    }
+    case State::NotSerial:
+        return texts::notSerialDetail(path, kindText(kind));
+    case State::Missing:
+        return texts::missingDetail(path, linkTarget);
+    case State::NoDevice:
+        return texts::noDeviceDetail(port);
+    case State::Unusable:
+        switch (systemError) {
+        case EIO:
+            return texts::unusableDetail(path, texts::ioError());
+        case ENXIO:
+        case ENODEV:
+            return texts::unusableDetail(path, texts::nothingBehind());
+        case 0:
+            return texts::unusableDetail(path, QString());
+        default:
+            return texts::unusableDetail(path, texts::systemError(systemError));
+        }
+    }
+    return {};
+}
+
+QString DeviceDiagnosis::summary() const {
+    switch (state) {
+    case State::Usable:
+        return texts::usableState();
+    case State::Held:
+        return texts::heldState(heldHere, pid, program);
+    case State::NoPermission:
+        // Name the group where joining it helps; otherwise the rights are the cause.
+        return (permissions & 060) == 060 ? texts::noPermissionState(group)
+                                          : texts::noRightsState(rwx(permissions));
+    case State::NotSerial:
+        return texts::notSerialState(kindText(kind));
+    case State::Missing:
+    case State::NoDevice:
+        return texts::missingState();
+    case State::Unusable:
+        return texts::unusableState();
+    }
+    return {};
+}

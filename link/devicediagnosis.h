@@ -1,0 +1,49 @@
+#pragma once
+
+#include "link/systemfacts.h"
+
+#include <QSerialPort>
+#include <QString>
+
+// Whether a device can serve as the program's serial port, and if not, why: what the user
+// reads beneath a message about a port and in the overview of the serial devices.
+struct DeviceDiagnosis {
+    enum class State {
+        Usable,
+        Held,         // another program (or this one) uses it
+        NoPermission, // the user may not read and write it
+        NotSerial,    // a plain file, a directory, a device that is no terminal
+        Missing,      // nothing there (any more), or a link to nothing
+        NoDevice,     // no device has that port number
+        Unusable,     // a terminal device that fails to open, e.g. a UART that is not there
+    };
+    State state = State::Missing;
+    QString path;
+    int port = 0; // NoDevice: the number without a device
+
+    QString linkTarget;                                  // Missing: where a link points
+    SystemFacts::Pid pid = 0;                            // Held: from a lock file; 0 if unknown
+    QString program;                                     // Held: that process's name
+    bool heldHere = false;                               // Held: by this very program
+    QString owner;                                       // NoPermission: the device's owner
+    QString group;                                       // NoPermission: the device's group
+    uint permissions = 0;                                // NoPermission: its rwx bits
+    bool processHasGroup = false;                        // NoPermission: this session has it
+    bool userListedInGroup = false;                      // NoPermission: the user is in it
+    SystemFacts::Kind kind = SystemFacts::Kind::Missing; // NotSerial: what it is instead
+    int systemError = 0;                                 // Unusable: the system's error number
+
+    // Looks at the device afresh, opening it once to see whether it is a terminal.
+    static DeviceDiagnosis of(const QString& path, const SystemFacts& system);
+    // Why opening path with Qt Serial Port failed with error, without opening it again.
+    static DeviceDiagnosis ofFailedOpen(const QString& path, QSerialPort::SerialPortError error,
+                                        const SystemFacts& system);
+    static DeviceDiagnosis noDevice(int port);
+
+    // The device and the cause in plain German, with the remedy where there is one.
+    QString explanation() const;
+    // The state in a few words, for a table.
+    QString summary() const;
+    // Whether the port list lists a device in this state.
+    bool listed() const { return state == State::Usable || state == State::Held; }
+};

@@ -1,0 +1,251 @@
+#include "link/systemfacts.h"
+
+#include "link/portmap.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+#include <QStandardPaths>
+#include <limits>
+#include <vector>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace {
+// A lock file or a process name is a small text; anything longer is no lock file of ours.
+constexpr qint64 kMaxSmallFile = 256;
+
+QByteArray readSmallFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.read(kMaxSmallFile);
+}
+
+QString canonicalOr(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+} // namespace
+
+SystemFacts::File SystemFacts::file(const QString& path) const {
+    File f;
+    const QFileInfo info(path);
+    if (info.isSymLink()) f.linkTarget = info.symLinkTarget();
+#ifndef Q_OS_WIN
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return f;
+    f.kind = S_ISCHR(st.st_mode)   ? Kind::CharDevice
+             : S_ISREG(st.st_mode) ? Kind::Regular
+             : S_ISDIR(st.st_mode) ? Kind::Directory
+                                   : Kind::Other;
+    f.owner = st.st_uid;
+    f.group = st.st_gid;
+    f.permissions = st.st_mode & 0777;
+#else
+    if (!info.exists()) return f;
+    f.kind = info.isDir() ? Kind::Directory : info.isFile() ? Kind::Regular : Kind::Other;
+#endif
+    f.canonical = info.canonicalFilePath();
+    return f;
+}
+
+bool SystemFacts::mayReadWrite(const QString& path) const {
+#ifndef Q_OS_WIN
+    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+#else
+    const QFileInfo info(path);
+    return info.isReadable() && info.isWritable();
+#endif
+}
+
+int SystemFacts::openAsTerminal(const QString& path) const {
+#ifndef Q_OS_WIN
+    // No controlling terminal, and no wait for a carrier.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    termios tio{};
+    const int result = ::tcgetattr(fd, &tio) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+#else
+    Q_UNUSED(path);
+    return 0;
+#endif
+}
+
+QString SystemFacts::userName(uint uid) const {
+#ifndef Q_OS_WIN
+    std::vector<char> buffer(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+#endif
+    return QString::number(uid);
+}
+
+QString SystemFacts::groupName(uint gid) const {
+#ifndef Q_OS_WIN
+    std::vector<char> buffer(16384);
+    group gr{};
+    group* found = nullptr;
+    if (::getgrgid_r(gid, &gr, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+#endif
+    return QString::number(gid);
+}
+
+bool SystemFacts::processHasGroup(uint gid) const {
+#ifndef Q_OS_WIN
+    if (::getegid() == gid) return true;
+    const int n = ::getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(n));
+    const int got = ::getgroups(n, groups.data());
+    for (int i = 0; i < got; ++i)
+        if (groups[static_cast<size_t>(i)] == gid) return true;
+#else
+    Q_UNUSED(gid);
+#endif
+    return false;
+}
+
+bool SystemFacts::userListedInGroup(uint gid) const {
+#ifndef Q_OS_WIN
+    std::vector<char> buffer(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return false;
+    if (found->pw_gid == gid) return true;
+    int n = 64;
+    std::vector<gid_t> groups;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        groups.resize(static_cast<size_t>(n));
+        int count = n;
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) >= 0) {
+            for (int i = 0; i < count; ++i)
+                if (groups[static_cast<size_t>(i)] == gid) return true;
+            return false;
+        }
+        n = std::max(count, n * 4); // too small: count says how many there are
+    }
+#else
+    Q_UNUSED(gid);
+#endif
+    return false;
+}
+
+QStringList SystemFacts::lockFilePaths(const QString& path) {
+    // Where Qt Serial Port and other programs put lock files, in Qt's order.
+    const QStringList directories = {
+        QStringLiteral("/var/lock"),
+        QStringLiteral("/etc/locks"),
+        QStringLiteral("/var/spool/locks"),
+        QStringLiteral("/var/spool/uucp"),
+        QStringLiteral("/tmp"),
+        QStringLiteral("/var/tmp"),
+        QStringLiteral("/var/lock/lockdev"),
+        QStringLiteral("/run/lock"),
+        QStandardPaths::writableLocation(QStandardPaths::TempLocation)};
+    // A device under /dev is named without it; every other path whole; slashes become "_".
+    QString name = path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : path;
+    name.replace(QChar('/'), QChar('_'));
+    QStringList out;
+    for (const QString& dir : directories) {
+        const QString file = dir + QStringLiteral("/LCK..") + name;
+        if (!out.contains(file)) out << file;
+    }
+    return out;
+}
+
+SystemFacts::Pid SystemFacts::lockHolder(const QString& path) const {
+#ifndef Q_OS_WIN
+    QStringList names = {path};
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical != path) names << canonical;
+    for (const QString& name : names) {
+        for (const QString& lock : lockFilePaths(name)) {
+            // The first line holds the process id, in every format in use.
+            const QByteArray text = readSmallFile(lock);
+            bool ok = false;
+            const Pid pid = text.left(text.indexOf('\n')).trimmed().toLongLong(&ok);
+            // Anything but a plain process id (0, negative, too large) would make kill() ask
+            // about whole process groups.
+            if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) continue;
+            // A lock of a process that has ended holds nothing.
+            if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) return pid;
+        }
+    }
+#else
+    Q_UNUSED(path);
+#endif
+    return 0;
+}
+
+QString SystemFacts::processName(Pid pid) const {
+    return QString::fromLocal8Bit(
+        readSmallFile(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed());
+}
+
+SystemFacts::Pid SystemFacts::ownPid() const {
+    return QCoreApplication::applicationPid();
+}
+
+QStringList SystemFacts::serialDevices() const {
+    return PortMap::systemDevices();
+}
+
+QMap<QString, SystemFacts::SerialPort> SystemFacts::serialPorts() const {
+    QMap<QString, SerialPort> out;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        SerialPort p;
+        p.description = info.description();
+        p.manufacturer = info.manufacturer();
+        p.serialNumber = info.serialNumber();
+        if (info.hasVendorIdentifier()) p.vendorId = info.vendorIdentifier();
+        if (info.hasProductIdentifier()) p.productId = info.productIdentifier();
+        out.insert(canonicalOr(info.systemLocation()), p);
+    }
+    return out;
+}
+
+QMap<QString, QString> SystemFacts::byIdNames() const {
+    QMap<QString, QString> out;
+    const QDir dir(QStringLiteral("/dev/serial/by-id"));
+    for (const QFileInfo& link :
+         dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString target = link.canonicalFilePath();
+        if (!target.isEmpty() && !out.contains(target)) out.insert(target, link.fileName());
+    }
+    return out;
+}
+
+QString SystemFacts::driver(const QString& canonical) const {
+    // Only a device right under /dev has its own entry in the kernel's tty class.
+    if (!canonical.startsWith(QLatin1String("/dev/")) || canonical.indexOf('/', 5) >= 0) return {};
+    QString device =
+        QFileInfo(QStringLiteral("/sys/class/tty/") + canonical.mid(5) + QStringLiteral("/device"))
+            .canonicalFilePath();
+    // Newer kernels put the serial core's own port and controller devices between the tty
+    // and the device that its driver (8250, pnp, a USB adapter's) drives.
+    for (int level = 0; level < 3 && !device.isEmpty(); ++level) {
+        const QString driver = QFileInfo(device + QStringLiteral("/driver")).canonicalFilePath();
+        if (!driver.contains(QLatin1String("/bus/serial-base/")))
+            return driver.isEmpty() ? QString() : QFileInfo(driver).fileName();
+        device = QFileInfo(device).path();
+    }
+    return {};
+}

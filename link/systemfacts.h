@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+// What the operating system says of serial devices and of the user: the one place that asks
+// it. Each question is a virtual function, so that a test can answer one of them otherwise
+// (a device without rights, a port that another process holds) where it cannot arrange the
+// real thing, for instance when it runs as root, to whom every device is open.
+class SystemFacts {
+  public:
+    enum class Kind { Missing, CharDevice, Regular, Directory, Other };
+    struct File {
+        Kind kind = Kind::Missing;
+        QString linkTarget; // where a symbolic link points, also when that is gone
+        QString canonical;  // the path with every link resolved; empty when missing
+        uint owner = 0;
+        uint group = 0;
+        uint permissions = 0; // the nine rwx bits
+    };
+    // What the system's serial port list says of a device.
+    struct SerialPort {
+        QString description;
+        QString manufacturer;
+        QString serialNumber;
+        int vendorId = -1; // -1: not known
+        int productId = -1;
+    };
+    // Process ids are those of the system: 64 bits hold every one.
+    using Pid = qint64;
+
+    virtual ~SystemFacts() = default;
+
+    // The file itself, after following links.
+    virtual File file(const QString& path) const;
+    // Whether this process may open path for reading and writing.
+    virtual bool mayReadWrite(const QString& path) const;
+    // 0 when the device opens as a terminal, otherwise the system's error number. Opening
+    // raises the modem lines of a real port, as every probe of the port list does.
+    virtual int openAsTerminal(const QString& path) const;
+
+    virtual QString userName(uint uid) const;
+    virtual QString groupName(uint gid) const;
+    // Whether this process has the group now, and whether the user is listed in it (which a
+    // process gets only from a new login).
+    virtual bool processHasGroup(uint gid) const;
+    virtual bool userListedInGroup(uint gid) const;
+
+    // The running process that a lock file names as the one using the device, under one of
+    // the names programs lock it by (the path, the device the path leads to); 0 when none.
+    virtual Pid lockHolder(const QString& path) const;
+    virtual QString processName(Pid pid) const;
+    virtual Pid ownPid() const;
+
+    // The system's serial devices that the port list numbers, as they are now.
+    virtual QStringList serialDevices() const;
+    // The system's serial port list, by canonical device path.
+    virtual QMap<QString, SerialPort> serialPorts() const;
+    // The stable names under /dev/serial/by-id, by canonical device path.
+    virtual QMap<QString, QString> byIdNames() const;
+    // The kernel driver behind a device, e.g. "ftdi_sio"; empty when there is none.
+    virtual QString driver(const QString& canonical) const;
+
+    // The lock files that may mark path as in use, one per directory that programs keep them
+    // in, named as Qt Serial Port and the UUCP convention name them ("LCK..ttyUSB0").
+    static QStringList lockFilePaths(const QString& path);
+};

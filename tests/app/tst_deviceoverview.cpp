@@ -1,0 +1,180 @@
+// The overview of the serial devices that the device-manager button opens off Windows: its rows
+// for real terminals and files, and for rights and USB facts that a fake of the system gives.
+#include "app/deviceoverview.h"
+#include "app/shell.h"
+#include "link/qtcomport.h"
+#include "tests/support/fakes.h"
+#include "tests/support/ptypair.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QStringList row(const QTableWidget* table, int r) {
+    QStringList out;
+    for (int c = 0; c < table->columnCount(); ++c)
+        out << (table->item(r, c) ? table->item(r, c)->text() : QString("<none>"));
+    return out;
+}
+
+QStringList rows(const QTableWidget* table) {
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r)
+        out << row(table, r).join(" | ");
+    return out;
+}
+
+// One device of each kind the overview tells apart, numbered in this order.
+struct Devices {
+    Pty usb;    // a terminal the fake describes as a USB adapter
+    Pty denied; // one the user may not open
+    QTemporaryDir dir;
+    QString file = dir.filePath("x");
+    QString missing = dir.filePath("ttyUSB9");
+    FakeSystemFacts facts;
+
+    Devices() {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot make %s", qPrintable(file));
+        facts.noPermission << denied.slavePath();
+        const QString canonical = QFileInfo(usb.slavePath()).canonicalFilePath();
+        // What the system says of a device is any text: markup included.
+        facts.ports[canonical] = {"<b>FT232R</b> USB UART", "FTDI & Co", "A50285BI", 0x0403,
+                                  0x6001};
+        facts.byId[canonical] = "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    }
+    QStringList paths() const { return {usb.slavePath(), file, missing, denied.slavePath()}; }
+};
+} // namespace
+
+class TestDeviceOverview : public QObject {
+    Q_OBJECT
+  private slots:
+    void aRowForEachDeviceInThePortListsNumbering() {
+        Devices d;
+        DeviceOverview overview(PortMap(d.paths(), false), d.facts);
+        QCOMPARE(overview.windowTitle(), QString("Serielle Schnittstellen"));
+        auto* table = overview.findChild<QTableWidget*>("devices");
+        QCOMPARE(
+            rows(table),
+            (QStringList{
+                "Com 1 | " + d.usb.slavePath() +
+                    " | nutzbar | aufgeführt | "
+                    "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 | <b>FT232R</b> USB UART | "
+                    "FTDI & Co | 0403:6001 | A50285BI | ",
+                "Com 2 | " + d.file +
+                    " | keine serielle Schnittstelle (eine gewöhnliche Datei) | nicht "
+                    "aufgeführt |  |  |  |  |  | ",
+                "Com 3 | " + d.missing + " | nicht vorhanden | nicht aufgeführt |  |  |  |  |  | ",
+                "Com 4 | " + d.denied.slavePath() +
+                    " | kein Zugriff (Gruppe dialout) | nicht aufgeführt |  | "
+                    "Pseudo-Terminal |  |  |  | ",
+            }));
+
+        // The first device is chosen; below the table, everything about the chosen one.
+        auto* details = overview.findChild<QPlainTextEdit*>("details");
+        QCOMPARE(table->currentRow(), 0);
+        QCOMPARE(details->toPlainText(),
+                 QString::fromUtf8(
+                     "Com 1: %1\n%1 lässt sich als serielle Schnittstelle öffnen.\n"
+                     "Portliste: aufgeführt\n"
+                     "Name unter /dev/serial/by-id: usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
+                     "Beschreibung: <b>FT232R</b> USB UART\nHersteller: FTDI & Co\n"
+                     "VID:PID: 0403:6001\nSeriennummer: A50285BI")
+                     .arg(d.usb.slavePath()));
+        table->selectRow(3);
+        QCOMPARE(details->toPlainText(),
+                 QString::fromUtf8("Com 4: %1\n%1: kein Zugriff – Sie sind nicht in der Gruppe "
+                                   "dialout.\nAbhilfe: sudo usermod -aG dialout $USER, danach neu "
+                                   "anmelden.\nPortliste: nicht aufgeführt\n"
+                                   "Beschreibung: Pseudo-Terminal")
+                     .arg(d.denied.slavePath()));
+        table->selectRow(1);
+        QVERIFY(details->toPlainText().contains(
+            QString::fromUtf8("%1 ist keine serielle Schnittstelle").arg(d.file)));
+    }
+
+    void refreshingLooksAgain() {
+        Devices d;
+        DeviceOverview overview(PortMap(d.paths(), false), d.facts);
+        auto* table = overview.findChild<QTableWidget*>("devices");
+        table->selectRow(1);
+        QVERIFY(QFile::remove(d.file));
+        d.facts.noPermission.clear(); // the user has logged in again in the dialout group
+        QTest::mouseClick(overview.findChild<QPushButton*>("refresh"), Qt::LeftButton);
+        QCOMPARE(row(table, 1).at(2), QString("nicht vorhanden"));
+        QCOMPARE(row(table, 3).at(2), QString("nutzbar"));
+        QCOMPARE(table->currentRow(), 1); // the same device stays chosen
+        QVERIFY(overview.findChild<QPlainTextEdit*>("details")->toPlainText().contains(
+            d.file + " ist nicht mehr vorhanden."));
+    }
+
+    // Serial devices the port list has no number for appear too, with the reason.
+    void devicesWithoutANumber_data() {
+        QTest::addColumn<bool>("systemDevices"); // the list numbers the system's devices
+        QTest::addColumn<bool>("ofAKnownKind");  // of a kind the list numbers at all
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("only the given devices")
+            << false << true
+            << "ohne Nummer: nur die mit --port genannten Geräte (--no-system-ports)";
+        QTest::newRow("came after the start")
+            << true << true
+            << QString::fromUtf8("ohne Nummer: nach dem Programmstart hinzugekommen, erst nach "
+                                 "einem Neustart in der Liste");
+        QTest::newRow("unknown kind")
+            << true << false
+            << QString::fromUtf8("ohne Nummer: eine Geräteart, die die Portliste nicht "
+                                 "aufnimmt");
+    }
+    void devicesWithoutANumber() {
+        QFETCH(bool, systemDevices);
+        QFETCH(bool, ofAKnownKind);
+        QFETCH(QString, reason);
+        Pty given, other;
+        FakeSystemFacts facts;
+        const QString canonical = QFileInfo(other.slavePath()).canonicalFilePath();
+        if (ofAKnownKind)
+            facts.systemDevices << other.slavePath();
+        else
+            facts.ports[canonical] = {"Gadget", "", "", -1, -1};
+        DeviceOverview overview(PortMap({given.slavePath()}, systemDevices, {}), facts);
+        auto* table = overview.findChild<QTableWidget*>("devices");
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(row(table, 0).mid(0, 4),
+                 (QStringList{"Com 1", given.slavePath(), "nutzbar", "aufgeführt"}));
+        QCOMPARE(row(table, 1).mid(0, 4),
+                 (QStringList{QString::fromUtf8("–"), ofAKnownKind ? other.slavePath() : canonical,
+                              "nutzbar", reason}));
+    }
+
+    void theDeviceManagerButtonShowsOneOverview() {
+        Pty pty;
+        FakeSystemFacts facts;
+        QWidget window;
+        SystemShell shell(facts);
+        shell.setOwner(&window);
+        shell.setPortMap(PortMap({pty.slavePath()}, false));
+        shell.startDeviceManager();
+        auto overviews = window.findChildren<DeviceOverview*>();
+        QCOMPARE(overviews.size(), 1);
+        QVERIFY(overviews[0]->isVisible());
+        QVERIFY(overviews[0]->isWindow());
+        overviews[0]->close();
+        // Again: the same window, shown afresh with what the devices are now.
+        QtComPort holder(PortMap({pty.slavePath()}, false));
+        QCOMPARE(holder.open(), 0);
+        shell.startDeviceManager();
+        QCOMPARE(window.findChildren<DeviceOverview*>(), overviews);
+        QVERIFY(overviews[0]->isVisible());
+        QCOMPARE(row(overviews[0]->findChild<QTableWidget*>("devices"), 0).at(2),
+                 QString("belegt von diesem Programm"));
+    }
+};
+
+QTEST_MAIN(TestDeviceOverview)
+#include "tst_deviceoverview.moc"

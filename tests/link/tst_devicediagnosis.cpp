@@ -1,0 +1,268 @@
+// Why a device can or cannot be the serial port, against real files and terminals; rights and
+// lock files that a test running as root cannot arrange come from a fake of the system's facts.
+#include "link/devicediagnosis.h"
+#include "link/qtcomport.h"
+#include "tests/support/fakes.h"
+#include "tests/support/ptypair.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+using State = DeviceDiagnosis::State;
+
+// Run as another user: prints the diagnosis of the path in this variable and ends.
+constexpr char kDiagnoseVariable[] = "BOXTEST_DIAGNOSE";
+} // namespace
+
+class TestDeviceDiagnosis : public QObject {
+    Q_OBJECT
+  private slots:
+    void diagnosis_data() {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("state");
+        // %1 stands for the path, %2 for where a link points.
+        QTest::addColumn<QString>("explanation");
+        QTest::addColumn<QString>("summary");
+        auto row = [](const char* name, State state, const char* explanation, const char* summary) {
+            QTest::newRow(name) << QString(name) << int(state) << QString::fromUtf8(explanation)
+                                << QString::fromUtf8(summary);
+        };
+        row("pseudo-terminal", State::Usable, "%1 lässt sich als serielle Schnittstelle öffnen.",
+            "nutzbar");
+        row("plain file", State::NotSerial,
+            "%1 ist keine serielle Schnittstelle (eine gewöhnliche Datei).",
+            "keine serielle Schnittstelle (eine gewöhnliche Datei)");
+        row("directory", State::NotSerial, "%1 ist keine serielle Schnittstelle (ein Verzeichnis).",
+            "keine serielle Schnittstelle (ein Verzeichnis)");
+        row("device that is no terminal", State::NotSerial,
+            "%1 ist keine serielle Schnittstelle (ein Gerät, aber kein Terminal).",
+            "keine serielle Schnittstelle (ein Gerät, aber kein Terminal)");
+        row("missing path", State::Missing, "%1 ist nicht mehr vorhanden.", "nicht vorhanden");
+        row("link to nothing", State::Missing, "%1 ist nicht mehr vorhanden (Verweis auf %2).",
+            "nicht vorhanden");
+        row("not in the group", State::NoPermission,
+            "%1: kein Zugriff – Sie sind nicht in der Gruppe dialout.\r"
+            "Abhilfe: sudo usermod -aG dialout $USER, danach neu anmelden.",
+            "kein Zugriff (Gruppe dialout)");
+        row("in the group from the next login", State::NoPermission,
+            "%1: kein Zugriff – Sie sind in der Gruppe dialout, aber erst ab der nächsten "
+            "Anmeldung.\rAbhilfe: abmelden und neu anmelden.",
+            "kein Zugriff (Gruppe dialout)");
+        row("for its owner only", State::NoPermission,
+            "%1: kein Zugriff – die Rechte des Geräts (rw-------, Eigentümer root, Gruppe "
+            "dialout) erlauben Ihnen nicht, es zu lesen und zu beschreiben.",
+            "kein Zugriff (Rechte rw-------)");
+        row("held by another program", State::Held, "%1 wird von Prozess 1234 (minicom) benutzt.",
+            "belegt von Prozess 1234 (minicom)");
+        row("held by a process without a name", State::Held, "%1 wird von Prozess 1234 benutzt.",
+            "belegt von Prozess 1234");
+    }
+    void diagnosis() {
+        QFETCH(QString, device);
+        QFETCH(int, state);
+        QFETCH(QString, explanation);
+        QFETCH(QString, summary);
+        Pty pty;
+        QTemporaryDir dir;
+        FakeSystemFacts facts;
+        QString path = pty.slavePath();
+        QString target;
+        if (device == "plain file") {
+            path = dir.filePath("x");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (device == "directory") {
+            path = dir.path();
+        } else if (device == "device that is no terminal") {
+            path = "/dev/null";
+        } else if (device == "missing path") {
+            path = dir.filePath("ttyUSB7");
+        } else if (device == "link to nothing") {
+            path = dir.filePath("ttyLink");
+            target = dir.filePath("ttyUSB7");
+            QVERIFY(QFile::link(target, path));
+        } else if (device.startsWith("not in") || device.startsWith("in the") ||
+                   device.startsWith("for its")) {
+            facts.noPermission << path;
+            facts.inGroupAfterLogin = device.startsWith("in the group");
+            if (device.startsWith("for its")) facts.permissions = 0600;
+        } else if (device.startsWith("held")) {
+            facts.holders[path] = 1234;
+            facts.programs[1234] = device.endsWith("program") ? "minicom" : "";
+        }
+
+        const DeviceDiagnosis d = DeviceDiagnosis::of(path, facts);
+        QCOMPARE(int(d.state), state);
+        QCOMPARE(d.explanation(), QString(explanation).replace("%1", path).replace("%2", target));
+        QCOMPARE(d.summary(), summary);
+        QCOMPARE(d.listed(), d.state == State::Usable || d.state == State::Held);
+    }
+
+    void aPortThisProgramHoldsIsHeldHere() {
+        // The lock file Qt Serial Port leaves is all that tells root of a port in use.
+        Pty pty;
+        QtComPort holder(PortMap({pty.slavePath()}, false));
+        QCOMPARE(holder.open(), 0);
+        const DeviceDiagnosis d = DeviceDiagnosis::of(pty.slavePath(), SystemFacts());
+        QCOMPARE(int(d.state), int(State::Held));
+        QCOMPARE(d.pid, QCoreApplication::applicationPid());
+        QCOMPARE(d.explanation(), pty.slavePath() + " wird von diesem Programm selbst benutzt.");
+        holder.close();
+        QCOMPARE(int(DeviceDiagnosis::of(pty.slavePath(), SystemFacts()).state),
+                 int(State::Usable));
+    }
+
+    // A lock file's text comes from any program: only the id of a running process counts.
+    void lockFilesNameARunningProcess_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("held");
+        const QByteArray own = QByteArray::number(QCoreApplication::applicationPid());
+        QTest::newRow("Qt's lock file") << own + "\nboxtest\nhost\n" << true;
+        QTest::newRow("UUCP lock file") << "      " + own + "\n" << true;
+        QTest::newRow("an ended process") << QByteArray("<ended>\n") << false;
+        QTest::newRow("zero") << QByteArray("0\n") << false;
+        QTest::newRow("all processes") << QByteArray("-1\n") << false;
+        QTest::newRow("beyond process ids") << QByteArray("4294967296\n") << false;
+        QTest::newRow("no number") << QByteArray("minicom\n") << false;
+        QTest::newRow("binary") << QByteArray("\x01\x02\x00\x00", 4) << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void lockFilesNameARunningProcess() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, held);
+        if (text.startsWith("<ended>")) {
+            QProcess ended;
+            ended.start("true", {});
+            QVERIFY(ended.waitForFinished(5000));
+            text = QByteArray::number(ended.processId()) + "\n";
+        }
+        // A device name of its own, so that the lock file meets nothing real.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ttyLocked");
+        const QString lock = SystemFacts::lockFilePaths(path).first();
+        QFile file(lock);
+        if (!file.open(QIODevice::WriteOnly)) QSKIP("the lock directory is not writable");
+        const auto remove = qScopeGuard([&] { QFile::remove(lock); });
+        file.write(text);
+        file.close();
+        const SystemFacts::Pid pid = SystemFacts().lockHolder(path);
+        QCOMPARE(pid != 0, held);
+        if (held) QCOMPARE(pid, QCoreApplication::applicationPid());
+    }
+
+    void lockFilesAreNamedAsQtSerialPortNamesThem() {
+        QVERIFY(SystemFacts::lockFilePaths("/dev/ttyUSB0").contains("/var/lock/LCK..ttyUSB0"));
+        QVERIFY(SystemFacts::lockFilePaths("/dev/pts/3").contains("/var/lock/LCK..pts_3"));
+        QVERIFY(SystemFacts::lockFilePaths("/tmp/a/ttyX").contains("/var/lock/LCK.._tmp_a_ttyX"));
+    }
+
+    void theCauseOfAFailedOpen_data() {
+        QTest::addColumn<int>("error"); // QSerialPort::SerialPortError
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("explanation");
+        QTest::newRow("gone") << int(QSerialPort::DeviceNotFoundError) << "missing"
+                              << "%1 ist nicht mehr vorhanden.";
+        QTest::newRow("no device behind the file")
+            << int(QSerialPort::DeviceNotFoundError) << "pty"
+            << "%1 lässt sich nicht als serielle Schnittstelle öffnen (kein Gerät dahinter).";
+        QTest::newRow("no rights")
+            << int(QSerialPort::PermissionError) << "no rights"
+            << QString::fromUtf8("%1: kein Zugriff – Sie sind nicht in der Gruppe "
+                                 "dialout.\rAbhilfe: sudo usermod -aG dialout $USER, "
+                                 "danach neu anmelden.");
+        QTest::newRow("held") << int(QSerialPort::PermissionError) << "held"
+                              << "%1 wird von Prozess 1234 (minicom) benutzt.";
+        QTest::newRow("held, no lock file") << int(QSerialPort::PermissionError) << "pty"
+                                            << "%1 wird von einem anderen Programm benutzt.";
+        QTest::newRow("no terminal")
+            << int(QSerialPort::UnsupportedOperationError) << "pty"
+            << QString::fromUtf8(
+                   "%1 ist keine serielle Schnittstelle (ein Gerät, aber kein Terminal).");
+        QTest::newRow("plain file") << int(QSerialPort::UnknownError) << "file"
+                                    << QString::fromUtf8("%1 ist keine serielle Schnittstelle "
+                                                         "(eine gewöhnliche Datei).");
+        QTest::newRow("no UART") << int(QSerialPort::ResourceError) << "pty"
+                                 << "%1 lässt sich nicht als serielle Schnittstelle öffnen "
+                                    "(Ein-/Ausgabefehler: vielleicht steckt keine Hardware "
+                                    "dahinter).";
+    }
+    void theCauseOfAFailedOpen() {
+        QFETCH(int, error);
+        QFETCH(QString, device);
+        QFETCH(QString, explanation);
+        Pty pty;
+        QTemporaryDir dir;
+        FakeSystemFacts facts;
+        QString path = pty.slavePath();
+        if (device == "missing") path = dir.filePath("ttyACM0");
+        if (device == "file") {
+            path = dir.filePath("x");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        if (device == "no rights") facts.noPermission << path;
+        if (device == "held") {
+            facts.holders[path] = 1234;
+            facts.programs[1234] = "minicom";
+        }
+        const auto d =
+            DeviceDiagnosis::ofFailedOpen(path, QSerialPort::SerialPortError(error), facts);
+        QCOMPARE(d.explanation(), explanation.replace("%1", path));
+    }
+
+    void aDeviceOfAGroupTheUserIsNotIn() {
+        // For real: as root, a device node of group dialout, looked at by nobody.
+        if (::geteuid() != 0) QSKIP("making a device node for another user needs root");
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        if (setpriv.isEmpty()) QSKIP("setpriv is not installed (util-linux)");
+        const group* dialout = ::getgrnam("dialout");
+        if (!dialout) QSKIP("the system has no group dialout");
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString node = dir.filePath("ttyUSB0");
+        const QByteArray name = QFile::encodeName(node);
+        QVERIFY(::mknod(name.constData(), S_IFCHR | 0660, makedev(1, 3)) == 0); // as /dev/null
+        QVERIFY(::chown(name.constData(), 0, dialout->gr_gid) == 0);
+        QVERIFY(::chmod(name.constData(), 0660) == 0); // whatever the umask took away
+
+        QProcess nobody;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kDiagnoseVariable, node);
+        nobody.setProcessEnvironment(environment);
+        nobody.start(setpriv, {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                               QCoreApplication::applicationFilePath()});
+        QVERIFY(nobody.waitForFinished(20000));
+        if (nobody.exitCode() == 126 || nobody.exitCode() == 127)
+            QSKIP("this test program is out of nobody's reach");
+        QCOMPARE(nobody.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(nobody.readAllStandardOutput()),
+                 QString::fromUtf8("%1: kein Zugriff – Sie sind nicht in der Gruppe dialout.\r"
+                                   "Abhilfe: sudo usermod -aG dialout $USER, danach neu "
+                                   "anmelden.")
+                     .arg(node));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kDiagnoseVariable)) {
+        const QString path = qEnvironmentVariable(kDiagnoseVariable);
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly)) return 1;
+        out.write(DeviceDiagnosis::of(path, SystemFacts()).explanation().toUtf8());
+        return 0;
+    }
+    TestDeviceDiagnosis test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_devicediagnosis.moc"
