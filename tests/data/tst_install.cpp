@@ -80,6 +80,8 @@ class TestInstall : public QObject {
             "usr/share/icons/hicolor/scalable/apps/" + kId + ".svg",
             "usr/share/man/man1/boxtest.1.gz",
             "usr/share/man/man1/boxtest-sim.1.gz",
+            "usr/share/doc/boxtest/copyright",
+            "usr/share/doc/boxtest/changelog.gz",
         };
         for (const int size : kIconSizes)
             expected
