@@ -37,6 +37,8 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("boxtest"));
+    // Ties the window to the installed desktop entry: its name and icon in the desktop's panels.
+    QApplication::setDesktopFileName(QStringLiteral("example.zelk.boxtest"));
     installQtGerman(app);
 
     const PortMap ports(options.ports, options.systemPorts);

@@ -12,7 +12,7 @@ Xvfb $display -screen 0 1024x768x24 >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
 sleep 1
-"$build/boxsim" --kind zelk >"$build/shots-sim.path" 2>"$build/shots-sim.log" &
+"$build/boxtest-sim" --kind zelk >"$build/shots-sim.path" 2>"$build/shots-sim.log" &
 sim=$!
 trap 'kill $sim $xvfb 2>/dev/null; kill $app 2>/dev/null' EXIT
 sleep 0.5

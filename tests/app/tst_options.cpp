@@ -23,7 +23,7 @@ class TestOptions : public QObject {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("name");
         QTest::newRow("the tool") << QStringLiteral(BOXTEST_PATH) << "boxtest";
-        QTest::newRow("the simulator") << QStringLiteral(BOXSIM_PATH) << "boxsim";
+        QTest::newRow("the simulator") << QStringLiteral(BOXSIM_PATH) << "boxtest-sim";
     }
     void versionIsTheProjects() {
         QFETCH(QString, program);

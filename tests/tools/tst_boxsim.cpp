@@ -124,7 +124,8 @@ class TestBoxSim : public QObject {
         QString option;
         for (const QString& a : args)
             if (a.startsWith("--")) option = a;
-        QVERIFY2(message.startsWith("boxsim: ") && message.section('\n', 0, 0).contains(option),
+        QVERIFY2(message.startsWith("boxtest-sim: ") &&
+                     message.section('\n', 0, 0).contains(option),
                  qPrintable(message));
         QVERIFY(message.endsWith(QString::fromUtf8(SimOptions::usage())));
     }
@@ -205,7 +206,7 @@ class TestBoxSim : public QObject {
         QCOMPARE(sim.exitCode(), 2);
         QVERIFY(sim.readAllStandardOutput().isEmpty()); // no terminal made
         const QString err = QString::fromUtf8(sim.readAllStandardError());
-        QVERIFY2(err.startsWith("boxsim: " + args[0]), qPrintable(err));
+        QVERIFY2(err.startsWith("boxtest-sim: " + args[0]), qPrintable(err));
         QVERIFY(err.endsWith(QString::fromUtf8(SimOptions::usage())));
     }
 

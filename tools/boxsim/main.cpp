@@ -1,4 +1,4 @@
-// boxsim: plays a measurement box on a pseudo-terminal, for tests and demos.
+// boxtest-sim: plays a measurement box on a pseudo-terminal, for tests and demos.
 #include "tools/boxsim/simline.h"
 #include "tools/boxsim/simoptions.h"
 
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     std::FILE* log = stderr;
     if (!options.logPath.empty()) {
         log = std::fopen(options.logPath.c_str(), "a");
-        if (!log) return std::perror("boxsim: --log"), 2;
+        if (!log) return std::perror("boxtest-sim: --log"), 2;
     }
 
     // Ready for signals before anyone learns the terminal's path.
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
 
     SimLine line(options, log);
     if (const std::string error = line.open(); !error.empty()) {
-        std::fprintf(stderr, "boxsim: %s\n", error.c_str());
+        std::fprintf(stderr, "boxtest-sim: %s\n", error.c_str());
         return 1;
     }
     std::printf("%s\n", line.terminalPath().c_str());

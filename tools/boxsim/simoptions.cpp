@@ -9,7 +9,7 @@
 
 namespace {
 const char* const kUsage =
-    "usage: boxsim [options]\n"
+    "usage: boxtest-sim [options]\n"
     "Plays a measurement box on a new pseudo-terminal and prints the terminal's path.\n\n"
     "  --kind K          ohnecr: answers \"I\" at once, without CR\n"
     "                    mitcr:  answers a command once its CR arrives (default)\n"
@@ -57,7 +57,7 @@ SimOptions mistake(const std::string& what) {
     SimOptions options;
     options.exit = true;
     options.exitCode = 2;
-    options.message = "boxsim: " + what + "\n" + kUsage;
+    options.message = "boxtest-sim: " + what + "\n" + kUsage;
     return options;
 }
 } // namespace
@@ -77,7 +77,7 @@ SimOptions SimOptions::parse(const std::vector<std::string>& arguments) {
         }
         if (a == "--version") {
             options.exit = true;
-            options.message = "boxsim " BOXTEST_VERSION "\n";
+            options.message = "boxtest-sim " BOXTEST_VERSION "\n";
             return options;
         }
         if (a == "--timestamps") {
