@@ -53,6 +53,11 @@ void EventCombo::wheelEvent(QWheelEvent* event) {
     whileDoing(Doing::Choosing, [&] { QComboBox::wheelEvent(event); });
 }
 
+void EventCombo::showPopup() {
+    emit popupShowing();
+    QComboBox::showPopup();
+}
+
 void EventCombo::hidePopup() {
     QComboBox::hidePopup();
     // The list closes first and then reports the entry picked in it, if any, before control

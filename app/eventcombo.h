@@ -13,11 +13,14 @@ class EventCombo : public QComboBox {
   public:
     explicit EventCombo(QWidget* parent = nullptr);
 
+    void showPopup() override;
     void hidePopup() override;
 
   signals:
     void Click();
     void Change();
+    // The list is about to open: the moment to complete what only the open list shows.
+    void popupShowing();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

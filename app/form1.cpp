@@ -138,9 +138,9 @@ void Form1::buildControls() {
     // Header band: the white label lies behind the three pictures.
     Label1 = label(this, "Label1", QString(), 0, 0, 9015, 855, 19);
     setColours(Label1, Qt::white, Qt::black);
-    Image3 = picture("Image3", QStringLiteral(":/pictures/box-front.jpg"), 240, 0, 1335, 855);
+    Image3 = picture("Image3", QStringLiteral(":/pictures/box-front.png"), 240, 0, 1335, 855);
     Image1 = picture("Image1", QStringLiteral(":/pictures/logo.png"), 2400, 0, 4275, 795);
-    Image2 = picture("Image2", QStringLiteral(":/pictures/box-side.jpg"), 7440, 0, 1305, 855);
+    Image2 = picture("Image2", QStringLiteral(":/pictures/box-side.png"), 7440, 0, 1305, 855);
 
     Frame3 = frame("Frame3", QStringLiteral("Com-Schnittstelle zur Box verwalten:"), 0, 960, 9015,
                    1575, 23);
@@ -248,6 +248,7 @@ void Form1::buildControls() {
 void Form1::wireEvents() {
     connect(ComAus, &EventCombo::Click, m_portChoice.get(), &PortChoice::ComAus_Click);
     connect(ComAus, &EventCombo::Change, m_portChoice.get(), &PortChoice::ComAus_Change);
+    connect(ComAus, &EventCombo::popupShowing, m_portChoice.get(), &PortChoice::describePorts);
     connect(Verbinden, &QPushButton::clicked, m_connector.get(), &Connector::Verbinden_Click);
     connect(Anf1, &QPushButton::clicked, this, [this] { m_examples->Anf_Click(0); });
     connect(Anf2, &QPushButton::clicked, this, [this] { m_examples->Anf_Click(1); });

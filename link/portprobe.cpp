@@ -11,8 +11,6 @@ QList<ProbedPort> PortProbe::probe() {
         p.error = m_port.setCommPort(n);
         if (p.error == 0) p.error = m_port.open();
         p.device = m_port.deviceName(n);
-        if (p.error == 0 || p.error == ComPort::PortInUse)
-            p.description = m_port.deviceDescription(n);
         if (p.error != 0) p.reason = m_port.lastFailureReason();
         // Looking the cause up costs: only for failures that are told in a message.
         if (toldInMessage(p.error)) p.detail = m_port.lastFailureDetail();

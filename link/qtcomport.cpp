@@ -158,13 +158,28 @@ int QtComPort::inBufferCount(int16_t& count) {
 }
 
 QString QtComPort::deviceDescription(int16_t port) const {
-    const QString path = m_map.path(port);
-    if (path.isEmpty()) return {};
-    const QSerialPortInfo info(path);
-    QStringList parts;
-    if (!info.description().isEmpty()) parts << info.description();
-    if (!info.manufacturer().isEmpty()) parts << info.manufacturer();
-    return parts.join(QStringLiteral(", "));
+    return deviceDescriptions({port}).value(0);
+}
+
+QStringList QtComPort::deviceDescriptions(const QList<int16_t>& ports) const {
+    // The system's port list is slow to read (tens of milliseconds, whatever is asked of it):
+    // read it once for all.
+    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+    QStringList out;
+    for (const int16_t port : ports) {
+        const QString path = m_map.path(port);
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        QStringList parts;
+        for (const QSerialPortInfo& info : infos) {
+            if (path.isEmpty() || QFileInfo(info.systemLocation()).canonicalFilePath() != canonical)
+                continue;
+            if (!info.description().isEmpty()) parts << info.description();
+            if (!info.manufacturer().isEmpty()) parts << info.manufacturer();
+            break;
+        }
+        out << parts.join(QStringLiteral(", "));
+    }
+    return out;
 }
 
 bool QtComPort::bytesWaiting() const {

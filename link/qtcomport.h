@@ -38,6 +38,7 @@ class QtComPort final : public ComPort {
 
     QString deviceName(int16_t port) const override { return m_map.path(port); }
     QString deviceDescription(int16_t port) const override;
+    QStringList deviceDescriptions(const QList<int16_t>& ports) const override;
     QString lastFailureReason() const override { return m_failureReason; }
     QString lastFailureDetail() const override;
 
