@@ -1,6 +1,7 @@
 #include "portmap.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -53,12 +54,10 @@ QStringList PortMap::systemDevices(const QString& dir) {
         QString path;
     };
     std::vector<Found> found;
-    QStringList patterns;
-    for (const QString& kind : kinds)
-        patterns << kind + '*';
-    // The name filter first: only the few names that may be serial devices are looked at.
-    for (const QString& entry :
-         QDir(dir).entryList(patterns, QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+    // The names are sorted out by hand: a name filter would cost a regular expression engine.
+    QDirIterator entries(dir, QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        const QString entry = entries.nextFileInfo().fileName();
         // The kind's name, then its number and nothing else ("ttyS1", not "ttyS1a").
         qsizetype digits = entry.size();
         while (digits > 0 && entry[digits - 1].isDigit() && entry[digits - 1].unicode() < 128)
