@@ -45,6 +45,10 @@ class ComPort : public QObject {
             out << deviceDescription(port);
         return out;
     }
+    // Before a run of open() and close() over many ports: the port may try them all at once
+    // and answer the run's open() from what it found, until endProbeAhead().
+    virtual void probeAhead(const QList<int16_t>&) {}
+    virtual void endProbeAhead() {}
     virtual QString lastFailureReason() const { return {}; }
     // For beneath a message: the device and the cause of the last failed open() in plain
     // German, looked up when asked; empty when it did not fail or nothing is known.

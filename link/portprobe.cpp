@@ -5,6 +5,10 @@
 QList<ProbedPort> PortProbe::probe() {
     QList<ProbedPort> found;
     found.reserve(kHighestPort);
+    QList<int16_t> numbers;
+    for (int16_t n = 1; n <= kHighestPort; ++n)
+        numbers << n;
+    m_port.probeAhead(numbers);
     for (int16_t n = 1; n <= kHighestPort; ++n) {
         ProbedPort p;
         p.number = n;
@@ -17,6 +21,7 @@ QList<ProbedPort> PortProbe::probe() {
         if (m_port.isOpen()) m_port.close();
         found.append(p);
     }
+    m_port.endProbeAhead();
     return found;
 }
 
