@@ -13,6 +13,10 @@ class EventCombo : public QComboBox {
   public:
     explicit EventCombo(QWidget* parent = nullptr);
 
+    // QComboBox::setModel, keeping the events: a list shown by several boxes at once is kept
+    // once.
+    void setModel(QAbstractItemModel* model);
+
     void showPopup() override;
     void hidePopup() override;
 
@@ -34,6 +38,7 @@ class EventCombo : public QComboBox {
     template <typename Handler> void whileDoing(Doing what, Handler&& handler);
     void activatedEntry();
     void textChanged();
+    void watchModel();
 
     Doing m_doing = Doing::Nothing;
     bool m_listClosed = false; // the open list has just closed: what it reports now is a pick

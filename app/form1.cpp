@@ -17,19 +17,36 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
+#include <QHash>
+#include <QImageReader>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringListModel>
 #include <utility>
 
 namespace {
+// The first of the families the system has: asking for one it lacks costs a search for a
+// substitute each time a font is made.
+QStringList presentFamilies(const QStringList& families) {
+    static QHash<QString, bool> present;
+    for (const QString& family : families) {
+        auto known = present.constFind(family);
+        if (known == present.constEnd())
+            known = present.insert(family, QFontDatabase::hasFamily(family));
+        if (*known) return {family};
+    }
+    return families;
+}
+
 QFont namedFont(const QStringList& families, double points, bool underline = false) {
     QFont font;
-    font.setFamilies(families);
+    font.setFamilies(presentFamilies(families));
     font.setPointSizeF(points);
     font.setUnderline(underline);
     return font;
@@ -37,6 +54,13 @@ QFont namedFont(const QStringList& families, double points, bool underline = fal
 const QStringList kSansSerif = {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
                                 "Arial"};
 const QStringList kArial = {"Arial", "Liberation Sans"};
+
+// The pictures are PNG files: told so, the image reader needs no format plug-ins to find out.
+QPixmap pngPicture(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
 
 void setColours(QWidget* w, const QColor& background, const QColor& text) {
     QPalette palette = w->palette();
@@ -93,7 +117,7 @@ double Form1::twips(int pixels) const {
 void Form1::buildControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Z e l k  Box-Test"));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+    setWindowIcon(QIcon(pngPicture(QStringLiteral(":/pictures/icon.png"))));
     setFont(namedFont(kSansSerif, 8.25));
     resize(px(9015), px(7200));
     setMinimumSize(px(ResizeLayout::kMinWidth - ResizeLayout::kFrameWidth),
@@ -118,7 +142,7 @@ void Form1::buildControls() {
     auto picture = [&](const char* name, const QString& file, int left, int top, int width,
                        int height) {
         auto* l = place(new QLabel(this), name, left, top, width, height, -1);
-        l->setPixmap(QPixmap(file));
+        l->setPixmap(pngPicture(file));
         l->setScaledContents(true);
         return l;
     };
@@ -286,14 +310,16 @@ void Form1::Form_Load() {
     m_state.Idle = true;
     m_state.ChangeEnabled = true;
     m_state.DisplayLines = 11;
+    // Both lists hold the numbers 1 to 999, in one list.
     QStringList numbers;
     numbers.reserve(999);
     for (int i = 1; i <= 999; ++i)
         numbers << QString::number(i);
+    auto* numberList = new QStringListModel(numbers, this);
     for (EventCombo* box : {FNum, Anzahl}) {
         const QSignalBlocker quiet(box);
         const QString text = box->currentText();
-        box->addItems(numbers);
+        box->setModel(numberList);
         box->setCurrentIndex(-1);
         box->setEditText(text);
     }
