@@ -17,6 +17,16 @@ EventCombo::EventCombo(QWidget* parent) : QComboBox(parent) {
     // textEdited comes just before textChanged, and only for the user's own input.
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(lineEdit(), &QLineEdit::textChanged, this, &EventCombo::textChanged);
+    watchModel();
+}
+
+void EventCombo::setModel(QAbstractItemModel* model) {
+    QObject::disconnect(this->model(), nullptr, this, nullptr);
+    QComboBox::setModel(model);
+    watchModel();
+}
+
+void EventCombo::watchModel() {
     // Connected after the combo box's own handler, which empties the field on a reset.
     connect(model(), &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { m_resetting = true; });
@@ -51,6 +61,11 @@ void EventCombo::wheelEvent(QWheelEvent* event) {
         return;
     }
     whileDoing(Doing::Choosing, [&] { QComboBox::wheelEvent(event); });
+}
+
+void EventCombo::showPopup() {
+    emit popupShowing();
+    QComboBox::showPopup();
 }
 
 void EventCombo::hidePopup() {

@@ -13,11 +13,18 @@ class EventCombo : public QComboBox {
   public:
     explicit EventCombo(QWidget* parent = nullptr);
 
+    // QComboBox::setModel, keeping the events: a list shown by several boxes at once is kept
+    // once.
+    void setModel(QAbstractItemModel* model);
+
+    void showPopup() override;
     void hidePopup() override;
 
   signals:
     void Click();
     void Change();
+    // The list is about to open: the moment to complete what only the open list shows.
+    void popupShowing();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -31,6 +38,7 @@ class EventCombo : public QComboBox {
     template <typename Handler> void whileDoing(Doing what, Handler&& handler);
     void activatedEntry();
     void textChanged();
+    void watchModel();
 
     Doing m_doing = Doing::Nothing;
     bool m_listClosed = false; // the open list has just closed: what it reports now is a pick

@@ -17,19 +17,36 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
+#include <QHash>
+#include <QImageReader>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringListModel>
 #include <utility>
 
 namespace {
+// The first of the families the system has: asking for one it lacks costs a search for a
+// substitute each time a font is made.
+QStringList presentFamilies(const QStringList& families) {
+    static QHash<QString, bool> present;
+    for (const QString& family : families) {
+        auto known = present.constFind(family);
+        if (known == present.constEnd())
+            known = present.insert(family, QFontDatabase::hasFamily(family));
+        if (*known) return {family};
+    }
+    return families;
+}
+
 QFont namedFont(const QStringList& families, double points, bool underline = false) {
     QFont font;
-    font.setFamilies(families);
+    font.setFamilies(presentFamilies(families));
     font.setPointSizeF(points);
     font.setUnderline(underline);
     return font;
@@ -37,6 +54,13 @@ QFont namedFont(const QStringList& families, double points, bool underline = fal
 const QStringList kSansSerif = {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
                                 "Arial"};
 const QStringList kArial = {"Arial", "Liberation Sans"};
+
+// The pictures are PNG files: told so, the image reader needs no format plug-ins to find out.
+QPixmap pngPicture(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
 
 void setColours(QWidget* w, const QColor& background, const QColor& text) {
     QPalette palette = w->palette();
@@ -93,7 +117,7 @@ double Form1::twips(int pixels) const {
 void Form1::buildControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Z e l k  Box-Test"));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+    setWindowIcon(QIcon(pngPicture(QStringLiteral(":/pictures/icon.png"))));
     setFont(namedFont(kSansSerif, 8.25));
     resize(px(9015), px(7200));
     setMinimumSize(px(ResizeLayout::kMinWidth - ResizeLayout::kFrameWidth),
@@ -118,7 +142,7 @@ void Form1::buildControls() {
     auto picture = [&](const char* name, const QString& file, int left, int top, int width,
                        int height) {
         auto* l = place(new QLabel(this), name, left, top, width, height, -1);
-        l->setPixmap(QPixmap(file));
+        l->setPixmap(pngPicture(file));
         l->setScaledContents(true);
         return l;
     };
@@ -138,9 +162,9 @@ void Form1::buildControls() {
     // Header band: the white label lies behind the three pictures.
     Label1 = label(this, "Label1", QString(), 0, 0, 9015, 855, 19);
     setColours(Label1, Qt::white, Qt::black);
-    Image3 = picture("Image3", QStringLiteral(":/pictures/box-front.jpg"), 240, 0, 1335, 855);
+    Image3 = picture("Image3", QStringLiteral(":/pictures/box-front.png"), 240, 0, 1335, 855);
     Image1 = picture("Image1", QStringLiteral(":/pictures/logo.png"), 2400, 0, 4275, 795);
-    Image2 = picture("Image2", QStringLiteral(":/pictures/box-side.jpg"), 7440, 0, 1305, 855);
+    Image2 = picture("Image2", QStringLiteral(":/pictures/box-side.png"), 7440, 0, 1305, 855);
 
     Frame3 = frame("Frame3", QStringLiteral("Com-Schnittstelle zur Box verwalten:"), 0, 960, 9015,
                    1575, 23);
@@ -248,6 +272,7 @@ void Form1::buildControls() {
 void Form1::wireEvents() {
     connect(ComAus, &EventCombo::Click, m_portChoice.get(), &PortChoice::ComAus_Click);
     connect(ComAus, &EventCombo::Change, m_portChoice.get(), &PortChoice::ComAus_Change);
+    connect(ComAus, &EventCombo::popupShowing, m_portChoice.get(), &PortChoice::describePorts);
     connect(Verbinden, &QPushButton::clicked, m_connector.get(), &Connector::Verbinden_Click);
     connect(Anf1, &QPushButton::clicked, this, [this] { m_examples->Anf_Click(0); });
     connect(Anf2, &QPushButton::clicked, this, [this] { m_examples->Anf_Click(1); });
@@ -285,14 +310,16 @@ void Form1::Form_Load() {
     m_state.Idle = true;
     m_state.ChangeEnabled = true;
     m_state.DisplayLines = 11;
+    // Both lists hold the numbers 1 to 999, in one list.
     QStringList numbers;
     numbers.reserve(999);
     for (int i = 1; i <= 999; ++i)
         numbers << QString::number(i);
+    auto* numberList = new QStringListModel(numbers, this);
     for (EventCombo* box : {FNum, Anzahl}) {
         const QSignalBlocker quiet(box);
         const QString text = box->currentText();
-        box->addItems(numbers);
+        box->setModel(numberList);
         box->setCurrentIndex(-1);
         box->setEditText(text);
     }

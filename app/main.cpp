@@ -1,5 +1,6 @@
 #include "app/clipboard.h"
 #include "app/filedialogs.h"
+#include "app/fontwarmup.h"
 #include "app/form1.h"
 #include "app/options.h"
 #include "app/qtmessageboxes.h"
@@ -35,6 +36,7 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    FontWarmUp fonts;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("boxtest"));
     // Ties the window to the installed desktop entry: its name and icon in the desktop's panels.
@@ -48,6 +50,7 @@ int main(int argc, char* argv[]) {
     SteadyClock clock;
     SystemClipboard clipboard;
     QtFileDialogs fileDialogs;
+    fonts.finish();
     Form1 window({port, messages, shell, clock, clipboard, fileDialogs});
     messages.setParent(&window);
     fileDialogs.setParent(&window);

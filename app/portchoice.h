@@ -20,10 +20,15 @@ class PortChoice : public QObject, public PortListRefresh {
     void FillPortList() override;
     void ComAus_Click();
     void ComAus_Change();
+    // Adds what the system says of each listed device to its tooltip. That is slow to ask
+    // (tens of milliseconds), and only the open list shows it: it runs when the list opens,
+    // once after each fill.
+    void describePorts();
 
   private:
     ComPort& m_port;
     MessageBoxes& m_messages;
     QComboBox* m_ComAus;
     QPushButton* m_Verbinden;
+    bool m_described = true;
 };

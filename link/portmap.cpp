@@ -1,8 +1,8 @@
 #include "portmap.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 
 PortMap::PortMap(QStringList explicitDevices, bool includeSystemDevices)
@@ -48,20 +48,27 @@ QStringList PortMap::systemDevices(const QString& dir) {
     // bluetooth.
     static const QStringList kinds = {"ttyS",   "ttyUSB",   "ttyACM", "ttyAMA",
                                       "ttymxc", "ttyXRUSB", "rfcomm"};
-    static const QRegularExpression name(QStringLiteral("^([A-Za-z]+)(\\d+)$"));
     struct Found {
         int kind;
         int number;
         QString path;
     };
     std::vector<Found> found;
-    for (const QString& entry :
-         QDir(dir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        const auto m = name.match(entry);
-        if (!m.hasMatch()) continue;
-        const int kind = kinds.indexOf(m.captured(1));
+    // The names are sorted out by hand: a name filter would cost a regular expression engine.
+    QDirIterator entries(dir, QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        const QString entry = entries.nextFileInfo().fileName();
+        // The kind's name, then its number and nothing else ("ttyS1", not "ttyS1a").
+        qsizetype digits = entry.size();
+        while (digits > 0 && entry[digits - 1].isDigit() && entry[digits - 1].unicode() < 128)
+            --digits;
+        if (digits == entry.size()) continue;
+        const int kind = kinds.indexOf(entry.left(digits));
         if (kind < 0) continue;
-        found.push_back({kind, m.captured(2).toInt(), dir + '/' + entry});
+        bool ok = false;
+        const int number = entry.mid(digits).toInt(&ok);
+        if (!ok) continue;
+        found.push_back({kind, number, dir + '/' + entry});
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return std::tie(a.kind, a.number) < std::tie(b.kind, b.number);

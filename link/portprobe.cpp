@@ -5,20 +5,23 @@
 QList<ProbedPort> PortProbe::probe() {
     QList<ProbedPort> found;
     found.reserve(kHighestPort);
+    QList<int16_t> numbers;
+    for (int16_t n = 1; n <= kHighestPort; ++n)
+        numbers << n;
+    m_port.probeAhead(numbers);
     for (int16_t n = 1; n <= kHighestPort; ++n) {
         ProbedPort p;
         p.number = n;
         p.error = m_port.setCommPort(n);
         if (p.error == 0) p.error = m_port.open();
         p.device = m_port.deviceName(n);
-        if (p.error == 0 || p.error == ComPort::PortInUse)
-            p.description = m_port.deviceDescription(n);
         if (p.error != 0) p.reason = m_port.lastFailureReason();
         // Looking the cause up costs: only for failures that are told in a message.
         if (toldInMessage(p.error)) p.detail = m_port.lastFailureDetail();
         if (m_port.isOpen()) m_port.close();
         found.append(p);
     }
+    m_port.endProbeAhead();
     return found;
 }
 

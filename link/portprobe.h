@@ -9,11 +9,10 @@ class ComPort;
 // What probing found on one port number.
 struct ProbedPort {
     int16_t number = 0;
-    int error = 0;       // of choosing and opening the port: 0, or the later failure's number
-    QString device;      // the device behind the number, empty when there is none
-    QString description; // what the system says of the device
-    QString reason;      // why it failed, when it did
-    QString detail;      // the cause in full, for a failure that the list reports in a message
+    int error = 0;  // of choosing and opening the port: 0, or the later failure's number
+    QString device; // the device behind the number, empty when there is none
+    QString reason; // why it failed, when it did
+    QString detail; // the cause in full, for a failure that the list reports in a message
 };
 
 // Tries to open every port from 1 to kHighestPort once, closing each again at once.

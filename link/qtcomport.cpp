@@ -7,17 +7,15 @@
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <vector>
 #include <limits>
 
 QtComPort::QtComPort(PortMap map, TrafficLog* log, QObject* parent)
     : ComPort(parent), m_map(std::move(map)), m_log(log) {
-    // Taken over by every open().
-    m_port.setBaudRate(QSerialPort::Baud9600);
-    m_port.setDataBits(QSerialPort::Data8);
-    m_port.setParity(QSerialPort::NoParity);
-    m_port.setStopBits(QSerialPort::OneStop);
-    m_port.setFlowControl(QSerialPort::NoFlowControl);
-    m_port.setReadBufferSize(kReceiveBufferSize);
+    configure(m_port);
     connect(&m_port, &QSerialPort::readyRead, this, &QtComPort::notify);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtComPort::onError);
     m_poll.setInterval(2);
@@ -33,6 +31,57 @@ QtComPort::QtComPort(PortMap map, const SystemFacts& facts, QObject* parent)
 
 QtComPort::~QtComPort() {
     close();
+}
+
+void QtComPort::configure(QSerialPort& port) {
+    port.setBaudRate(QSerialPort::Baud9600);
+    port.setDataBits(QSerialPort::Data8);
+    port.setParity(QSerialPort::NoParity);
+    port.setStopBits(QSerialPort::OneStop);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+    port.setReadBufferSize(kReceiveBufferSize);
+}
+
+void QtComPort::probeAhead(const QList<int16_t>& ports) {
+    m_failedAhead.clear();
+#ifndef Q_OS_WIN
+    // The devices that open() would hand to Qt.
+    struct Trial {
+        QString path;
+        QSerialPort::SerialPortError error = QSerialPort::NoError;
+    };
+    std::vector<Trial> trials;
+    for (const int16_t port : ports) {
+        const QString path = m_map.path(port);
+        if (!path.isEmpty() && QFileInfo::exists(path) && m_facts->mayReadWrite(path))
+            trials.push_back({path});
+    }
+    if (trials.size() < 2) return;
+    std::atomic<size_t> next = 0;
+    const auto work = [&] {
+        for (size_t i = next++; i < trials.size(); i = next++) {
+            QSerialPort port;
+            configure(port);
+            port.setPortName(trials[i].path);
+            if (port.open(QIODevice::ReadWrite))
+                port.close();
+            else
+                trials[i].error = port.error();
+        }
+    };
+    // Threads of Qt's own: an open serial port watches its device on its thread's event loop.
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (size_t i = 0; i < std::min<size_t>(trials.size(), kProbeThreads); ++i) {
+        workers.emplace_back(QThread::create(work));
+        workers.back()->start();
+    }
+    for (const auto& worker : workers)
+        worker->wait();
+    for (const Trial& trial : trials)
+        if (trial.error != QSerialPort::NoError) m_failedAhead.insert(trial.path, trial.error);
+#else
+    Q_UNUSED(ports);
+#endif
 }
 
 int QtComPort::setCommPort(int16_t port) {
@@ -61,6 +110,8 @@ int QtComPort::open() {
     // Without rights Qt fails as it does on a port in use; no need to try.
     if (!m_facts->mayReadWrite(path)) return openFailed(path, QSerialPort::PermissionError);
 #endif
+    if (const auto ahead = m_failedAhead.constFind(path); ahead != m_failedAhead.constEnd())
+        return openFailed(path, *ahead);
     m_port.setPortName(path);
     if (!m_port.open(QIODevice::ReadWrite)) return openFailed(path, m_port.error());
     m_open = true;
@@ -158,13 +209,28 @@ int QtComPort::inBufferCount(int16_t& count) {
 }
 
 QString QtComPort::deviceDescription(int16_t port) const {
-    const QString path = m_map.path(port);
-    if (path.isEmpty()) return {};
-    const QSerialPortInfo info(path);
-    QStringList parts;
-    if (!info.description().isEmpty()) parts << info.description();
-    if (!info.manufacturer().isEmpty()) parts << info.manufacturer();
-    return parts.join(QStringLiteral(", "));
+    return deviceDescriptions({port}).value(0);
+}
+
+QStringList QtComPort::deviceDescriptions(const QList<int16_t>& ports) const {
+    // The system's port list is slow to read (tens of milliseconds, whatever is asked of it):
+    // read it once for all.
+    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+    QStringList out;
+    for (const int16_t port : ports) {
+        const QString path = m_map.path(port);
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        QStringList parts;
+        for (const QSerialPortInfo& info : infos) {
+            if (path.isEmpty() || QFileInfo(info.systemLocation()).canonicalFilePath() != canonical)
+                continue;
+            if (!info.description().isEmpty()) parts << info.description();
+            if (!info.manufacturer().isEmpty()) parts << info.manufacturer();
+            break;
+        }
+        out << parts.join(QStringLiteral(", "));
+    }
+    return out;
 }
 
 bool QtComPort::bytesWaiting() const {

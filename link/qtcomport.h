@@ -5,6 +5,7 @@
 #include "link/systemfacts.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSerialPort>
 #include <QTimer>
 #include <optional>
@@ -21,6 +22,8 @@ class QtComPort final : public ComPort {
     // buffer. A box that sends faster than the program reads is held back in the system's
     // terminal buffer; what overflows there is lost, as on any real line.
     static constexpr qint64 kReceiveBufferSize = 1024;
+    // Threads that open ports at once in probeAhead().
+    static constexpr size_t kProbeThreads = 8;
 
     explicit QtComPort(PortMap map, TrafficLog* log = nullptr, QObject* parent = nullptr);
     // Asks facts instead of the system why a device fails; facts must outlive the port.
@@ -38,6 +41,12 @@ class QtComPort final : public ComPort {
 
     QString deviceName(int16_t port) const override { return m_map.path(port); }
     QString deviceDescription(int16_t port) const override;
+    QStringList deviceDescriptions(const QList<int16_t>& ports) const override;
+    // Opens the ports on a few threads at once: opening a serial device writes and syncs a lock
+    // file, which costs far more waiting than work. Their failures answer open() until
+    // endProbeAhead(); a port that opened is opened again by open().
+    void probeAhead(const QList<int16_t>& ports) override;
+    void endProbeAhead() override { m_failedAhead.clear(); }
     QString lastFailureReason() const override { return m_failureReason; }
     QString lastFailureDetail() const override;
 
@@ -51,6 +60,9 @@ class QtComPort final : public ComPort {
     void logReceived();
     // Records why opening path failed, as Qt names it, and returns the error number for it.
     int openFailed(const QString& path, QSerialPort::SerialPortError error);
+
+    // The settings every open() takes over.
+    static void configure(QSerialPort& port);
 
     PortMap m_map;
     SystemFacts m_systemFacts;
@@ -66,6 +78,7 @@ class QtComPort final : public ComPort {
         QSerialPort::SerialPortError error = QSerialPort::NoError;
     };
     std::optional<Failure> m_failure;
+    QHash<QString, QSerialPort::SerialPortError> m_failedAhead; // by device
     // Open as the program sees it, from a successful open() to close(). When the device fails
     // underneath, the serial port is closed at once (Qt would report the error without end),
     // but the port stays open for the program until it closes it: what was received before the

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -71,6 +72,40 @@ class TestPortChoice : public QObject {
         QVERIFY(
             displayed(rig.ComAus.itemData(3, Qt::ToolTipRole).toString()).startsWith("/dev/fake3"));
         QVERIFY(displayed(rig.ComAus.toolTip()).contains("/dev/fake5"));
+    }
+
+    // What the system says of a device is slow to ask and shows only in the open list: it is
+    // asked once when the list opens, not while the window starts.
+    void describesThePortsWhenTheListOpens() {
+        Rig rig;
+        rig.port.openErrors = {{2, 0}, {3, 8005}};
+        rig.port.descriptions = {{2, "FT232R USB UART, FTDI"}, {3, "<b>Modem</b>"}};
+        QObject::connect(&rig.ComAus, &EventCombo::popupShowing, &rig.list,
+                         &PortChoice::describePorts);
+        rig.list.FillPortList();
+        QCOMPARE(rig.port.descriptionLookups, 0);
+        QCOMPARE(displayed(rig.ComAus.itemData(2, Qt::ToolTipRole).toString()),
+                 QString("/dev/fake2"));
+
+        rig.ComAus.setCurrentIndex(2);
+        QSignalSpy edits(&rig.ComAus, &EventCombo::Change);
+        rig.ComAus.showPopup();
+        rig.ComAus.hidePopup();
+        QCOMPARE(rig.port.descriptionLookups, 1);
+        QCOMPARE(displayed(rig.ComAus.itemData(2, Qt::ToolTipRole).toString()),
+                 QString("/dev/fake2 (FT232R USB UART, FTDI)"));
+        QCOMPARE(displayed(rig.ComAus.itemData(3, Qt::ToolTipRole).toString()),
+                 QString("/dev/fake3 (<b>Modem</b>)")); // plain text, never markup
+        QCOMPARE(edits.size(), 0);                      // a new tooltip is no edit of the text
+        QCOMPARE(rig.ComAus.currentText(), QString("Com 2"));
+
+        rig.ComAus.showPopup(); // asked once per fill
+        rig.ComAus.hidePopup();
+        QCOMPARE(rig.port.descriptionLookups, 1);
+        rig.list.FillPortList();
+        rig.ComAus.showPopup();
+        rig.ComAus.hidePopup();
+        QCOMPARE(rig.port.descriptionLookups, 2);
     }
 
     // Device names come from the system: the tooltips show them as they are, never as markup.

@@ -1,5 +1,6 @@
 // The serial layer against real pseudo-terminals.
 #include "link/comport.h"
+#include "link/portprobe.h"
 #include "link/qtcomport.h"
 #include "tests/support/fakes.h"
 #include "tests/support/ptypair.h"
@@ -170,6 +171,36 @@ class TestComPort : public QObject {
                  pty.slavePath() + " wird von diesem Programm selbst benutzt.");
         holder.close();
         QCOMPARE(port.open(), 0);
+    }
+
+    // Probing opens the ports on several threads at once; what it finds must be what opening
+    // them one by one finds.
+    void probingAtOnceFindsWhatOpeningOneByOneFinds() {
+        Pty free1, free2, held;
+        QTemporaryDir dir;
+        const QString plain = dir.filePath("plain");
+        QFile file(plain);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QStringList devices = {free1.slavePath(), "/dev/null",  plain,
+                                     "/dev/ttyDoesNotExist7", held.slavePath(), free2.slavePath()};
+        QtComPort holder(PortMap({held.slavePath()}, false));
+        QCOMPARE(holder.open(), 0);
+
+        QtComPort port(PortMap(devices, false));
+        const QList<ProbedPort> probed = PortProbe(port).probe();
+        QVERIFY(!port.isOpen());
+        QCOMPARE(probed.size(), int(PortProbe::kHighestPort));
+        const QList<int> expected = {0, 8012, 8012, 8002, 8005, 0};
+        for (int i = 0; i < PortProbe::kHighestPort; ++i) {
+            const int16_t number = int16_t(i + 1);
+            QCOMPARE(probed[i].number, number);
+            QCOMPARE(probed[i].error, i < devices.size() ? expected[i] : 8002);
+            // One by one, after the run: the same failure, the same reason.
+            QCOMPARE(port.setCommPort(number), 0);
+            QCOMPARE(port.open(), probed[i].error);
+            QCOMPARE(port.lastFailureReason(), probed[i].reason);
+            port.close();
+        }
     }
 
     void notifiesAgainWhileItsHandlerWaits() {

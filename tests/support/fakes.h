@@ -129,6 +129,15 @@ class FakeComPort : public ComPort {
         m_failed = true;
         emit onComm();
     }
+    QMap<int, QString> descriptions;    // what the system says of a port's device
+    mutable int descriptionLookups = 0; // how often the system was asked for them
+    QStringList deviceDescriptions(const QList<int16_t>& ports) const override {
+        ++descriptionLookups;
+        QStringList out;
+        for (const int16_t port : ports)
+            out << descriptions.value(port);
+        return out;
+    }
     QString deviceName(int16_t port) const override {
         return QStringLiteral("/dev/fake%1").arg(port);
     }
