@@ -13,9 +13,8 @@ class EventCombo : public QComboBox {
   public:
     explicit EventCombo(QWidget* parent = nullptr);
 
-    // QComboBox::setModel, keeping the events: a list shown by several boxes at once is kept
-    // once.
-    void setModel(QAbstractItemModel* model);
+    // Keeps the events with the new list. A list shown by several boxes at once is kept once.
+    void setModel(QAbstractItemModel* model) override;
 
     void showPopup() override;
     void hidePopup() override;
