@@ -1,6 +1,7 @@
 // Start-up of the tool against a bare Qt window, under a virtual X display: the time from
 // starting the program to its first painted window, and its resident memory one second later.
-// Runs both in turn, several times, and prints the medians and their ratios.
+// Runs both in turn, several times, and prints the medians and their ratios; with the tool's
+// own programs also the bare window showing one label, the least any window with text pays.
 //   bench_startup [ROUNDS] [BOXTEST BAREWINDOW]
 // Starts its own Xvfb (at 96 dpi); asserts nothing.
 #include <algorithm>
@@ -172,22 +173,35 @@ int main(int argc, char** argv) {
         std::printf("start-up: the virtual display did not come up, not measured\n");
         return 0;
     }
-    const std::vector<std::vector<std::string>> programs = {{boxtest}, {bare}};
+    // With the tool's own pair, also the bare window with one line of text: the least any
+    // window with text costs over the bare one.
+    std::vector<std::vector<std::string>> programs = {{boxtest}, {bare}};
+    std::vector<std::string> names = {"boxtest", "a bare Qt window"};
+    if (argc <= 3) {
+        programs.push_back({bare, "--label"});
+        names.push_back("it with a label");
+    }
     for (const auto& p : programs) // warm the caches once
         display.run(p);
-    std::vector<std::vector<double>> ms(2), mib(2);
+    std::vector<std::vector<double>> ms(programs.size()), mib(programs.size());
     for (int r = 0; r < rounds; ++r)
         for (size_t i = 0; i < programs.size(); ++i) {
             const Sample s = display.run(programs[i]);
             ms[i].push_back(s.ms);
             mib[i].push_back(s.residentMiB);
         }
-    const char* names[] = {"boxtest", "a bare Qt window"};
     for (size_t i = 0; i < programs.size(); ++i)
         std::printf("start-up of %-17s %6.1f ms to its first drawn window, %5.1f MB resident "
                     "1 s later (medians of %d)\n",
-                    names[i], median(ms[i]), median(mib[i]) * 1.048576, rounds);
-    std::printf("boxtest against a bare window: start-up x%.2f, memory x%.2f\n",
-                median(ms[0]) / median(ms[1]), median(mib[0]) / median(mib[1]));
+                    names[i].c_str(), median(ms[i]), median(mib[i]) * 1.048576, rounds);
+    const auto ratios = [&](size_t a, size_t b, const char* what) {
+        std::printf("%-38s start-up x%.2f, memory x%.2f\n", what, median(ms[a]) / median(ms[b]),
+                    median(mib[a]) / median(mib[b]));
+    };
+    ratios(0, 1, "boxtest against a bare window:");
+    if (programs.size() > 2) {
+        ratios(2, 1, "one label against a bare window:");
+        ratios(0, 2, "boxtest against a window with a label:");
+    }
     return 0;
 }
