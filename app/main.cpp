@@ -7,6 +7,7 @@
 #include "app/shell.h"
 #include "link/clock.h"
 #include "link/portmap.h"
+#include "link/portprobe.h"
 #include "link/qtcomport.h"
 #include "link/trafficlog.h"
 #include "texts/texts.h"
@@ -45,6 +46,8 @@ int main(int argc, char* argv[]) {
 
     const PortMap ports(options.ports, options.systemPorts);
     QtComPort port(ports, log.get());
+    // The port list's probing starts now, beside the building of the window.
+    port.probeAhead(PortProbe::numbers());
     QtMessageBoxes messages;
     SystemShell shell;
     SteadyClock clock;

@@ -45,8 +45,10 @@ class ComPort : public QObject {
             out << deviceDescription(port);
         return out;
     }
-    // Before a run of open() and close() over many ports: the port may try them all at once
-    // and answer the run's open() from what it found, until endProbeAhead().
+    // Before a run of open() and close() over many ports: the port may start trying them all
+    // at once, in the background, and answer the run's open() from what it finds, until
+    // endProbeAhead(). Asked again for the same ports before that, it goes on with the trials
+    // under way.
     virtual void probeAhead(const QList<int16_t>&) {}
     virtual void endProbeAhead() {}
     virtual QString lastFailureReason() const { return {}; }

@@ -5,10 +5,7 @@
 QList<ProbedPort> PortProbe::probe() {
     QList<ProbedPort> found;
     found.reserve(kHighestPort);
-    QList<int16_t> numbers;
-    for (int16_t n = 1; n <= kHighestPort; ++n)
-        numbers << n;
-    m_port.probeAhead(numbers);
+    m_port.probeAhead(numbers());
     for (int16_t n = 1; n <= kHighestPort; ++n) {
         ProbedPort p;
         p.number = n;
@@ -23,6 +20,13 @@ QList<ProbedPort> PortProbe::probe() {
     }
     m_port.endProbeAhead();
     return found;
+}
+
+QList<int16_t> PortProbe::numbers() {
+    QList<int16_t> out;
+    for (int16_t n = 1; n <= kHighestPort; ++n)
+        out << n;
+    return out;
 }
 
 bool PortProbe::toldInMessage(int error) {

@@ -30,6 +30,7 @@ QtComPort::QtComPort(PortMap map, const SystemFacts& facts, QObject* parent)
 }
 
 QtComPort::~QtComPort() {
+    endProbeAhead();
     close();
 }
 
@@ -42,23 +43,17 @@ void QtComPort::configure(QSerialPort& port) {
     port.setReadBufferSize(kReceiveBufferSize);
 }
 
-void QtComPort::probeAhead(const QList<int16_t>& ports) {
-    m_failedAhead.clear();
-#ifndef Q_OS_WIN
-    // The devices that open() would hand to Qt.
+struct QtComPort::ProbeRun {
     struct Trial {
         QString path;
         QSerialPort::SerialPortError error = QSerialPort::NoError;
     };
+    QList<int16_t> ports;
     std::vector<Trial> trials;
-    for (const int16_t port : ports) {
-        const QString path = m_map.path(port);
-        if (!path.isEmpty() && QFileInfo::exists(path) && m_facts->mayReadWrite(path))
-            trials.push_back({path});
-    }
-    if (trials.size() < 2) return;
     std::atomic<size_t> next = 0;
-    const auto work = [&] {
+    std::vector<std::unique_ptr<QThread>> workers;
+
+    void work() {
         for (size_t i = next++; i < trials.size(); i = next++) {
             QSerialPort port;
             configure(port);
@@ -68,20 +63,48 @@ void QtComPort::probeAhead(const QList<int16_t>& ports) {
             else
                 trials[i].error = port.error();
         }
-    };
-    // Threads of Qt's own: an open serial port watches its device on its thread's event loop.
-    std::vector<std::unique_ptr<QThread>> workers;
-    for (size_t i = 0; i < std::min<size_t>(trials.size(), kProbeThreads); ++i) {
-        workers.emplace_back(QThread::create(work));
-        workers.back()->start();
     }
-    for (const auto& worker : workers)
-        worker->wait();
-    for (const Trial& trial : trials)
-        if (trial.error != QSerialPort::NoError) m_failedAhead.insert(trial.path, trial.error);
+    void wait() {
+        for (const auto& worker : workers)
+            worker->wait();
+        workers.clear();
+    }
+    ~ProbeRun() { wait(); }
+};
+
+void QtComPort::probeAhead(const QList<int16_t>& ports) {
+    if (m_ahead && m_ahead->ports == ports) return;
+    endProbeAhead();
+#ifndef Q_OS_WIN
+    auto run = std::make_unique<ProbeRun>();
+    run->ports = ports;
+    // The devices that open() would hand to Qt.
+    for (const int16_t port : ports) {
+        const QString path = m_map.path(port);
+        if (!path.isEmpty() && QFileInfo::exists(path) && m_facts->mayReadWrite(path))
+            run->trials.push_back({path, QSerialPort::NoError});
+    }
+    // Threads of Qt's own: an open serial port watches its device on its thread's event loop.
+    for (size_t i = 0; i < std::min<size_t>(run->trials.size(), kProbeThreads); ++i) {
+        run->workers.emplace_back(QThread::create([r = run.get()] { r->work(); }));
+        run->workers.back()->start();
+    }
+    m_ahead = std::move(run);
 #else
     Q_UNUSED(ports);
 #endif
+}
+
+void QtComPort::collectAhead() {
+    if (!m_ahead || m_ahead->workers.empty()) return;
+    m_ahead->wait();
+    for (const ProbeRun::Trial& trial : m_ahead->trials)
+        if (trial.error != QSerialPort::NoError) m_failedAhead.insert(trial.path, trial.error);
+}
+
+void QtComPort::endProbeAhead() {
+    m_ahead.reset(); // waits for trials still under way
+    m_failedAhead.clear();
 }
 
 int QtComPort::setCommPort(int16_t port) {
@@ -110,6 +133,7 @@ int QtComPort::open() {
     // Without rights Qt fails as it does on a port in use; no need to try.
     if (!m_facts->mayReadWrite(path)) return openFailed(path, QSerialPort::PermissionError);
 #endif
+    collectAhead();
     if (const auto ahead = m_failedAhead.constFind(path); ahead != m_failedAhead.constEnd())
         return openFailed(path, *ahead);
     m_port.setPortName(path);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSerialPort>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
 class TrafficLog;
@@ -42,11 +43,11 @@ class QtComPort final : public ComPort {
     QString deviceName(int16_t port) const override { return m_map.path(port); }
     QString deviceDescription(int16_t port) const override;
     QStringList deviceDescriptions(const QList<int16_t>& ports) const override;
-    // Opens the ports on a few threads at once: opening a serial device writes and syncs a lock
-    // file, which costs far more waiting than work. Their failures answer open() until
-    // endProbeAhead(); a port that opened is opened again by open().
+    // Opens the ports on a few threads of their own: opening a serial device writes and syncs
+    // a lock file, which costs far more waiting than work. The first open() waits for them;
+    // their failures answer open() until endProbeAhead(); a port that opened is opened again.
     void probeAhead(const QList<int16_t>& ports) override;
-    void endProbeAhead() override { m_failedAhead.clear(); }
+    void endProbeAhead() override;
     QString lastFailureReason() const override { return m_failureReason; }
     QString lastFailureDetail() const override;
 
@@ -63,6 +64,8 @@ class QtComPort final : public ComPort {
 
     // The settings every open() takes over.
     static void configure(QSerialPort& port);
+    // Waits for the trials of probeAhead() and keeps their failures.
+    void collectAhead();
 
     PortMap m_map;
     SystemFacts m_systemFacts;
@@ -78,6 +81,8 @@ class QtComPort final : public ComPort {
         QSerialPort::SerialPortError error = QSerialPort::NoError;
     };
     std::optional<Failure> m_failure;
+    struct ProbeRun;
+    std::unique_ptr<ProbeRun> m_ahead;                          // trials under way
     QHash<QString, QSerialPort::SerialPortError> m_failedAhead; // by device
     // Open as the program sees it, from a successful open() to close(). When the device fails
     // underneath, the serial port is closed at once (Qt would report the error without end),

@@ -187,6 +187,7 @@ class TestComPort : public QObject {
         QCOMPARE(holder.open(), 0);
 
         QtComPort port(PortMap(devices, false));
+        port.probeAhead(PortProbe::numbers()); // as at start: the probe goes on with these
         const QList<ProbedPort> probed = PortProbe(port).probe();
         QVERIFY(!port.isOpen());
         QCOMPARE(probed.size(), int(PortProbe::kHighestPort));
