@@ -19,9 +19,8 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
-#include <QHash>
-#include <QImageReader>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,13 +33,8 @@ namespace {
 // The first of the families the system has: asking for one it lacks costs a search for a
 // substitute each time a font is made.
 QStringList presentFamilies(const QStringList& families) {
-    static QHash<QString, bool> present;
-    for (const QString& family : families) {
-        auto known = present.constFind(family);
-        if (known == present.constEnd())
-            known = present.insert(family, QFontDatabase::hasFamily(family));
-        if (*known) return {family};
-    }
+    for (const QString& family : families)
+        if (QFontDatabase::hasFamily(family)) return {family};
     return families;
 }
 
