@@ -1,9 +1,9 @@
 #include "app/options.h"
 #include "boxtest/version.h"
+#include "tests/support/programrun.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,12 +28,9 @@ class TestOptions : public QObject {
     void versionIsTheProjects() {
         QFETCH(QString, program);
         QFETCH(QString, name);
-        QProcess run;
-        run.start(program, {"--version"});
-        QVERIFY(run.waitForFinished(10000));
-        QCOMPARE(run.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()),
-                 name + " " + QStringLiteral(BOXTEST_VERSION) + "\n");
+        const ProgramRun run = runProgram(program, {"--version"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, name + " " + QStringLiteral(BOXTEST_VERSION) + "\n");
     }
 
     void parse_data() {
@@ -139,21 +136,14 @@ class TestOptions : public QObject {
 
     // The whole program, given such a path by a shell: it says so and stops before any window.
     void undecodablePathEndsTheProgram() {
-        QProcess boxtest;
-        boxtest.start("sh", {"-c", R"sh(exec "$0" --port "$(printf '/tmp/x\377y')")sh",
-                             QStringLiteral(BOXTEST_PATH)});
-        QVERIFY(boxtest.waitForStarted());
-        if (!boxtest.waitForFinished(20000)) {
-            boxtest.kill();
-            boxtest.waitForFinished();
-            QFAIL("boxtest is still running");
-        }
-        const QString err = QString::fromUtf8(boxtest.readAllStandardError());
-        QCOMPARE(boxtest.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(boxtest.exitCode(), 2);
-        QVERIFY2(err.startsWith(R"(boxtest: --port "/tmp/x\xFFy": the path is not valid)"),
-                 qPrintable(err));
-        QVERIFY(boxtest.readAllStandardOutput().isEmpty());
+        const ProgramRun boxtest =
+            runProgram("sh", {"-c", R"sh(exec "$0" --port "$(printf '/tmp/x\377y')")sh",
+                              QStringLiteral(BOXTEST_PATH)});
+        QVERIFY2(boxtest.finished, "boxtest is still running");
+        QCOMPARE(boxtest.exitCode, 2);
+        QVERIFY2(boxtest.err.startsWith(R"(boxtest: --port "/tmp/x\xFFy": the path is not valid)"),
+                 qPrintable(boxtest.err));
+        QVERIFY(boxtest.out.isEmpty());
     }
 
     // A log that cannot be opened ends the program before anything else: with no display at
@@ -172,24 +162,16 @@ class TestOptions : public QObject {
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("folder"));
         const QString path = dir.filePath(name);
-        QProcess boxtest;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "no-such-platform");
         env.insert("LC_ALL", "C");
-        boxtest.setProcessEnvironment(env);
-        boxtest.start(QStringLiteral(BOXTEST_PATH), {"--no-system-ports", "--log", path});
-        QVERIFY(boxtest.waitForStarted());
-        if (!boxtest.waitForFinished(20000)) {
-            boxtest.kill();
-            boxtest.waitForFinished();
-            QFAIL("boxtest is still running");
-        }
-        const QString err = QString::fromUtf8(boxtest.readAllStandardError());
-        QCOMPARE(boxtest.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(boxtest.exitCode(), 2);
-        QCOMPARE(err, "boxtest: --log \"" + path +
-                          "\": the file cannot be opened for appending: " + reason + "\n");
-        QVERIFY(boxtest.readAllStandardOutput().isEmpty());
+        const ProgramRun boxtest =
+            runProgram(QStringLiteral(BOXTEST_PATH), {"--no-system-ports", "--log", path}, env);
+        QVERIFY2(boxtest.finished, "boxtest is still running");
+        QCOMPARE(boxtest.exitCode, 2);
+        QCOMPARE(boxtest.err, "boxtest: --log \"" + path +
+                                  "\": the file cannot be opened for appending: " + reason + "\n");
+        QVERIFY(boxtest.out.isEmpty());
     }
 };
 

@@ -1,11 +1,11 @@
 // Installing: `cmake --install` into a scratch root, as a package build does, and what a
 // desktop, a software centre and a user find there afterwards.
 #include "boxtest/version.h"
+#include "tests/support/programrun.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -14,30 +14,6 @@
 namespace {
 const QString kId = QStringLiteral("example.zelk.boxtest");
 const QList<int> kIconSizes = {16, 22, 24, 32, 48, 64, 128, 256};
-
-struct Result {
-    bool finished = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Result run(const QString& program, const QStringList& args,
-           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, args);
-    Result r;
-    r.finished = process.waitForFinished(30000);
-    if (!r.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = QString::fromUtf8(process.readAllStandardOutput());
-    r.err = QString::fromUtf8(process.readAllStandardError());
-    return r;
-}
 
 QString readText(const QString& path) {
     QFile file(path);
@@ -64,9 +40,9 @@ class TestInstall : public QObject {
         QVERIFY(m_root.isValid());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DESTDIR"), m_root.path());
-        const Result r =
-            run(QStringLiteral(CMAKE_COMMAND),
-                {"--install", QStringLiteral(BUILD_DIR), "--prefix", "/usr"}, environment);
+        const ProgramRun r =
+            runProgram(QStringLiteral(CMAKE_COMMAND),
+                       {"--install", QStringLiteral(BUILD_DIR), "--prefix", "/usr"}, environment);
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.out + r.err));
     }
 
@@ -104,7 +80,7 @@ class TestInstall : public QObject {
     }
     void installedProgramsTellTheVersion() {
         QFETCH(QString, program);
-        const Result r = run(installed("bin/") + program, {"--version"});
+        const ProgramRun r = runProgram(installed("bin/") + program, {"--version"});
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(r.out, program + " " + QStringLiteral(BOXTEST_VERSION) + "\n");
     }
@@ -113,10 +89,10 @@ class TestInstall : public QObject {
     void manPagesDocumentEveryOption_data() { installedProgramsTellTheVersion_data(); }
     void manPagesDocumentEveryOption() {
         QFETCH(QString, program);
-        const Result help = run(installed("bin/") + program, {"--help"});
+        const ProgramRun help = runProgram(installed("bin/") + program, {"--help"});
         QVERIFY2(help.finished && help.exitCode == 0, qPrintable(help.err));
-        const Result page =
-            run(QStringLiteral("gzip"), {"-dc", installed("share/man/man1/") + program + ".1.gz"});
+        const ProgramRun page = runProgram(
+            QStringLiteral("gzip"), {"-dc", installed("share/man/man1/") + program + ".1.gz"});
         QVERIFY2(page.finished && page.exitCode == 0, qPrintable(page.err));
         QVERIFY(page.out.startsWith(".TH " + program.toUpper() + " 1 "));
         QVERIFY(page.out.contains("boxtest " BOXTEST_VERSION));
@@ -137,7 +113,8 @@ class TestInstall : public QObject {
         const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
         if (validator.isEmpty())
             QSKIP("desktop-file-validate is not installed (Debian: desktop-file-utils)");
-        const Result r = run(validator, {installed("share/applications/" + kId + ".desktop")});
+        const ProgramRun r =
+            runProgram(validator, {installed("share/applications/" + kId + ".desktop")});
         QVERIFY2(r.finished && r.exitCode == 0 && r.out.isEmpty(), qPrintable(r.out + r.err));
     }
 
@@ -163,8 +140,9 @@ class TestInstall : public QObject {
     void metainfoIsValid() {
         const QString validator = QStandardPaths::findExecutable("appstreamcli");
         if (validator.isEmpty()) QSKIP("appstreamcli is not installed (Debian: appstream)");
-        const Result r = run(validator, {"validate", "--no-net", "--pedantic",
-                                         installed("share/metainfo/" + kId + ".metainfo.xml")});
+        const ProgramRun r =
+            runProgram(validator, {"validate", "--no-net", "--pedantic",
+                                   installed("share/metainfo/" + kId + ".metainfo.xml")});
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.out + r.err));
     }
 

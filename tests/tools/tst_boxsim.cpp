@@ -1,10 +1,10 @@
 // The box simulator: what its command line accepts, and that its log tells the truth.
 #include "tests/support/boxsimprocess.h"
+#include "tests/support/programrun.h"
 #include "tools/boxsim/boxmodel.h"
 #include "tools/boxsim/simoptions.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 #include <fcntl.h>
 #include <poll.h>
@@ -194,20 +194,12 @@ class TestBoxSim : public QObject {
     }
     void badValueEndsTheSimulator() {
         QFETCH(QStringList, args);
-        QProcess sim;
-        sim.start(QStringLiteral(BOXSIM_PATH), args);
-        QVERIFY(sim.waitForStarted());
-        if (!sim.waitForFinished(20000)) {
-            sim.kill();
-            sim.waitForFinished();
-            QFAIL("the simulator is still running");
-        }
-        QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(sim.exitCode(), 2);
-        QVERIFY(sim.readAllStandardOutput().isEmpty()); // no terminal made
-        const QString err = QString::fromUtf8(sim.readAllStandardError());
-        QVERIFY2(err.startsWith("boxtest-sim: " + args[0]), qPrintable(err));
-        QVERIFY(err.endsWith(QString::fromUtf8(SimOptions::usage())));
+        const ProgramRun sim = runProgram(QStringLiteral(BOXSIM_PATH), args);
+        QVERIFY2(sim.finished, "the simulator is still running");
+        QCOMPARE(sim.exitCode, 2);
+        QVERIFY(sim.out.isEmpty()); // no terminal made
+        QVERIFY2(sim.err.startsWith("boxtest-sim: " + args[0]), qPrintable(sim.err));
+        QVERIFY(sim.err.endsWith(QString::fromUtf8(SimOptions::usage())));
     }
 
     // A burst larger than the terminal holds, while the far end does not read: the simulator
