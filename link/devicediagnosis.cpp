@@ -60,7 +60,8 @@ QString rwx(uint permissions) {
 }
 } // namespace
 
-DeviceDiagnosis DeviceDiagnosis::of(const QString& path, const SystemFacts& system) {
+DeviceDiagnosis DeviceDiagnosis::of(const QString& path, const SystemFacts& system,
+                                    const OpenRecord& opened) {
     DeviceDiagnosis d;
     d.path = path;
     const SystemFacts::File file = system.file(path);
@@ -82,31 +83,21 @@ DeviceDiagnosis DeviceDiagnosis::of(const QString& path, const SystemFacts& syst
         findHolder(d, system);
         return d;
     }
-    const int error = system.openAsTerminal(path);
-    switch (error) {
-    case 0:
-        d.state = State::Usable;
-        break;
-    case EACCES:
-    case EPERM:
-        findRights(d, file, system);
-        break;
-    case EBUSY: // opened in exclusive mode by a program that leaves no lock file
-        findHolder(d, system);
-        break;
-    case ENOENT:
-        missing(d, file);
-        break;
-    case ENOTTY:
-    case EINVAL:
+    if (system.kernelTerminal(path) == false) {
         notSerial(d, Kind::CharDevice);
-        break;
-    default:
-        d.state = State::Unusable;
-        d.systemError = error;
-        break;
+        return d;
     }
-    return d;
+    // The rest only opening tells: what it found the last time the program opened the device.
+    const auto last = opened.last(path);
+    if (!last) {
+        d.state = State::NotProbed;
+        return d;
+    }
+    if (*last == QSerialPort::NoError) {
+        d.state = State::Usable;
+        return d;
+    }
+    return ofFailedOpen(path, *last, system);
 }
 
 DeviceDiagnosis DeviceDiagnosis::ofFailedOpen(const QString& path,
@@ -165,6 +156,8 @@ QString DeviceDiagnosis::explanation() const {
     switch (state) {
     case State::Usable:
         return texts::usableDetail(path);
+    case State::NotProbed:
+        return texts::notProbedDetail(path);
     case State::Held:
         if (heldHere) return texts::heldHereDetail(path);
         if (pid != 0) return texts::heldByProcessDetail(path, pid, program);
@@ -202,6 +195,8 @@ QString DeviceDiagnosis::summary() const {
     switch (state) {
     case State::Usable:
         return texts::usableState();
+    case State::NotProbed:
+        return texts::notProbedState();
     case State::Held:
         return texts::heldState(heldHere, pid, program);
     case State::NoPermission:

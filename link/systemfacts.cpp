@@ -18,7 +18,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <termios.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -69,19 +69,19 @@ bool SystemFacts::mayReadWrite(const QString& path) const {
 #endif
 }
 
-int SystemFacts::openAsTerminal(const QString& path) const {
+std::optional<bool> SystemFacts::kernelTerminal(const QString& path) const {
 #ifndef Q_OS_WIN
-    // No controlling terminal, and no wait for a carrier.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno;
-    termios tio{};
-    const int result = ::tcgetattr(fd, &tio) == 0 ? 0 : errno;
-    ::close(fd);
-    return result;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISCHR(st.st_mode)) return {};
+    const QString subsystem = QFileInfo(QStringLiteral("/sys/dev/char/%1:%2/subsystem")
+                                            .arg(major(st.st_rdev))
+                                            .arg(minor(st.st_rdev)))
+                                  .canonicalFilePath();
+    if (subsystem.isEmpty()) return {};
+    return QFileInfo(subsystem).fileName() == QLatin1String("tty");
 #else
     Q_UNUSED(path);
-    return 0;
+    return {};
 #endif
 }
 

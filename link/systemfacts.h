@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <optional>
 
 // What the operating system says of serial devices and of the user: the one place that asks
 // it. Each question is a virtual function, so that a test can answer one of them otherwise
@@ -36,9 +37,9 @@ class SystemFacts {
     virtual File file(const QString& path) const;
     // Whether this process may open path for reading and writing.
     virtual bool mayReadWrite(const QString& path) const;
-    // 0 when the device opens as a terminal, otherwise the system's error number. Opening
-    // raises the modem lines of a real port, as every probe of the port list does.
-    virtual int openAsTerminal(const QString& path) const;
+    // Whether the kernel's list of devices has path as a terminal, without opening it; empty
+    // when it does not list the device (as a pseudo-terminal) or path is no device.
+    virtual std::optional<bool> kernelTerminal(const QString& path) const;
 
     virtual QString userName(uint uid) const;
     virtual QString groupName(uint gid) const;

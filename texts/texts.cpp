@@ -73,6 +73,12 @@ QString notSerial() {
 QString usableDetail(const QString& path) {
     return path + " lässt sich als serielle Schnittstelle öffnen.";
 }
+QString notProbedDetail(const QString& path) {
+    return path +
+           " wurde von diesem Programm noch nicht geöffnet; ob es sich als serielle "
+           "Schnittstelle öffnen lässt, ist daher nicht bekannt." +
+           QString(CR) + "Abhilfe: in der Portliste „Liste aktualisieren“ wählen.";
+}
 QString heldHereDetail(const QString& path) {
     return path + " wird von diesem Programm selbst benutzt.";
 }
@@ -133,6 +139,9 @@ QString systemError(int error) {
 }
 QString usableState() {
     return QStringLiteral("nutzbar");
+}
+QString notProbedState() {
+    return QStringLiteral("noch nicht geprüft");
 }
 QString heldState(bool here, qint64 pid, const QString& program) {
     if (here) return QStringLiteral("belegt von diesem Programm");

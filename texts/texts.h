@@ -39,6 +39,7 @@ QString notSerial();
 // What the program found out about a device: beneath a message about a port (as its
 // informative text) and in the overview of the serial devices. Each names the device.
 QString usableDetail(const QString& path);
+QString notProbedDetail(const QString& path);
 QString heldHereDetail(const QString& path);
 QString heldByProcessDetail(const QString& path, qint64 pid, const QString& program);
 QString heldDetail(const QString& path);
@@ -59,6 +60,7 @@ QString nothingBehind();
 QString systemError(int error);
 // The same in a few words, for the overview's table.
 QString usableState();
+QString notProbedState();
 QString heldState(bool here, qint64 pid, const QString& program);
 QString noPermissionState(const QString& group);
 QString noRightsState(const QString& rwx);

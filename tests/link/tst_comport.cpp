@@ -3,6 +3,7 @@
 #include "link/portprobe.h"
 #include "link/qtcomport.h"
 #include "tests/support/fakes.h"
+#include "tests/support/openwatch.h"
 #include "tests/support/ptypair.h"
 
 #include <QDir>
@@ -173,35 +174,34 @@ class TestComPort : public QObject {
         QCOMPARE(port.open(), 0);
     }
 
-    // Probing opens the ports on several threads at once; what it finds must be what opening
-    // them one by one finds.
-    void probingAtOnceFindsWhatOpeningOneByOneFinds() {
-        Pty free1, free2, held;
+    // Probing opens each device once, one after the other in the order of the port numbers:
+    // every open raises a real port's modem lines, which may reset what hangs on it.
+    void probingOpensEachDeviceOnceInOrder() {
+        Pty first, second, held;
         QTemporaryDir dir;
         const QString plain = dir.filePath("plain");
         QFile file(plain);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        const QStringList devices = {free1.slavePath(), "/dev/null",  plain,
-                                     "/dev/ttyDoesNotExist7", held.slavePath(), free2.slavePath()};
+        const QStringList devices = {second.slavePath(),      "/dev/null",      plain,
+                                     "/dev/ttyDoesNotExist7", held.slavePath(), first.slavePath()};
         QtComPort holder(PortMap({held.slavePath()}, false));
         QCOMPARE(holder.open(), 0);
 
+        OpenWatch watch({first.slavePath(), second.slavePath(), held.slavePath()});
         QtComPort port(PortMap(devices, false));
-        port.probeAhead(PortProbe::numbers()); // as at start: the probe goes on with these
         const QList<ProbedPort> probed = PortProbe(port).probe();
         QVERIFY(!port.isOpen());
+        // The held one is not opened at all: its lock file tells enough.
+        QCOMPARE(watch.opens(), (QStringList{second.slavePath(), first.slavePath()}));
         QCOMPARE(probed.size(), int(PortProbe::kHighestPort));
         const QList<int> expected = {0, 8012, 8012, 8002, 8005, 0};
         for (int i = 0; i < PortProbe::kHighestPort; ++i) {
-            const int16_t number = int16_t(i + 1);
-            QCOMPARE(probed[i].number, number);
+            QCOMPARE(probed[i].number, int16_t(i + 1));
             QCOMPARE(probed[i].error, i < devices.size() ? expected[i] : 8002);
-            // One by one, after the run: the same failure, the same reason.
-            QCOMPARE(port.setCommPort(number), 0);
-            QCOMPARE(port.open(), probed[i].error);
-            QCOMPARE(port.lastFailureReason(), probed[i].reason);
-            port.close();
         }
+        // A second fill: once more each.
+        PortProbe(port).probe();
+        QCOMPARE(watch.opens(), (QStringList{second.slavePath(), first.slavePath()}));
     }
 
     void notifiesAgainWhileItsHandlerWaits() {

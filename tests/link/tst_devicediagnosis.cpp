@@ -38,6 +38,15 @@ class TestDeviceDiagnosis : public QObject {
         };
         row("pseudo-terminal", State::Usable, "%1 lässt sich als serielle Schnittstelle öffnen.",
             "nutzbar");
+        row("never opened", State::NotProbed,
+            "%1 wurde von diesem Programm noch nicht geöffnet; ob es sich als serielle "
+            "Schnittstelle öffnen lässt, ist daher nicht bekannt.\r"
+            "Abhilfe: in der Portliste „Liste aktualisieren“ wählen.",
+            "noch nicht geprüft");
+        row("failed when last opened", State::Unusable,
+            "%1 lässt sich nicht als serielle Schnittstelle öffnen (Ein-/Ausgabefehler: "
+            "vielleicht steckt keine Hardware dahinter).",
+            "lässt sich nicht öffnen");
         row("plain file", State::NotSerial,
             "%1 ist keine serielle Schnittstelle (eine gewöhnliche Datei).",
             "keine serielle Schnittstelle (eine gewöhnliche Datei)");
@@ -100,7 +109,12 @@ class TestDeviceDiagnosis : public QObject {
             facts.programs[1234] = device.endsWith("program") ? "minicom" : "";
         }
 
-        const DeviceDiagnosis d = DeviceDiagnosis::of(path, facts);
+        // What the port list's probing found, where that matters: the device opened, or failed.
+        OpenRecord opened;
+        if (device != "never opened")
+            opened.record(path, device == "failed when last opened" ? QSerialPort::ResourceError
+                                                                    : QSerialPort::NoError);
+        const DeviceDiagnosis d = DeviceDiagnosis::of(path, facts, opened);
         QCOMPARE(int(d.state), state);
         QCOMPARE(d.explanation(), QString(explanation).replace("%1", path).replace("%2", target));
         QCOMPARE(d.summary(), summary);
@@ -112,13 +126,15 @@ class TestDeviceDiagnosis : public QObject {
         Pty pty;
         QtComPort holder(PortMap({pty.slavePath()}, false));
         QCOMPARE(holder.open(), 0);
-        const DeviceDiagnosis d = DeviceDiagnosis::of(pty.slavePath(), SystemFacts());
+        const DeviceDiagnosis d =
+            DeviceDiagnosis::of(pty.slavePath(), SystemFacts(), holder.openRecord());
         QCOMPARE(int(d.state), int(State::Held));
         QCOMPARE(d.pid, QCoreApplication::applicationPid());
         QCOMPARE(d.explanation(), pty.slavePath() + " wird von diesem Programm selbst benutzt.");
         holder.close();
-        QCOMPARE(int(DeviceDiagnosis::of(pty.slavePath(), SystemFacts()).state),
-                 int(State::Usable));
+        QCOMPARE(
+            int(DeviceDiagnosis::of(pty.slavePath(), SystemFacts(), holder.openRecord()).state),
+            int(State::Usable));
     }
 
     // A lock file's text comes from any program: only the id of a running process counts.
@@ -258,7 +274,7 @@ int main(int argc, char* argv[]) {
         const QString path = qEnvironmentVariable(kDiagnoseVariable);
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly)) return 1;
-        out.write(DeviceDiagnosis::of(path, SystemFacts()).explanation().toUtf8());
+        out.write(DeviceDiagnosis::of(path, SystemFacts(), OpenRecord()).explanation().toUtf8());
         return 0;
     }
     TestDeviceDiagnosis test;
