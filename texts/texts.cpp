@@ -274,6 +274,14 @@ Message saveFailed(const QString& path, const QString& reason) {
             Message::Critical, QStringLiteral("Speichern unter")};
 }
 
+QString notARegularFile() {
+    return QStringLiteral("Das ist keine gewöhnliche Datei (sondern z. B. eine benannte Pipe oder "
+                          "ein Gerät); sie wird nicht ersetzt.");
+}
+QString notRestored(const QString& reason) {
+    return reason + CR + "Der alte Inhalt der Datei ließ sich nicht wiederherstellen.";
+}
+
 QString logStarted() {
     return QStringLiteral("-- boxtest gestartet");
 }

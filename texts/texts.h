@@ -102,6 +102,8 @@ QString saveTitle();
 QString saveFilter();       // the file types offered, with the encoding written
 QString proposedFileName(); // without a folder
 Message saveFailed(const QString& path, const QString& reason);
+QString notARegularFile();                  // a reason: the file named is a pipe or a device
+QString notRestored(const QString& reason); // a reason: rewriting in place failed half-way
 
 // The lines of the traffic log that are no bytes
 QString logStarted();
