@@ -10,7 +10,10 @@ using Kind = SystemFacts::Kind;
 
 void findHolder(DeviceDiagnosis& d, const SystemFacts& system) {
     d.state = State::Held;
-    d.pid = system.lockHolder(d.path);
+    const auto lock = system.lock(d.path);
+    if (!lock) return;
+    d.lockFile = lock->file;
+    d.pid = lock->pid;
     if (d.pid == 0) return;
     d.heldHere = d.pid == system.ownPid();
     d.program = system.processName(d.pid);
@@ -79,7 +82,7 @@ DeviceDiagnosis DeviceDiagnosis::of(const QString& path, const SystemFacts& syst
         return d;
     }
     // A lock file is all that shows a port in use to root, whom exclusive mode does not stop.
-    if (system.lockHolder(path) != 0) {
+    if (system.lock(path)) {
         findHolder(d, system);
         return d;
     }
@@ -161,6 +164,7 @@ QString DeviceDiagnosis::explanation() const {
     case State::Held:
         if (heldHere) return texts::heldHereDetail(path);
         if (pid != 0) return texts::heldByProcessDetail(path, pid, program);
+        if (!lockFile.isEmpty()) return texts::heldByLockFileDetail(path, lockFile);
         return texts::heldDetail(path);
     case State::NoPermission: {
         const bool groupMayReadWrite = (permissions & 060) == 060;

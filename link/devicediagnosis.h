@@ -25,6 +25,7 @@ struct DeviceDiagnosis {
 
     QString linkTarget;                                  // Missing: where a link points
     SystemFacts::Pid pid = 0;                            // Held: from a lock file; 0 if unknown
+    QString lockFile;                                    // Held: the lock file, where one is
     QString program;                                     // Held: that process's name
     bool heldHere = false;                               // Held: by this very program
     QString owner;                                       // NoPermission: the device's owner

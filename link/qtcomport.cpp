@@ -63,8 +63,17 @@ int QtComPort::open() {
     if (!QFileInfo::exists(path)) return openFailed(path, QSerialPort::DeviceNotFoundError);
     // Without rights Qt fails as it does on a port in use; no need to try.
     if (!m_facts->mayReadWrite(path)) return openFailed(path, QSerialPort::PermissionError);
-#endif
+    // Another program's lock, under any name and in any form, before Qt sees it: Qt takes a lock
+    // file it did not write for stale and deletes it, and knows the device by one name only.
+    if (m_facts->lock(path)) return openFailed(path, QSerialPort::PermissionError);
+    m_facts->removeStaleLocks(path);
+    // By its real name, as other programs lock it: a link's name would make Qt's lock file one
+    // that they never look at.
+    const QString device = QFileInfo(path).canonicalFilePath();
+    m_port.setPortName(device.isEmpty() ? path : device);
+#else
     m_port.setPortName(path);
+#endif
     const bool opened = m_port.open(QIODevice::ReadWrite);
     m_opened.record(path, opened ? QSerialPort::NoError : m_port.error());
     if (!opened) return openFailed(path, m_port.error());

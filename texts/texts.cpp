@@ -89,6 +89,11 @@ QString heldByProcessDetail(const QString& path, qint64 pid, const QString& prog
 QString heldDetail(const QString& path) {
     return path + " wird von einem anderen Programm benutzt.";
 }
+QString heldByLockFileDetail(const QString& path, const QString& lockFile) {
+    return path + " wird von einem anderen Programm benutzt: die Sperrdatei " + lockFile +
+           " nennt keinen Prozess." + CR +
+           "Wenn kein Programm die Schnittstelle benutzt, löschen Sie die Sperrdatei.";
+}
 QString notInGroupDetail(const QString& path, const QString& group) {
     return path + ": kein Zugriff – Sie sind nicht in der Gruppe " + group + "." + CR +
            "Abhilfe: sudo usermod -aG " + group + " $USER, danach neu anmelden.";

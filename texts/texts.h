@@ -43,6 +43,7 @@ QString notProbedDetail(const QString& path);
 QString heldHereDetail(const QString& path);
 QString heldByProcessDetail(const QString& path, qint64 pid, const QString& program);
 QString heldDetail(const QString& path);
+QString heldByLockFileDetail(const QString& path, const QString& lockFile);
 QString notInGroupDetail(const QString& path, const QString& group);
 QString loginAgainDetail(const QString& path, const QString& group);
 QString permissionsDetail(const QString& path, const QString& rwx, const QString& owner,

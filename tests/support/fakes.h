@@ -198,8 +198,9 @@ class FakeSystemFacts : public SystemFacts {
     bool userListedInGroup(uint gid) const override {
         return gid == kDialout ? inGroupAfterLogin : SystemFacts::userListedInGroup(gid);
     }
-    Pid lockHolder(const QString& path) const override {
-        return holders.contains(path) ? holders.value(path) : SystemFacts::lockHolder(path);
+    std::optional<Lock> lock(const QString& path) const override {
+        if (!holders.contains(path)) return SystemFacts::lock(path);
+        return Lock{QStringLiteral("/run/lock/LCK..fake"), holders.value(path)};
     }
     QString processName(Pid pid) const override {
         return programs.contains(pid) ? programs.value(pid) : SystemFacts::processName(pid);
