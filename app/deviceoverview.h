@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QSize>
 
 class QLabel;
 class QPlainTextEdit;
@@ -29,6 +30,14 @@ class DeviceOverview : public QDialog {
 
   private:
     void showDetails();
+    // What each column needs for its widest text; 0 for a hidden one.
+    QList<int> naturalWidths();
+    // Column widths that add up to no more than `width` where the columns need more.
+    void fitColumns(int width);
+    // The opening size: what the devices need, within the screen's free area.
+    void fitToScreen();
+
+    static constexpr QSize kFrameAllowance{16, 32};
 
     PortMap m_map;
     const SystemFacts& m_system;

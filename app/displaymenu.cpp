@@ -30,6 +30,7 @@ DisplayMenu::DisplayMenu(QWidget* window, QLabel* Anzeige, QPushButton* ClearAnz
       m_display(display), m_messages(messages), m_clipboard(clipboard), m_files(files),
       m_menu(new QMenu(window)) {
     m_menu->setObjectName(QStringLiteral("AnzeigeMenu"));
+    m_menu->setFont(window->font()); // a popup takes over no font by itself
     m_copy = m_menu->addAction(texts::copyEntry(), this, &DisplayMenu::copy);
     m_saveAs = m_menu->addAction(texts::saveAsEntry(), this, &DisplayMenu::saveAs);
     m_menu->addSeparator();

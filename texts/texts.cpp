@@ -208,6 +208,9 @@ QString overviewRefresh() {
 QString overviewClose() {
     return QStringLiteral("Schließen");
 }
+QString programVersion(const QString& version) {
+    return "boxtest " + version;
+}
 QString noPortNumber() {
     return QStringLiteral("–");
 }

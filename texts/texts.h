@@ -81,6 +81,7 @@ QStringList overviewColumns(); // port, device, state, list, by-id, description,
                                // serial number, driver
 QString overviewRefresh();
 QString overviewClose();
+QString programVersion(const QString& version); // "boxtest 1.0"
 QString noPortNumber();
 QString listedEntry();
 QString notListedEntry();

@@ -2,20 +2,29 @@
 // for real terminals and files, and for rights and USB facts that a fake of the system gives.
 #include "app/deviceoverview.h"
 #include "app/shell.h"
+#include "boxtest/version.h"
 #include "link/qtcomport.h"
 #include "tests/support/fakes.h"
 #include "tests/support/openwatch.h"
 #include "tests/support/ptypair.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+// Set in a run of its own: where the picture of the overview goes.
+constexpr char kShotVariable[] = "BOXTEST_OVERVIEW_SHOT";
+
 QStringList row(const QTableWidget* table, int r) {
     QStringList out;
     for (int c = 0; c < table->columnCount(); ++c)
@@ -204,10 +213,92 @@ class TestDeviceOverview : public QObject {
         QVERIFY(!overview.isVisible());                            // and closed
     }
 
+    // The overview opens within the screen at 96, 144 and 192 dpi, each needed column in view
+    // without scrolling: each scale in a run of its own, on a screen of a fixed size.
+    void fitsTheScreen_data() {
+        QTest::addColumn<QString>("scale");
+        QTest::newRow("96 dpi") << "1";
+        QTest::newRow("144 dpi") << "1.5";
+        QTest::newRow("192 dpi") << "2";
+    }
+    void fitsTheScreen() {
+        QFETCH(QString, scale);
+        QTemporaryDir dir;
+        QFile config(dir.filePath("screen.json"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(R"({"windowFrameMargins": true, "screens": [{"name": "screen", "x": 0,
+            "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "dpr": 1}]})");
+        config.close();
+        // What it looks like, to look at: beside the test program.
+        const QString shot =
+            QDir(QCoreApplication::applicationDirPath())
+                .filePath(
+                    QString("overview-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName());
+        env.insert("QT_SCALE_FACTOR", scale);
+        env.insert(kShotVariable, shot);
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(), {"theOverviewFitsThisScreen"});
+        QVERIFY(run.waitForFinished(30000));
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
+                 run.readAll().constData());
+        QVERIFY(QFile::exists(shot));
+    }
+    void theOverviewFitsThisScreen() {
+        if (!qEnvironmentVariableIsSet(kShotVariable)) QSKIP("run by fitsTheScreen");
+        Devices d;
+        // Devices with long texts: the system's own, left out by --no-system-ports.
+        Pty other;
+        d.facts.systemDevices << other.slavePath();
+        QWidget window; // the main window, whose font the overview takes
+        window.setFont(QFont("Liberation Sans", 8));
+        window.show();
+        DeviceOverview overview(PortMap(d.paths(), false), d.facts, d.opened, &window);
+        overview.setWindowFlag(Qt::Window);
+        overview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overview));
+        const QRect available = overview.screen()->availableGeometry();
+        QVERIFY2(available.contains(overview.frameGeometry()),
+                 qPrintable(QString("%1x%2 at %3,%4 on %5x%6")
+                                .arg(overview.frameGeometry().width())
+                                .arg(overview.frameGeometry().height())
+                                .arg(overview.frameGeometry().x())
+                                .arg(overview.frameGeometry().y())
+                                .arg(available.width())
+                                .arg(available.height())));
+        auto* table = overview.findChild<QTableWidget*>("devices");
+        QVERIFY(!table->horizontalScrollBar()->isVisible());
+        int columns = 0;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            bool used = false;
+            for (int r = 0; r < table->rowCount(); ++r)
+                used = used || !table->item(r, c)->text().isEmpty();
+            QCOMPARE(table->isColumnHidden(c), !used); // what is there is shown
+            if (!table->isColumnHidden(c)) columns += table->columnWidth(c);
+        }
+        QVERIFY(columns <= table->viewport()->width());
+        for (const char* name : {"refresh", "close", "version"}) {
+            auto* w = overview.findChild<QWidget*>(name);
+            QVERIFY(overview.rect().contains(QRect(w->mapTo(&overview, QPoint()), w->size())));
+        }
+        QVERIFY(overview.grab().save(qEnvironmentVariable(kShotVariable)));
+    }
+
+    void theVersionIsShown() {
+        Devices d;
+        DeviceOverview overview(PortMap(d.paths(), false), d.facts, d.opened);
+        QCOMPARE(overview.findChild<QLabel*>("version")->text(),
+                 QString("boxtest ") + BOXTEST_VERSION);
+    }
+
     void theDeviceManagerButtonShowsOneOverview() {
         Pty pty;
         FakeSystemFacts facts;
         QWidget window;
+        window.setFont(QFont("Liberation Serif", 10)); // an unusual one, to tell it apart
         SystemShell shell(facts);
         shell.setOwner(&window);
         QtComPort holder(PortMap({pty.slavePath()}, false));
@@ -217,6 +308,7 @@ class TestDeviceOverview : public QObject {
         QCOMPARE(overviews.size(), 1);
         QVERIFY(overviews[0]->isVisible());
         QVERIFY(overviews[0]->isWindow());
+        QCOMPARE(overviews[0]->font().family(), window.font().family()); // the window's font
         overviews[0]->close();
         QCOMPARE(row(overviews[0]->findChild<QTableWidget*>("devices"), 0).at(2),
                  QString::fromUtf8("noch nicht geprüft"));

@@ -120,6 +120,7 @@ class TestDisplayMenu : public QObject {
         QTRY_VERIFY(rig.menu()->isVisible());
         QVERIFY(rig.anzeige()->geometry().contains(
             rig.anzeige()->parentWidget()->mapFromGlobal(rig.menu()->pos())));
+        QCOMPARE(rig.menu()->font().family(), rig.form.font().family()); // the window's font
         QTest::keyClick(rig.menu(), Qt::Key_Escape);
         QTRY_VERIFY(!rig.menu()->isVisible());
         QCOMPARE(QApplication::focusWidget(), rig.get("GeManager"));

@@ -6,6 +6,7 @@
 #include "app/qtmessageboxes.h"
 #include "app/receivedisplay.h"
 #include "app/terminationsignals.h"
+#include "boxtest/version.h"
 #include "link/qtcomport.h"
 #include "link/trafficlog.h"
 #include "tests/support/boxsimprocess.h"
@@ -572,6 +573,12 @@ class TestForm1 : public QObject {
         rig.form.showMinimized();
         rig.form.Form_Resize();
         QCOMPARE(int(rig.form.state().DisplayLines), 17);
+    }
+
+    // Which version runs, without a caption changed: the maker's logo tells it.
+    void theLogoTellsTheVersion() {
+        Rig rig;
+        QCOMPARE(rig.get("Image1")->toolTip(), QString("boxtest ") + BOXTEST_VERSION);
     }
 
     void shellShortcuts() {
