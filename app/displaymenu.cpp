@@ -4,6 +4,7 @@
 #include "app/filedialogs.h"
 #include "app/filesave.h"
 #include "app/receivedisplay.h"
+#include "app/recording.h"
 #include "link/messageboxes.h"
 #include "texts/texts.h"
 
@@ -25,14 +26,21 @@ constexpr QStringView kLineBreak = u"\n";
 
 DisplayMenu::DisplayMenu(QWidget* window, QLabel* Anzeige, QPushButton* ClearAnzeige,
                          const ReceiveDisplay& display, MessageBoxes& messages,
-                         Clipboard& clipboard, FileDialogs& files, QObject* parent)
+                         Clipboard& clipboard, FileDialogs& files, Recording& recording,
+                         QObject* parent)
     : QObject(parent), m_window(window), m_Anzeige(Anzeige), m_ClearAnzeige(ClearAnzeige),
       m_display(display), m_messages(messages), m_clipboard(clipboard), m_files(files),
-      m_menu(new QMenu(window)) {
+      m_recording(recording), m_menu(new QMenu(window)) {
     m_menu->setObjectName(QStringLiteral("AnzeigeMenu"));
     m_menu->setFont(window->font()); // a popup takes over no font by itself
     m_copy = m_menu->addAction(texts::copyEntry(), this, &DisplayMenu::copy);
     m_saveAs = m_menu->addAction(texts::saveAsEntry(), this, &DisplayMenu::saveAs);
+    m_record = m_menu->addAction(texts::recordEntry());
+    m_record->setObjectName(QStringLiteral("record"));
+    m_record->setCheckable(true);
+    m_record->setChecked(recording.running());
+    connect(m_record, &QAction::triggered, this, &DisplayMenu::record);
+    connect(&recording, &Recording::runningChanged, m_record, &QAction::setChecked);
     m_menu->addSeparator();
     // The button's own caption, and its own click: the same words and the same rule.
     m_clear = m_menu->addAction(ClearAnzeige->text(), ClearAnzeige, &QPushButton::click);
@@ -55,6 +63,20 @@ void DisplayMenu::saveAs() {
     const QString reason = saveWhole(path, m_display.withLineBreaks(kLineBreak).toUtf8());
     if (!reason.isEmpty())
         m_messages.show(texts::saveFailed(QDir::toNativeSeparators(path), reason));
+}
+
+void DisplayMenu::record(bool on) {
+    if (!on) {
+        m_recording.stop();
+        return;
+    }
+    m_record->setChecked(false); // until the recording runs
+    const QDir folder(m_folder.isEmpty() ? QDir::homePath() : m_folder);
+    const QString path = m_files.appendFileName(
+        texts::recordTitle(), folder.filePath(texts::proposedRecordName()), texts::recordFilter());
+    if (path.isEmpty()) return;
+    m_folder = QFileInfo(path).absolutePath();
+    m_recording.start(path);
 }
 
 bool DisplayMenu::eventFilter(QObject* watched, QEvent* event) {

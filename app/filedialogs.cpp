@@ -5,8 +5,19 @@
 
 QString QtFileDialogs::saveFileName(const QString& title, const QString& proposed,
                                     const QString& filter) {
+    return ask(title, proposed, filter, false);
+}
+
+QString QtFileDialogs::appendFileName(const QString& title, const QString& proposed,
+                                      const QString& filter) {
+    return ask(title, proposed, filter, true);
+}
+
+QString QtFileDialogs::ask(const QString& title, const QString& proposed, const QString& filter,
+                           bool appending) {
     QFileDialog dialog(m_parent, title, proposed, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, appending);
     dialog.setFileMode(QFileDialog::AnyFile);
     // "Text (*.txt)" gives "txt".
     const QRegularExpressionMatch suffix =

@@ -12,6 +12,9 @@ class FileDialogs {
     // "Name (*.ext);;Other (*)", the first one chosen. Empty when the user cancels.
     virtual QString saveFileName(const QString& title, const QString& proposed,
                                  const QString& filter) = 0;
+    // The same for a file that is appended to: an existing file is no question.
+    virtual QString appendFileName(const QString& title, const QString& proposed,
+                                   const QString& filter) = 0;
 };
 
 // Qt's file dialog over the window; it asks before it overwrites a file and adds the first
@@ -22,7 +25,12 @@ class QtFileDialogs final : public FileDialogs {
     void setParent(QWidget* parent) { m_parent = parent; }
     QString saveFileName(const QString& title, const QString& proposed,
                          const QString& filter) override;
+    QString appendFileName(const QString& title, const QString& proposed,
+                           const QString& filter) override;
 
   private:
+    QString ask(const QString& title, const QString& proposed, const QString& filter,
+                bool appending);
+
     QWidget* m_parent;
 };

@@ -7,6 +7,7 @@
 #include "app/layout.h"
 #include "app/portchoice.h"
 #include "app/receivedisplay.h"
+#include "app/recording.h"
 #include "app/shell.h"
 #include "box/connector.h"
 #include "box/identify.h"
@@ -74,9 +75,10 @@ Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_servi
     buildControls();
 
     m_display = std::make_unique<ReceiveDisplay>(Anzeige, m_state);
+    m_recording = std::make_unique<Recording>(m_services.port, m_messages);
     m_displayMenu =
         std::make_unique<DisplayMenu>(this, Anzeige, ClearAnzeige, *m_display, m_messages,
-                                      m_services.clipboard, m_services.fileDialogs);
+                                      m_services.clipboard, m_services.fileDialogs, *m_recording);
     m_exchange = std::make_unique<Exchange>(m_services.port, m_state, *m_display, m_messages,
                                             m_services.clock);
     m_portChoice = std::make_unique<PortChoice>(m_services.port, m_messages, ComAus, Verbinden);

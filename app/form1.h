@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ReceiveDisplay;
+class Recording;
 class SendLine;
 class Shell;
 
@@ -58,6 +59,8 @@ class Form1 : public QWidget {
 
     FormState& state() { return m_state; }
     ReceiveDisplay& display() { return *m_display; }
+    // The traffic log that runs, started with --log or from the display's menu.
+    Recording& recording() { return *m_recording; }
 
     // Twips to pixels at the screen's logical resolution, and back.
     int px(double twips) const;
@@ -122,6 +125,7 @@ class Form1 : public QWidget {
 
     // the parts of the program behind the controls
     std::unique_ptr<ReceiveDisplay> m_display;
+    std::unique_ptr<Recording> m_recording;
     std::unique_ptr<DisplayMenu> m_displayMenu;
     std::unique_ptr<Exchange> m_exchange;
     std::unique_ptr<PortChoice> m_portChoice;

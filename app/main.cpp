@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "app/options.h"
 #include "app/qtmessageboxes.h"
+#include "app/recording.h"
 #include "app/shell.h"
 #include "app/terminationsignals.h"
 #include "link/clock.h"
@@ -13,7 +14,6 @@
 #include "texts/texts.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
     installQtGerman(app);
 
     const PortMap ports(options.ports, options.systemPorts);
-    QtComPort port(ports, log.get());
+    QtComPort port(ports);
     QtMessageBoxes messages;
     SystemShell shell;
     SteadyClock clock;
@@ -78,19 +78,7 @@ int main(int argc, char* argv[]) {
     messages.setParent(&window);
     fileDialogs.setParent(&window);
     shell.setOwner(&window);
-    if (log) {
-        // The failing write may come from deep inside the serial port: the message waits for
-        // the event loop, and only while the window is there.
-        QPointer<Form1> shown(&window);
-        log->setFailureHandler([shown, &messages, path = options.logPath](const QString& reason) {
-            QTextStream(stderr) << Options::logWriteFailed(path, reason);
-            if (!shown) return;
-            QMetaObject::invokeMethod(
-                shown,
-                [&messages, path, reason] { messages.show(texts::logWriteFailed(path, reason)); },
-                Qt::QueuedConnection);
-        });
-    }
+    if (log) window.recording().adopt(std::move(log), options.logPath);
     shell.setPorts(ports, port.openRecord());
 
     // Ended from outside (the session ends, Ctrl+C): as when the window is closed, also from

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <cstdint>
 
+class TrafficLog;
+
 // One serial port, chosen by number, with the operations of a classic comm control. Every
 // operation returns 0 or an error number. onComm() is emitted on the GUI thread whenever
 // received characters are waiting, also while a handler of onComm() is still running.
@@ -42,6 +44,9 @@ class ComPort : public QObject {
         return QStringList(ports.size());
     }
     virtual QString lastFailureReason() const { return {}; }
+    // From now on every byte sent and received goes to log too, or to no log for nullptr; a
+    // port that is open tells the log so. The log must outlive its use.
+    virtual void setTrafficLog(TrafficLog* log) { Q_UNUSED(log); }
     // For beneath a message: the device and the cause of the last failed open() in plain
     // German, looked up when asked; empty when it did not fail or nothing is known.
     virtual QString lastFailureDetail() const { return {}; }

@@ -81,6 +81,7 @@ int QtComPort::open() {
     m_lineFailed = false;
     m_receivedBeforeFailure.clear();
     m_logged = 0;
+    m_openPath = path;
     if (m_log) m_log->portOpened(m_commPort, path);
     return NoError;
 }
@@ -111,6 +112,16 @@ QString QtComPort::lastFailureDetail() const {
     if (!m_failure) return {};
     if (m_failure->path.isEmpty()) return DeviceDiagnosis::noDevice(m_failure->port).explanation();
     return DeviceDiagnosis::ofFailedOpen(m_failure->path, m_failure->error, *m_facts).explanation();
+}
+
+void QtComPort::setTrafficLog(TrafficLog* log) {
+    if (log == m_log) return;
+    if (m_log && m_open) logReceived(); // what came in so far, to the log it came in under
+    m_log = log;
+    if (!m_log || !m_open) return;
+    // What the port holds already came in before: the new log starts with what comes next.
+    m_logged = m_port.isOpen() ? m_port.bytesAvailable() : 0;
+    m_log->portOpened(m_commPort, m_openPath, TrafficLog::Opened::Before);
 }
 
 void QtComPort::close() {

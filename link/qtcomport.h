@@ -41,6 +41,7 @@ class QtComPort final : public ComPort {
     QString deviceName(int16_t port) const override { return m_map.path(port); }
     QStringList deviceDescriptions(const QList<int16_t>& ports) const override;
     QString lastFailureReason() const override { return m_failureReason; }
+    void setTrafficLog(TrafficLog* log) override;
     QString lastFailureDetail() const override;
     // What opening each device found the last time this port opened it.
     const OpenRecord& openRecord() const { return m_opened; }
@@ -64,6 +65,7 @@ class QtComPort final : public ComPort {
     const SystemFacts* m_facts = &m_systemFacts;
     QSerialPort m_port;
     int16_t m_commPort = 1;
+    QString m_openPath; // the device as named, while open
     QString m_failureReason;
     // The last failure of setCommPort() or open(), for lastFailureDetail(), which looks up the
     // rest only when asked: probing a list of ports pays for no detail that nobody reads.

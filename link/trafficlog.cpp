@@ -26,14 +26,14 @@ TrafficLog::~TrafficLog() {
 }
 
 #ifdef Q_OS_WIN
-bool TrafficLog::open() {
+bool TrafficLog::open(Start start) {
     m_error.clear();
     m_file.setFileName(m_path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         m_error = m_file.errorString();
         return false;
     }
-    write(m_now(), texts::logStarted());
+    write(m_now(), start == Start::Recording ? texts::logRecordingStarted() : texts::logStarted());
     if (m_failed) m_error = m_writeError;
     return !m_failed;
 }
@@ -46,7 +46,7 @@ void TrafficLog::closeFile() {
     m_file.close();
 }
 #else
-bool TrafficLog::open() {
+bool TrafficLog::open(Start start) {
     m_error.clear();
     const QByteArray name = QFile::encodeName(m_path);
     // Without O_NONBLOCK a named pipe that nobody reads would hold the program in open() for
@@ -65,7 +65,7 @@ bool TrafficLog::open() {
     ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st {};
     m_seekable = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
-    write(m_now(), texts::logStarted());
+    write(m_now(), start == Start::Recording ? texts::logRecordingStarted() : texts::logStarted());
     if (!m_failed) return true;
     // Not even the first line: leave no empty file behind.
     m_error = m_writeError;
@@ -118,8 +118,13 @@ void TrafficLog::closeFile() {
 }
 #endif
 
-void TrafficLog::portOpened(int port, const QString& device) {
-    m_port = Opened{m_now(), port, device};
+void TrafficLog::stopRecording() {
+    write(m_now(), texts::logRecordingStopped());
+    closeFile();
+}
+
+void TrafficLog::portOpened(int port, const QString& device, Opened when) {
+    m_port = Port{m_now(), port, device, when};
 }
 
 void TrafficLog::portClosed() {
@@ -146,7 +151,9 @@ void TrafficLog::showPort() {
     if (!m_port || m_port->shown) return;
     m_port->shown = true;
     // At the time of opening: nothing else was written since, so the lines stay in order.
-    write(m_port->at, texts::logPortOpened(m_port->port, m_port->device));
+    write(m_port->at, m_port->when == Opened::Before
+                          ? texts::logPortOpenBefore(m_port->port, m_port->device)
+                          : texts::logPortOpened(m_port->port, m_port->device));
 }
 
 QString TrafficLog::visible(const QByteArray& bytes) {

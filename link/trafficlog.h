@@ -30,14 +30,20 @@ class TrafficLog {
     // a reader, a pipe, a terminal, anything that takes writes. Never waits for a reader (a
     // named pipe without one fails). False, with errorString(), when it cannot be opened or
     // written; a file it created is then removed again.
-    bool open();
+    // How the log begins: with the program, or as a recording the user starts while it runs.
+    enum class Start { WithProgram, Recording };
+    bool open(Start start = Start::WithProgram);
+    // A recording the user stops: its last line, and no more.
+    void stopRecording();
     QString errorString() const { return m_error; }
     // Told once, with the system's reason, when a write fails (a full disk, say); the log then
     // stops. A line is written whole or not at all: in a file, what a failing write got
     // through is taken back.
     void setFailureHandler(FailureHandler handler) { m_onFailure = std::move(handler); }
 
-    void portOpened(int port, const QString& device);
+    // Whether the port opens now, or was open before the log began.
+    enum class Opened { Now, Before };
+    void portOpened(int port, const QString& device, Opened when = Opened::Now);
     void portClosed();
     void lineFailed();
     void sent(const QByteArray& bytes);
@@ -66,11 +72,12 @@ class TrafficLog {
     QString m_writeError;
     FailureHandler m_onFailure;
     bool m_failed = false;
-    struct Opened {
+    struct Port {
         QDateTime at;
         int port;
         QString device;
+        Opened when;
         bool shown = false;
     };
-    std::optional<Opened> m_port;
+    std::optional<Port> m_port;
 };

@@ -299,6 +299,15 @@ QString logEnded() {
 QString logPortOpened(int port, const QString& device) {
     return "-- Com" + number(port) + " geöffnet: " + device;
 }
+QString logPortOpenBefore(int port, const QString& device) {
+    return "-- Com" + number(port) + " ist geöffnet: " + device;
+}
+QString logRecordingStarted() {
+    return QStringLiteral("-- Mitschnitt begonnen");
+}
+QString logRecordingStopped() {
+    return QStringLiteral("-- Mitschnitt beendet");
+}
 QString logPortClosed(int port) {
     return "-- Com" + number(port) + " geschlossen";
 }
@@ -309,6 +318,24 @@ Message logWriteFailed(const QString& path, const QString& reason) {
     return {QStringLiteral("Das Protokoll kann nicht weiter geschrieben werden:") + CR + path + CR +
                 CR + reason + CR + CR + "Es wird nichts mehr protokolliert.",
             Message::Exclamation, QStringLiteral("Protokoll")};
+}
+
+QString recordEntry() {
+    return QStringLiteral("Mitschnitt in Datei …");
+}
+QString recordTitle() {
+    return QStringLiteral("Mitschnitt in Datei");
+}
+QString recordFilter() {
+    return QStringLiteral("Mitschnitt (*.log);;Alle Dateien (*)");
+}
+QString proposedRecordName() {
+    return QStringLiteral("boxtest-Mitschnitt.log");
+}
+Message recordingFailed(const QString& path, const QString& reason) {
+    return {QStringLiteral("Der Mitschnitt kann nicht geschrieben werden:") + CR + path + CR + CR +
+                reason,
+            Message::Critical, recordTitle()};
 }
 
 Message noBoxFound() {

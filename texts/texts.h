@@ -111,9 +111,18 @@ QString notRestored(const QString& reason); // a reason: rewriting in place fail
 QString logStarted();
 QString logEnded();
 QString logPortOpened(int port, const QString& device);
+QString logPortOpenBefore(int port, const QString& device); // open when a recording begins
+QString logRecordingStarted();
+QString logRecordingStopped();
 QString logPortClosed(int port);
 QString logLineFailed(int port);
 Message logWriteFailed(const QString& path, const QString& reason);
+// Recording the traffic from the receive display's menu
+QString recordEntry();
+QString recordTitle();
+QString recordFilter();
+QString proposedRecordName(); // without a folder
+Message recordingFailed(const QString& path, const QString& reason);
 
 // Connecting and searching
 Message noBoxFound();                    // one port without a box, or a search without one

@@ -1,7 +1,9 @@
 // The receive display's context menu: how it opens, copying, saving and clearing.
 #include "app/form1.h"
 #include "app/receivedisplay.h"
+#include "app/recording.h"
 #include "link/qtcomport.h"
+#include "link/trafficlog.h"
 #include "tests/support/boxsimprocess.h"
 #include "tests/support/windowrig.h"
 
@@ -59,6 +61,7 @@ using Rig = MenuRig<FakeComPort>;
 const QString kCopy = QStringLiteral("Kopieren");
 const QString kSave = QString::fromUtf8("Speichern unter …");
 const QString kClear = QString::fromUtf8("Empangspuffer löschen");
+const QString kRecord = QString::fromUtf8("Mitschnitt in Datei …");
 
 QByteArray contents(const QString& path) {
     QFile file(path);
@@ -85,11 +88,13 @@ class TestDisplayMenu : public QObject {
         rig.rightClick(rig.anzeige(), at);
         QTRY_VERIFY(rig.menu()->isVisible());
         QCOMPARE(rig.menu()->pos(), rig.anzeige()->mapToGlobal(at));
-        const QStringList entries{rig.menu()->actions()[0]->text(),
-                                  rig.menu()->actions()[1]->text(),
-                                  rig.menu()->actions()[3]->text()};
-        QCOMPARE(entries, (QStringList{kCopy, kSave, kClear}));
-        QVERIFY(rig.menu()->actions()[2]->isSeparator());
+        const QStringList entries{
+            rig.menu()->actions()[0]->text(), rig.menu()->actions()[1]->text(),
+            rig.menu()->actions()[2]->text(), rig.menu()->actions()[4]->text()};
+        QCOMPARE(entries, (QStringList{kCopy, kSave, kRecord, kClear}));
+        QVERIFY(rig.menu()->actions()[3]->isSeparator());
+        QVERIFY(rig.action(kRecord)->isCheckable());
+        QVERIFY(rig.action(kRecord)->isEnabled()); // also with nothing shown yet
 
         QTest::keyClick(rig.menu(), Qt::Key_Escape);
         QTRY_VERIFY(!rig.menu()->isVisible());
@@ -208,6 +213,88 @@ class TestDisplayMenu : public QObject {
         QVERIFY(!QFileInfo(dir.filePath(file)).isFile());
         QCOMPARE(QFileInfo(dir.filePath("pipe.txt")).isFile(), false);
         QVERIFY(QFileInfo::exists(dir.filePath("pipe.txt")));
+    }
+
+    // A recording from the menu: the same traffic log as --log, appending, the entry checked
+    // while it runs; unchecking stops it.
+    void recordingFromTheMenu() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("mitschnitt.log");
+        {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("an earlier recording\n");
+        }
+        BoxSimProcess sim({"--kind", "mitcr"});
+        MenuRig<QtComPort> rig(PortMap({sim.path()}, false));
+        chooseFromList(rig.template get<EventCombo>("ComAus"), "Com 1");
+        rig.template get<QPushButton>("Verbinden")->click();
+        QVERIFY(rig.port.isOpen());
+
+        rig.fileDialogs.answer = path;
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        rig.choose(kRecord);
+        QCOMPARE(rig.fileDialogs.asked.size(), 1);
+        QVERIFY(rig.fileDialogs.asked[0].appending); // an existing file is no question
+        QCOMPARE(rig.fileDialogs.asked[0].proposed,
+                 QDir::home().filePath("boxtest-Mitschnitt.log"));
+        QVERIFY(rig.action(kRecord)->isChecked());
+
+        auto* send = rig.template get<QLineEdit>("Sendepuffer");
+        send->setText("I");
+        QTest::keyClick(send, Qt::Key_Return);
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        rig.choose(kRecord); // unchecks: stops
+        QVERIFY(!rig.action(kRecord)->isChecked());
+        send->setText("1");
+        QTest::keyClick(send, Qt::Key_Return); // not recorded any more
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.takeFirst(), QString("an earlier recording"));
+        for (QString& line : lines)
+            line = line.mid(24); // without the time
+        QCOMPARE(lines,
+                 (QStringList{"-- Mitschnitt begonnen", "-- Com 1 ist geöffnet: " + sim.path(),
+                              "tx I<CR>", "rx MUX-8 V3.2<CR><LF>", "-- Mitschnitt beendet"}));
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+
+    void aRecordingThatCannotStartIsTold() {
+        QTemporaryDir dir;
+        Rig rig;
+        rig.fileDialogs.answer = dir.filePath("missing/mitschnitt.log");
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        rig.choose(kRecord);
+        QVERIFY(!rig.action(kRecord)->isChecked());
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QCOMPARE(rig.messages.shown[0].title, QString("Mitschnitt in Datei"));
+        QVERIFY(rig.messages.shown[0].text.startsWith(
+            "Der Mitschnitt kann nicht geschrieben werden:\r" +
+            QDir::toNativeSeparators(rig.fileDialogs.answer)));
+    }
+
+    // --log shows in the menu as a recording that runs; unchecking stops it.
+    void theLogOfTheCommandLineIsARecording() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("traffic.log");
+        auto log = std::make_unique<TrafficLog>(path);
+        QVERIFY(log->open());
+        Rig rig;
+        rig.form.recording().adopt(std::move(log), path);
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        QVERIFY(rig.action(kRecord)->isChecked());
+        rig.choose(kRecord);
+        QVERIFY(!rig.form.recording().running());
+        QVERIFY(rig.fileDialogs.asked.isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().endsWith("-- Mitschnitt beendet\n"));
     }
 
     void anEmptyDisplayHasNothingToCopyOrSave() {

@@ -59,12 +59,18 @@ class FakeFileDialogs : public FileDialogs {
         QString title;
         QString proposed;
         QString filter;
+        bool appending = false;
     };
     QList<Asked> asked;
     QString answer;
     QString saveFileName(const QString& title, const QString& proposed,
                          const QString& filter) override {
         asked.append({title, proposed, filter});
+        return answer;
+    }
+    QString appendFileName(const QString& title, const QString& proposed,
+                           const QString& filter) override {
+        asked.append({title, proposed, filter, true});
         return answer;
     }
 };

@@ -1,0 +1,64 @@
+#include "recording.h"
+
+#include "app/options.h"
+#include "link/comport.h"
+#include "link/messageboxes.h"
+#include "link/trafficlog.h"
+#include "texts/texts.h"
+
+#include <QDir>
+#include <QTextStream>
+
+Recording::Recording(ComPort& port, MessageBoxes& messages, QObject* parent)
+    : QObject(parent), m_port(port), m_messages(messages) {}
+
+Recording::~Recording() {
+    m_port.setTrafficLog(nullptr);
+}
+
+void Recording::adopt(std::unique_ptr<TrafficLog> log, const QString& path) {
+    attach(std::move(log), path);
+}
+
+bool Recording::start(const QString& path) {
+    stop();
+    auto log = std::make_unique<TrafficLog>(path);
+    if (!log->open(TrafficLog::Start::Recording)) {
+        m_messages.show(texts::recordingFailed(QDir::toNativeSeparators(path), log->errorString()));
+        return false;
+    }
+    attach(std::move(log), path);
+    return true;
+}
+
+void Recording::stop() {
+    if (!m_log) return;
+    m_port.setTrafficLog(nullptr);
+    m_log->stopRecording();
+    m_log.reset();
+    emit runningChanged(false);
+}
+
+void Recording::attach(std::unique_ptr<TrafficLog> log, const QString& path) {
+    m_path = path;
+    m_log = std::move(log);
+    m_log->setFailureHandler([this](const QString& reason) { failed(reason); });
+    m_port.setTrafficLog(m_log.get());
+    emit runningChanged(true);
+}
+
+void Recording::failed(const QString& reason) {
+    QTextStream(stderr) << Options::logWriteFailed(m_path, reason);
+    // The failing write may come from deep inside the serial port: the message and the end of
+    // the log wait for the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason, failedLog = m_log.get()] {
+            if (!m_log || m_log.get() != failedLog) return; // stopped meanwhile
+            m_port.setTrafficLog(nullptr);
+            m_log.reset();
+            emit runningChanged(false);
+            m_messages.show(texts::logWriteFailed(QDir::toNativeSeparators(m_path), reason));
+        },
+        Qt::QueuedConnection);
+}
