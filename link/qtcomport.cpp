@@ -9,9 +9,9 @@
 #include <QSerialPortInfo>
 #include <QThread>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
-#include <limits>
 
 QtComPort::QtComPort(PortMap map, TrafficLog* log, QObject* parent)
     : ComPort(parent), m_map(std::move(map)), m_log(log) {

@@ -181,7 +181,7 @@ class TestComPort : public QObject {
         const QString plain = dir.filePath("plain");
         QFile file(plain);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        const QStringList devices = {free1.slavePath(), "/dev/null",  plain,
+        const QStringList devices = {free1.slavePath(),       "/dev/null",      plain,
                                      "/dev/ttyDoesNotExist7", held.slavePath(), free2.slavePath()};
         QtComPort holder(PortMap({held.slavePath()}, false));
         QCOMPARE(holder.open(), 0);
