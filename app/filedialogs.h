@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
+#include <memory>
 
 class QWidget;
 
@@ -19,9 +21,17 @@ class FileDialogs {
 
 // Qt's file dialog over the window; it asks before it overwrites a file and adds the first
 // file type's extension to a name without one.
+// The program keeps no settings, but Qt's file dialog writes its last folder, history and view
+// to the user's QtProject.conf when it closes. From the first dialog on, that file is one in a
+// temporary folder of these dialogs, removed with them: nothing of a dialog outlasts the run.
+// This moves every QSettings of the user's scope in the program (which has none of its own)
+// until they go.
 class QtFileDialogs final : public FileDialogs {
   public:
-    explicit QtFileDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
+    explicit QtFileDialogs(QWidget* parent = nullptr);
+    ~QtFileDialogs() override;
+    QtFileDialogs(const QtFileDialogs&) = delete;
+    QtFileDialogs& operator=(const QtFileDialogs&) = delete;
     void setParent(QWidget* parent) { m_parent = parent; }
     QString saveFileName(const QString& title, const QString& proposed,
                          const QString& filter) override;
@@ -33,4 +43,5 @@ class QtFileDialogs final : public FileDialogs {
                 bool appending);
 
     QWidget* m_parent;
+    std::unique_ptr<QTemporaryDir> m_settings; // made by the first dialog
 };

@@ -12,7 +12,10 @@ Xvfb $display -screen 0 1024x768x24 >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
 sleep 1
-"$build/boxtest-sim" --kind zelk >"$build/shots-sim.path" 2>"$build/shots-sim.log" &
+# A box with a gauge missing on channel 5 and the maker 179 unknown, so that the pictures show
+# error replies decoded beside measurements.
+"$build/boxtest-sim" --kind zelk --gauges 4 --makers 99 >"$build/shots-sim.path" \
+    2>"$build/shots-sim.log" &
 sim=$!
 trap 'kill $sim $xvfb 2>/dev/null; kill $app 2>/dev/null' EXIT
 sleep 0.5
@@ -42,7 +45,7 @@ shot 1-start
 click 494 106           # open the port list
 shot 2-portlist
 click 420 149           # "Com 1"
-click 472 140           # "Verbindung zur Box herstellen"
+click 472 140           # "Box verbinden!"
 shot 3-connected 2
 click 96 216; sleep 0.4 # the three example commands
 click 96 280; sleep 0.4

@@ -159,18 +159,28 @@ class TestConnect : public QObject {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("onTheLine"); // after connecting
         QTest::addColumn<QStringList>("labels");
-        QTest::newRow("Zelk") << QStringList{"--kind", "zelk"}
-                              << "1011110000001<CR>1011110001001<CR>1051110179001<CR>"
-                              << QStringList{"ZELK-MUX V2.10", "01,+0012.3450",
-                                             "Messmittel nicht bekannt"};
+        const QString zelkLine = "1011110000001<CR>1011110001001<CR>1051110179001<CR>";
+        const QString timeOut = QString::fromUtf8("Time Out, Gerät fehlt");
+        QTest::newRow("Zelk") << QStringList{"--kind", "zelk"} << zelkLine
+                              << QStringList{"ZELK-MUX V2.10", "01,+0012.3450", "05,+0012.3460"};
+        QTest::newRow("Zelk that does not know maker 179")
+            << QStringList{"--kind", "zelk", "--makers", "99"} << zelkLine
+            << QStringList{"ZELK-MUX V2.10", "01,+0012.3450", "Messmittel nicht bekannt"};
+        QTest::newRow("Zelk without a gauge on channel 5")
+            << QStringList{"--kind", "zelk", "--gauges", "4"} << zelkLine
+            << QStringList{"ZELK-MUX V2.10", "01,+0012.3450", timeOut};
         QTest::newRow("MUX10 without CR")
             << QStringList{"--kind", "ohnecr"} << "I15"
-            << QStringList{"MUX-8 V3.2", "K00+0013.346",
-                           QString::fromUtf8("Time Out, Gerät fehlt")};
+            << QStringList{"MUX-8 V3.2", "K00+0013.346", "K00+0017.347"};
+        QTest::newRow("MUX10 without a gauge on channel 5")
+            << QStringList{"--kind", "ohnecr", "--gauges", "4"} << "I15"
+            << QStringList{"MUX-8 V3.2", "K00+0013.346", timeOut};
         QTest::newRow("MUX50 with CR")
             << QStringList{"--kind", "mitcr", "--format", "long"} << "I<CR>1<CR>5<CR>"
-            << QStringList{"MUX-8 V3.2", "01  +00013.3460 mm",
-                           QString::fromUtf8("Time Out, Gerät fehlt")};
+            << QStringList{"MUX-8 V3.2", "01  +00013.3460 mm", "05  +00017.3470 mm"};
+        QTest::newRow("MUX50 without a gauge on channel 5")
+            << QStringList{"--kind", "mitcr", "--format", "long", "--gauges", "4"}
+            << "I<CR>1<CR>5<CR>" << QStringList{"MUX-8 V3.2", "01  +00013.3460 mm", timeOut};
     }
     void examples() {
         QFETCH(QStringList, args);
@@ -211,7 +221,7 @@ class TestConnect : public QObject {
     }
 
     void disconnecting() {
-        BoxSimProcess sim({"--kind", "zelk"});
+        BoxSimProcess sim({"--kind", "zelk", "--makers", "99"});
         Rig rig({sim.path()});
         rig.connectVia("Com 1");
         rig.clickAnf(3);

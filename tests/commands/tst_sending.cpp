@@ -49,15 +49,15 @@ class TestSending : public QObject {
         QTest::newRow("example") << "5"
                                  << "179"
                                  << "1" << false << "1051110179001<CR>"
-                                 << "E,1103";
+                                 << "05,+0012.3450";
         QTest::newRow("foot switch") << "5"
                                      << "179"
                                      << "1" << true << "1051111179001<CR>"
-                                     << "E,1103";
+                                     << "05,+0012.3450";
         QTest::newRow("largest") << "16"
                                  << "999"
                                  << "999" << false << "1161110999999<CR>"
-                                 << "E,1103";
+                                 << "E,1104"; // no gauge on channel 16
         QTest::newRow("no channel") << ""
                                     << "1"
                                     << "1" << false << "11110001001<CR>"

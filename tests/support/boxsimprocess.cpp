@@ -34,7 +34,7 @@ BoxSimProcess::~BoxSimProcess() {
 
 QString BoxSimProcess::log() const {
     QFile file(m_dir.filePath("log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 QString BoxSimProcess::received() const {

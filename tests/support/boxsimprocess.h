@@ -12,7 +12,8 @@ class BoxSimProcess {
 
     bool started() const { return !m_path.isEmpty(); }
     QString path() const { return m_path; }
-    // Everything the box received so far, control characters written as <CR>, <LF>, ...
+    // Everything the box received so far as its log shows it: each byte as its Windows-1252
+    // character, control characters written as <CR>, <LF>, <1B> ...
     QString received() const;
     // Waits until the box has received `bytes` (in the visible form) in all.
     bool waitReceived(const QString& bytes, int timeoutMs = 5000) const;

@@ -1,4 +1,6 @@
 // The box simulator: what its command line accepts, and that its log tells the truth.
+#include "link/codepage.h"
+#include "link/trafficlog.h"
 #include "tests/support/boxsimprocess.h"
 #include "tests/support/programrun.h"
 #include "tools/boxsim/boxmodel.h"
@@ -19,12 +21,12 @@ SimOptions parse(const QStringList& args) {
     return SimOptions::parse(arguments);
 }
 
-// The bytes of the log's "tx" lines, their control characters written back as bytes.
-QByteArray loggedTx(const QString& log) {
+// The bytes of the log's lines of one direction, written back as the box's bytes.
+QByteArray logged(const QString& log, const QString& direction = "tx") {
     QByteArray out;
     for (const QString& line : log.split('\n')) {
-        if (!line.startsWith("tx ")) continue;
-        const QByteArray text = line.mid(3).toLatin1();
+        if (!line.startsWith(direction + ' ')) continue;
+        const QByteArray text = toCp1252(line.mid(3));
         for (qsizetype i = 0; i < text.size(); ++i) {
             const qsizetype close = text.indexOf('>', i);
             if (text[i] != '<' || close < 0) {
@@ -108,6 +110,10 @@ class TestBoxSim : public QObject {
         QTest::newRow("burst: beyond int") << QStringList{"--burst", "2147483648"};
         QTest::newRow("ignore: negative") << QStringList{"--ignore", "-1"};
         QTest::newRow("ignore: beyond 64 bits") << QStringList{"--ignore", "18446744073709551616"};
+        QTest::newRow("gauges: too many") << QStringList{"--gauges", "100"};
+        QTest::newRow("gauges: negative") << QStringList{"--gauges", "-1"};
+        QTest::newRow("makers: too many") << QStringList{"--makers", "1000"};
+        QTest::newRow("makers: no number") << QStringList{"--makers", "all"};
         QTest::newRow("kind: unknown") << QStringList{"--kind", "fast"};
         QTest::newRow("format: unknown") << QStringList{"--format", "wide"};
         QTest::newRow("eol: unknown") << QStringList{"--eol", "cr lf"};
@@ -134,8 +140,11 @@ class TestBoxSim : public QObject {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
-        QTest::newRow("defaults") << QStringList{} << "delay split rate burst ignore"
-                                  << "5 0 0 20 0";
+        QTest::newRow("defaults") << QStringList{} << "delay split rate burst ignore gauges makers"
+                                  << "5 0 0 20 0 8 999";
+        QTest::newRow("no gauge, no maker")
+            << QStringList{"--gauges", "0", "--makers", "0"} << "gauges makers"
+            << "0 0";
         QTest::newRow("no delay") << QStringList{"--delay", "0"} << "delay"
                                   << "0";
         QTest::newRow("longest delay") << QStringList{"--delay", "60000"} << "delay"
@@ -174,6 +183,8 @@ class TestBoxSim : public QObject {
             if (f == "rate") got << QString::number(o.rate);
             if (f == "burst") got << QString::number(o.burst);
             if (f == "ignore") got << QString::number(o.ignore);
+            if (f == "gauges") got << QString::number(o.box.gauges);
+            if (f == "makers") got << QString::number(o.box.makers);
             if (f == "kind") got << QString::number(int(o.box.kind));
             if (f == "format") got << QString::number(int(o.box.format));
             if (f == "eol") got << (o.eol == "\n" ? "<0A>" : "?");
@@ -183,6 +194,81 @@ class TestBoxSim : public QObject {
             if (f == "log") got << QString::fromStdString(o.logPath);
         }
         QCOMPARE(got.join(' '), value);
+    }
+
+    // What the box answers the tool's example commands: by default a gauge on each channel
+    // they ask and every maker known; the error replies one option away.
+    void answers_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QByteArray>("reply");
+        const QStringList mux{"--kind", "mitcr"};
+        const QStringList zelk{"--kind", "zelk"};
+        QTest::newRow("channel 5") << mux << QByteArray("5\r") << QByteArray("K00+0017.345");
+        QTest::newRow("channel 8, the last with a gauge")
+            << mux << QByteArray("8\r") << QByteArray("K00+0020.345");
+        QTest::newRow("channel 9") << mux << QByteArray("9\r") << QByteArray("K01 ---.---");
+        QTest::newRow("channel 5 without a gauge")
+            << mux + QStringList{"--gauges", "4"} << QByteArray("5\r") << QByteArray("K01 ---.---");
+        QTest::newRow("channel 4 with four gauges")
+            << mux + QStringList{"--gauges", "4"} << QByteArray("4\r")
+            << QByteArray("K00+0016.345");
+        QTest::newRow("no gauge at all")
+            << mux + QStringList{"--gauges", "0"} << QByteArray("1\r") << QByteArray("K01 ---.---");
+        QTest::newRow("long format, channel 5")
+            << mux + QStringList{"--format", "long"} << QByteArray("5\r")
+            << QByteArray("05  +00017.3450 mm");
+        QTest::newRow("long format, channel 5 without a gauge")
+            << mux + QStringList{"--format", "long", "--gauges", "4"} << QByteArray("5\r")
+            << QByteArray("05 TO  -----.---- mm");
+        QTest::newRow("without CR, channel 5")
+            << QStringList{"--kind", "ohnecr"} << QByteArray("5") << QByteArray("K00+0017.345");
+        QTest::newRow("Zelk firmware")
+            << zelk << QByteArray("1011110000001\r") << QByteArray("ZELK-MUX V2.10");
+        QTest::newRow("Zelk maker 179 on channel 5")
+            << zelk << QByteArray("1051110179001\r") << QByteArray("05,+0012.3450");
+        QTest::newRow("Zelk maker 999")
+            << zelk << QByteArray("1011110999001\r") << QByteArray("01,+0012.3450");
+        QTest::newRow("Zelk maker 179 unknown")
+            << zelk + QStringList{"--makers", "99"} << QByteArray("1051110179001\r")
+            << QByteArray("E,1103");
+        QTest::newRow("Zelk maker 99 known")
+            << zelk + QStringList{"--makers", "99"} << QByteArray("1011110099001\r")
+            << QByteArray("01,+0012.3450");
+        QTest::newRow("Zelk channel 5 without a gauge")
+            << zelk + QStringList{"--gauges", "4"} << QByteArray("1051110179001\r")
+            << QByteArray("E,1104");
+        QTest::newRow("Zelk channel 9")
+            << zelk << QByteArray("1091110001001\r") << QByteArray("E,1104");
+    }
+    void answers() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, reply);
+        SimOptions o = parse(args);
+        QVERIFY2(!o.exit, o.message.c_str());
+        const std::vector<std::string> lines = o.box.receive(sent.toStdString());
+        QCOMPARE(lines.size(), std::size_t(1));
+        QCOMPARE(QByteArray::fromStdString(lines.front()), reply);
+    }
+
+    // The log is read by a person: every byte shows as in the tool's own traffic log, as the
+    // UTF-8 of its Windows-1252 character or by name.
+    void logShowsBytesAsTheToolsLogDoes() {
+        BoxSimProcess sim({"--kind", "silent"});
+        QVERIFY(sim.started());
+        FarEnd far(sim.path());
+        QVERIFY(far.isOpen());
+        QByteArray all;
+        for (int c = 0; c < 256; ++c)
+            all += char(c);
+        QVERIFY(far.write(all));
+        QVERIFY2(sim.waitReceived(TrafficLog::visible(all)), qPrintable(sim.received()));
+        const QString received = sim.received();
+        for (const char* piece :
+             {"<0C><CR><0E>", "<1F> !", ";<3C>=>", "~<7F>€<81>‚", "<9D>žŸ", "ÿ"})
+            QVERIFY2(received.contains(QString::fromUtf8(piece)), piece);
+        QCOMPARE(logged(sim.log(), "rx"), all);
     }
 
     // The simulator itself: a bad value ends it with the usage on stderr, before any terminal.
@@ -215,9 +301,9 @@ class TestBoxSim : public QObject {
         QVERIFY(sim.waitReceived("<CR>"));
 
         sim.burst();
-        QVERIFY(QTest::qWaitFor([&] { return !loggedTx(sim.log()).isEmpty(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !logged(sim.log()).isEmpty(); }, 10000));
         QTest::qWait(1000); // not reading: the terminal fills up
-        const QByteArray beforeReading = loggedTx(sim.log());
+        const QByteArray beforeReading = logged(sim.log());
         const qsizetype all = lines * qsizetype(BoxModel().measurement(1).size() + 2); // CR LF
         QVERIFY2(beforeReading.size() < all / 2, "the terminal took the whole burst at once");
 
@@ -225,9 +311,8 @@ class TestBoxSim : public QObject {
         QCOMPARE(received.count('\n'), lines);
         QCOMPARE(received.size(), all);
         // the log line follows the write
-        QVERIFY(
-            QTest::qWaitFor([&] { return loggedTx(sim.log()).size() >= received.size(); }, 5000));
-        QCOMPARE(loggedTx(sim.log()), received);
+        QVERIFY(QTest::qWaitFor([&] { return logged(sim.log()).size() >= received.size(); }, 5000));
+        QCOMPARE(logged(sim.log()), received);
     }
 
     // What the program wrote just before it closed the port reaches the box all the same,

@@ -4,10 +4,6 @@
 #include <cstdlib>
 
 namespace {
-// Channels with an instrument plugged in; the others time out.
-bool hasInstrument(int channel) {
-    return channel >= 1 && channel <= 4;
-}
 bool allDigits(const std::string& s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
@@ -20,13 +16,13 @@ std::string BoxModel::measurement(int channel) {
     const double value = 12.345 + 0.001 * (replyCount++ % 7) + channel;
     if (format == Format::Short) {
         // short format: at most 14 characters, third character "1" on a time-out
-        if (!hasInstrument(channel))
+        if (!hasGauge(channel))
             std::snprintf(buf, sizeof buf, "K01 ---.---");
         else
             std::snprintf(buf, sizeof buf, "K00%+09.3f", value);
     } else {
         // long format: more than 14 characters, "TO " or " TO" at positions 3 to 5 on a time-out
-        if (!hasInstrument(channel))
+        if (!hasGauge(channel))
             std::snprintf(buf, sizeof buf, "%02d TO  -----.---- mm", channel);
         else
             std::snprintf(buf, sizeof buf, "%02d  %+011.4f mm", channel, value);
@@ -72,8 +68,8 @@ std::vector<std::string> BoxModel::answerZelk(const std::string& line) {
     const int maker = std::atoi(line.substr(7, 3).c_str());
     const int count = std::atoi(line.substr(10, 3).c_str());
     if (maker == 0) return {firmware};
-    if (maker > 99) return {"E,1103"}; // maker number unknown to the box
-    if (!hasInstrument(channel)) return {"E,1104"};
+    if (maker > makers) return {"E,1103"}; // maker number unknown to the box
+    if (!hasGauge(channel)) return {"E,1104"};
     std::vector<std::string> out;
     for (int i = 0; i < std::max(1, std::min(count, 5)); ++i) {
         char buf[32];

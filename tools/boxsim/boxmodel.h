@@ -13,6 +13,10 @@ struct BoxModel {
     Format format = Format::Short;
     std::string ident = "MUX-8 V3.2";
     std::string firmware = "ZELK-MUX V2.10";
+    // A healthy box: a gauge on each of the channels the tool's examples ask (1 and 5), and
+    // every maker number known. Fewer of either give the box's error replies.
+    int gauges = 8;     // channels 1 to gauges have a gauge; the others time out
+    int makers = 999;   // a Zelk box knows maker numbers 1 to makers
     int replyCount = 0; // measurements answered so far, to make the values move
 
     // Bytes received; returns the lines to send in reply.
@@ -22,6 +26,7 @@ struct BoxModel {
     std::string measurement(int channel);
 
   private:
+    bool hasGauge(int channel) const { return channel >= 1 && channel <= gauges; }
     std::vector<std::string> answerLine(const std::string& line);
     std::vector<std::string> answerZelk(const std::string& line);
     std::string m_pending;

@@ -17,19 +17,42 @@ using std::chrono::milliseconds;
 // box drop lines instead of the simulator growing without end.
 constexpr std::size_t kMaxQueuedBytes = 4 * 1024 * 1024;
 
+// 0x80..0x9F of Windows-1252, the box's code page; 0 marks the five codes it leaves undefined.
+constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void appendUtf8(std::string& out, char16_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A line of the log is read by a person, as the tool's own traffic log: each byte as the UTF-8
+// of its Windows-1252 character; CR and LF by name; other control characters, the undefined
+// codes and "<" itself in hex.
 std::string visible(const std::string& bytes) {
     std::string out;
     for (unsigned char c : bytes) {
+        const bool undefined = c >= 0x80 && c < 0xA0 && kHigh[c - 0x80] == 0;
         if (c == '\r')
             out += "<CR>";
         else if (c == '\n')
             out += "<LF>";
-        else if (c < 32 || c == 127 || c == '<') {
+        else if (c < 32 || c == 127 || c == '<' || undefined) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "<%02X>", c);
             out += buf;
         } else
-            out += static_cast<char>(c);
+            appendUtf8(out, c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : char16_t(c));
     }
     return out;
 }

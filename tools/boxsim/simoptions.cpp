@@ -23,6 +23,10 @@ const char* const kUsage =
     "  --rate R          send R unsolicited measurement lines per second, 0.001 to 10000\n"
     "                    (default 0: none)\n"
     "  --burst N         send N unsolicited lines at once on SIGUSR1, 0 to 100000 (default 20)\n"
+    "  --gauges N        gauges on channels 1 to N, 0 to 99 (default 8); the others answer\n"
+    "                    with a time-out (--gauges 4: channel 5 times out)\n"
+    "  --makers N        a Zelk box knows maker numbers 1 to N, 0 to 999 (default 999);\n"
+    "                    others get \"E,1103\" (--makers 99: maker 179 is unknown)\n"
     "  --ident TEXT      identification reply (default \"MUX-8 V3.2\")\n"
     "  --ignore N        ignore the first N bytes received, 0 to 1000000 (a box that wakes up\n"
     "                    late)\n"
@@ -85,8 +89,8 @@ SimOptions SimOptions::parse(const std::vector<std::string>& arguments) {
             continue;
         }
         static const std::vector<std::string> withValue = {
-            "--kind",  "--format", "--eol",    "--delay", "--split", "--rate",
-            "--burst", "--ident",  "--ignore", "--link",  "--log"};
+            "--kind",  "--format", "--eol",  "--delay", "--split",  "--rate",  "--burst",
+            "--ident", "--ignore", "--link", "--log",   "--gauges", "--makers"};
         if (std::find(withValue.begin(), withValue.end(), a) == withValue.end())
             return mistake("unknown option " + a);
         if (i + 1 >= arguments.size()) return mistake(a + " needs a value");
@@ -135,6 +139,14 @@ SimOptions SimOptions::parse(const std::vector<std::string>& arguments) {
             const auto n = wholeNumber(v, 0, 1000000);
             if (!n) return mistake(bad + "a whole number from 0 to 1000000");
             options.ignore = static_cast<std::size_t>(*n);
+        } else if (a == "--gauges") {
+            const auto n = wholeNumber(v, 0, 99);
+            if (!n) return mistake(bad + "a whole number from 0 to 99");
+            options.box.gauges = static_cast<int>(*n);
+        } else if (a == "--makers") {
+            const auto n = wholeNumber(v, 0, 999);
+            if (!n) return mistake(bad + "a whole number from 0 to 999");
+            options.box.makers = static_cast<int>(*n);
         } else if (a == "--ident") {
             options.box.ident = v;
         } else if (a == "--link") {
