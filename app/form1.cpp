@@ -3,6 +3,7 @@
 #include "app/clicklabel.h"
 #include "app/displaymenu.h"
 #include "app/eventcombo.h"
+#include "app/formcontrols.h"
 #include "app/layout.h"
 #include "app/portchoice.h"
 #include "app/receivedisplay.h"
@@ -77,25 +78,27 @@ Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_servi
     m_exchange = std::make_unique<Exchange>(m_services.port, m_state, *m_display, m_messages,
                                             m_services.clock);
     m_portChoice = std::make_unique<PortChoice>(m_services.port, m_messages, ComAus, Verbinden);
-    m_identify = std::make_unique<Identify>(m_state, *m_exchange, Status1);
-    m_examples = std::make_unique<Examples>(m_state, *m_exchange, std::array{Anf1, Anf2, Anf3},
-                                            std::array{Beispiel1, Beispiel2, Beispiel3}, Frame5);
+    m_connectionControls = std::make_unique<ConnectionControls>(
+        ConnectionControls::Controls{Verbinden,
+                                     Status1,
+                                     ComAus,
+                                     Frame1,
+                                     Frame2,
+                                     Frame4,
+                                     Frame5,
+                                     {Anf1, Anf2, Anf3},
+                                     {Beispiel1, Beispiel2, Beispiel3},
+                                     ClearAnzeige,
+                                     Label5});
+    m_composerControls = std::make_unique<ComposerControls>(Kanal, FNum, Anzahl, Fusstaster);
+    m_sendLineControl = std::make_unique<SendLineControl>(Sendepuffer);
+    m_identify = std::make_unique<Identify>(m_state, *m_exchange, *m_connectionControls);
+    m_examples = std::make_unique<Examples>(m_state, *m_exchange, *m_connectionControls);
     m_connector = std::make_unique<Connector>(m_state, m_services.port, *m_exchange, m_messages,
                                               *m_portChoice, *m_identify, *m_examples,
-                                              ConnectControls{Verbinden,
-                                                              Status1,
-                                                              ComAus,
-                                                              Frame1,
-                                                              Frame2,
-                                                              Frame4,
-                                                              Frame5,
-                                                              {Anf1, Anf2, Anf3},
-                                                              {Beispiel1, Beispiel2, Beispiel3},
-                                                              ClearAnzeige,
-                                                              Label5});
-    m_composer = std::make_unique<Composer>(m_state, *m_exchange, *m_display, Kanal, FNum,
-                                            Fusstaster, Anzahl);
-    m_sendLine = std::make_unique<SendLine>(m_state, *m_exchange, *m_display, Sendepuffer);
+                                              *m_connectionControls, *m_connectionControls);
+    m_composer = std::make_unique<Composer>(m_state, *m_exchange, *m_display, *m_composerControls);
+    m_sendLine = std::make_unique<SendLine>(m_state, *m_exchange, *m_display, *m_sendLineControl);
     wireEvents();
 }
 
@@ -188,7 +191,7 @@ void Form1::buildControls() {
               QStringLiteral("Bitte wählen Sie erst die RS232-Schnittstelle, an welcher die Box "
                              "angeschlossen ist:"),
               120, 240, 5415, 1215, 25, true);
-    setColours(Status1, QColor(Connector::kUnconnected), Qt::black);
+    setColours(Status1, ConnectionControls::colour(StatusColour::Unconnected), Qt::black);
     Status1->setFont(namedFont(kSansSerif, 9.75));
     Label4 =
         label(Frame3, "Label4", QStringLiteral("Schnittstelle wählen"), 5880, 240, 1575, 255, 24);
@@ -299,7 +302,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1::Form_Load() {
     setOuterSize(9165, 7575);
-    Connector::setStatusBackground(Status1, Connector::kUnconnected);
+    m_connectionControls->setStatusColour(StatusColour::Unconnected);
     m_portChoice->FillPortList();
     m_state.Idle = true;
     m_state.ChangeEnabled = true;

@@ -11,6 +11,8 @@ class Clock;
 class ClickLabel;
 class ComPort;
 class Composer;
+class ComposerControls;
+class ConnectionControls;
 class Connector;
 class DisplayMenu;
 class EventCombo;
@@ -27,6 +29,7 @@ class QLineEdit;
 class QPushButton;
 class ReceiveDisplay;
 class SendLine;
+class SendLineControl;
 class Shell;
 
 // The services the window uses from outside: the serial port, message boxes, the shell, the
@@ -119,6 +122,11 @@ class Form1 : public QWidget {
     QPushButton* Command1;
     QLabel* Anzeige;
     QPushButton* ClearAnzeige;
+
+    // the controls as the parts of the program behind them see them
+    std::unique_ptr<ConnectionControls> m_connectionControls;
+    std::unique_ptr<ComposerControls> m_composerControls;
+    std::unique_ptr<SendLineControl> m_sendLineControl;
 
     // the parts of the program behind the controls
     std::unique_ptr<ReceiveDisplay> m_display;
