@@ -6,20 +6,16 @@
 #include <QWidget>
 #include <memory>
 
+class BoxLogic;
 class Clipboard;
 class Clock;
 class ClickLabel;
 class ComPort;
-class Composer;
 class ComposerControls;
 class ConnectionControls;
-class Connector;
 class DisplayMenu;
 class EventCombo;
-class Examples;
-class Exchange;
 class FileDialogs;
-class Identify;
 class MessageBoxes;
 class PortChoice;
 class QCheckBox;
@@ -28,7 +24,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ReceiveDisplay;
-class SendLine;
 class SendLineControl;
 class Shell;
 
@@ -131,11 +126,6 @@ class Form1 : public QWidget {
     // the parts of the program behind the controls
     std::unique_ptr<ReceiveDisplay> m_display;
     std::unique_ptr<DisplayMenu> m_displayMenu;
-    std::unique_ptr<Exchange> m_exchange;
     std::unique_ptr<PortChoice> m_portChoice;
-    std::unique_ptr<Identify> m_identify;
-    std::unique_ptr<Examples> m_examples;
-    std::unique_ptr<Connector> m_connector;
-    std::unique_ptr<Composer> m_composer;
-    std::unique_ptr<SendLine> m_sendLine;
+    std::unique_ptr<BoxLogic> m_box;
 };

@@ -3,8 +3,8 @@
 #include "app/deviceoverview.h"
 #include "app/shell.h"
 #include "link/qtcomport.h"
-#include "tests/support/fakes.h"
-#include "tests/support/ptypair.h"
+#include "tests/support/link/fakes.h"
+#include "tests/support/link/ptypair.h"
 
 #include <QFile>
 #include <QFileInfo>

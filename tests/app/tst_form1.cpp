@@ -5,8 +5,8 @@
 #include "app/layout.h"
 #include "app/qtmessageboxes.h"
 #include "app/receivedisplay.h"
-#include "tests/support/fakes.h"
-#include "tests/support/windowrig.h"
+#include "tests/support/link/fakes.h"
+#include "tests/support/app/windowrig.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "app/options.h"
 #include "boxtest/version.h"
-#include "tests/support/programrun.h"
+#include "tests/support/link/programrun.h"
 
 #include <QDir>
 #include <QFile>

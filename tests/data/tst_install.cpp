@@ -1,7 +1,7 @@
 // Installing: `cmake --install` into a scratch root, as a package build does, and what a
 // desktop, a software centre and a user find there afterwards.
 #include "boxtest/version.h"
-#include "tests/support/programrun.h"
+#include "tests/support/link/programrun.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

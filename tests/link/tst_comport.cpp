@@ -2,8 +2,8 @@
 #include "link/comport.h"
 #include "link/portprobe.h"
 #include "link/qtcomport.h"
-#include "tests/support/fakes.h"
-#include "tests/support/ptypair.h"
+#include "tests/support/link/fakes.h"
+#include "tests/support/link/ptypair.h"
 
 #include <QDir>
 #include <QSignalSpy>

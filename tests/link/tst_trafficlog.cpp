@@ -2,7 +2,7 @@
 #include "link/codepage.h"
 #include "link/qtcomport.h"
 #include "link/trafficlog.h"
-#include "tests/support/ptypair.h"
+#include "tests/support/link/ptypair.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The box simulator: what its command line accepts, and that its log tells the truth.
-#include "tests/support/boxsimprocess.h"
-#include "tests/support/programrun.h"
+#include "tests/support/link/boxsimprocess.h"
+#include "tests/support/link/programrun.h"
 #include "tools/boxsim/boxmodel.h"
 #include "tools/boxsim/simoptions.h"
 
