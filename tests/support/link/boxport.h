@@ -10,10 +10,11 @@
 // A port with a simulated box behind some of its numbers, without a process or a terminal:
 // what output() sends reaches the box at once, and its reply lines arrive on a later turn of the
 // event loop, as from a line. Which numbers open is FakeComPort's openErrors; a number that
-// opens without a box is a silent line.
+// opens without a box is a silent line. A script, where set, answers in place of the boxes.
 class BoxPort : public FakeComPort {
   public:
-    QMap<int, BoxModel> boxes; // port -> the box on it
+    QMap<int, BoxModel> boxes;     // port -> the box on it
+    QMap<QString, QString> script; // text of one output() -> what arrives in reply, line end too
     QString eol = QStringLiteral("\r\n");
     QMap<int, QString> sentTo; // port -> everything output() there
 
@@ -22,11 +23,10 @@ class BoxPort : public FakeComPort {
         if (error) return error;
         const int16_t port = commPort();
         sentTo[port] += text;
-        auto box = boxes.find(port);
-        if (box == boxes.end()) return 0;
-        QString reply;
-        for (const std::string& line : box->receive(toCp1252(text).toStdString()))
-            reply += fromCp1252(QByteArray::fromStdString(line)) + eol;
+        QString reply = script.value(text);
+        if (auto box = boxes.find(port); script.isEmpty() && box != boxes.end())
+            for (const std::string& line : box->receive(toCp1252(text).toStdString()))
+                reply += fromCp1252(QByteArray::fromStdString(line)) + eol;
         if (!reply.isEmpty())
             QTimer::singleShot(0, this, [this, port, reply] {
                 if (isOpen() && commPort() == port) arrive(reply);
