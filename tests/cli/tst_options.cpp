@@ -1,5 +1,5 @@
-#include "app/options.h"
 #include "boxtest/version.h"
+#include "cli/options.h"
 #include "tests/support/link/programrun.h"
 
 #include <QDir>
