@@ -19,6 +19,19 @@ SimOptions parse(const QStringList& args) {
     return SimOptions::parse(arguments);
 }
 
+// A set of numbers written back as a list of numbers and ranges.
+QString ranges(const std::set<int>& numbers) {
+    QStringList out;
+    for (auto it = numbers.begin(); it != numbers.end();) {
+        const int first = *it;
+        int last = first;
+        while (++it != numbers.end() && *it == last + 1)
+            last = *it;
+        out << (first == last ? QString::number(first) : QString("%1-%2").arg(first).arg(last));
+    }
+    return out.join(',');
+}
+
 // The bytes of the log's "tx" lines, their control characters written back as bytes.
 QByteArray loggedTx(const QString& log) {
     QByteArray out;
@@ -108,6 +121,13 @@ class TestBoxSim : public QObject {
         QTest::newRow("burst: beyond int") << QStringList{"--burst", "2147483648"};
         QTest::newRow("ignore: negative") << QStringList{"--ignore", "-1"};
         QTest::newRow("ignore: beyond 64 bits") << QStringList{"--ignore", "18446744073709551616"};
+        QTest::newRow("channels: zero") << QStringList{"--channels", "0"};
+        QTest::newRow("channels: beyond two digits") << QStringList{"--channels", "1,100"};
+        QTest::newRow("channels: backwards range") << QStringList{"--channels", "5-1"};
+        QTest::newRow("channels: empty item") << QStringList{"--channels", "1,,2"};
+        QTest::newRow("channels: open range") << QStringList{"--channels", "3-"};
+        QTest::newRow("makers: beyond three digits") << QStringList{"--makers", "1-1000"};
+        QTest::newRow("makers: empty") << QStringList{"--makers", ""};
         QTest::newRow("kind: unknown") << QStringList{"--kind", "fast"};
         QTest::newRow("format: unknown") << QStringList{"--format", "wide"};
         QTest::newRow("eol: unknown") << QStringList{"--eol", "cr lf"};
@@ -152,6 +172,11 @@ class TestBoxSim : public QObject {
                                        << "100000";
         QTest::newRow("leading zeros") << QStringList{"--ignore", "007"} << "ignore"
                                        << "7";
+        QTest::newRow("default instruments") << QStringList{} << "channels makers"
+                                             << "1-4 1-99";
+        QTest::newRow("instruments")
+            << QStringList{"--channels", "1,5,7-8", "--makers", "179"} << "channels makers"
+            << "1,5,7-8 179";
         QTest::newRow("later wins") << QStringList{"--burst", "3", "--burst", "4"} << "burst"
                                     << "4";
         QTest::newRow("the rest") << QStringList{"--kind",       "zelk",   "--format", "long",
@@ -181,8 +206,48 @@ class TestBoxSim : public QObject {
             if (f == "timestamps") got << QString::number(o.timestamps);
             if (f == "link") got << QString::fromStdString(o.linkPath);
             if (f == "log") got << QString::fromStdString(o.logPath);
+            if (f == "channels") got << ranges(o.box.channels);
+            if (f == "makers") got << ranges(o.box.makers);
         }
         QCOMPARE(got.join(' '), value);
+    }
+
+    // What the box answers for a channel depends on the instruments plugged in, and for a Zelk
+    // box on the makers it knows.
+    void instruments_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("reply"); // its beginning
+        QTest::newRow("short, channel 5 empty") << QStringList{} << "5\r"
+                                                << "K01 ---.---";
+        QTest::newRow("short, channel 5 plugged") << QStringList{"--channels", "1,5"} << "5\r"
+                                                  << "K00+";
+        QTest::newRow("long, channel 5 plugged")
+            << QStringList{"--format", "long", "--channels", "5"} << "5\r"
+            << "05  +";
+        QTest::newRow("long, channel 1 empty")
+            << QStringList{"--format", "long", "--channels", "5"} << "1\r"
+            << "01 TO ";
+        QTest::newRow("Zelk, maker 179 unknown")
+            << QStringList{"--kind", "zelk", "--channels", "5"} << "1051110179001\r"
+            << "E,1103";
+        QTest::newRow("Zelk, maker 179 known")
+            << QStringList{"--kind", "zelk", "--channels", "1-5", "--makers", "1-999"}
+            << "1051110179001\r"
+            << "05,+";
+        QTest::newRow("Zelk, channel empty")
+            << QStringList{"--kind", "zelk", "--makers", "1-999"} << "1051110179001\r"
+            << "E,1104";
+    }
+    void instruments() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, sent);
+        QFETCH(QString, reply);
+        SimOptions o = parse(args);
+        QVERIFY2(!o.exit, o.message.c_str());
+        const std::vector<std::string> lines = o.box.receive(sent.toStdString());
+        QCOMPARE(lines.size(), size_t(1));
+        QVERIFY2(QString::fromStdString(lines[0]).startsWith(reply), lines[0].c_str());
     }
 
     // The simulator itself: a bad value ends it with the usage on stderr, before any terminal.

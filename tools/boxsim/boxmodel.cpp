@@ -4,16 +4,19 @@
 #include <cstdlib>
 
 namespace {
-// Channels with an instrument plugged in; the others time out.
-bool hasInstrument(int channel) {
-    return channel >= 1 && channel <= 4;
-}
 bool allDigits(const std::string& s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return !s.empty();
 }
 } // namespace
+
+std::set<int> BoxModel::numbers(int first, int last) {
+    std::set<int> out;
+    for (int n = first; n <= last; ++n)
+        out.insert(n);
+    return out;
+}
 
 std::string BoxModel::measurement(int channel) {
     char buf[64];
@@ -72,7 +75,7 @@ std::vector<std::string> BoxModel::answerZelk(const std::string& line) {
     const int maker = std::atoi(line.substr(7, 3).c_str());
     const int count = std::atoi(line.substr(10, 3).c_str());
     if (maker == 0) return {firmware};
-    if (maker > 99) return {"E,1103"}; // maker number unknown to the box
+    if (makers.count(maker) == 0) return {"E,1103"}; // maker number unknown to the box
     if (!hasInstrument(channel)) return {"E,1104"};
     std::vector<std::string> out;
     for (int i = 0; i < std::max(1, std::min(count, 5)); ++i) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <set>
 
 namespace {
 const char* const kUsage =
@@ -26,6 +27,10 @@ const char* const kUsage =
     "  --ident TEXT      identification reply (default \"MUX-8 V3.2\")\n"
     "  --ignore N        ignore the first N bytes received, 0 to 1000000 (a box that wakes up\n"
     "                    late)\n"
+    "  --channels LIST   the channels with an instrument, from 1 to 99, as numbers and ranges\n"
+    "                    (\"1,5\", \"1-16\"; default 1-4); the others answer with a time-out\n"
+    "  --makers LIST     the maker numbers a Zelk box knows, from 1 to 999 (default 1-99); it\n"
+    "                    answers others with \"E,1103\"\n"
     "  --link PATH       also make PATH a symbolic link to the terminal\n"
     "  --log FILE        log every byte received and sent to FILE (default: stderr)\n"
     "  --timestamps      end each logged write with @ and the monotonic clock in seconds\n"
@@ -51,6 +56,25 @@ std::optional<double> realNumber(const std::string& text, double low, double hig
     if (error != std::errc() || stop != end || !std::isfinite(value) || value < low || value > high)
         return std::nullopt;
     return value;
+}
+
+// A list of numbers and ranges of numbers in [low, high], such as "1,5,7-9".
+std::optional<std::set<int>> numberList(const std::string& text, int low, int high) {
+    std::set<int> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma - start);
+        const std::size_t dash = item.find('-');
+        const auto first = wholeNumber(item.substr(0, dash), low, high);
+        const auto last =
+            dash == std::string::npos ? first : wholeNumber(item.substr(dash + 1), low, high);
+        if (!first || !last || *last < *first) return std::nullopt;
+        for (long long n = *first; n <= *last; ++n)
+            out.insert(static_cast<int>(n));
+        if (comma == std::string::npos) return out;
+        start = comma + 1;
+    }
 }
 
 SimOptions mistake(const std::string& what) {
@@ -85,8 +109,8 @@ SimOptions SimOptions::parse(const std::vector<std::string>& arguments) {
             continue;
         }
         static const std::vector<std::string> withValue = {
-            "--kind",  "--format", "--eol",    "--delay", "--split", "--rate",
-            "--burst", "--ident",  "--ignore", "--link",  "--log"};
+            "--kind",  "--format", "--eol",  "--delay", "--split",    "--rate",  "--burst",
+            "--ident", "--ignore", "--link", "--log",   "--channels", "--makers"};
         if (std::find(withValue.begin(), withValue.end(), a) == withValue.end())
             return mistake("unknown option " + a);
         if (i + 1 >= arguments.size()) return mistake(a + " needs a value");
@@ -135,6 +159,13 @@ SimOptions SimOptions::parse(const std::vector<std::string>& arguments) {
             const auto n = wholeNumber(v, 0, 1000000);
             if (!n) return mistake(bad + "a whole number from 0 to 1000000");
             options.ignore = static_cast<std::size_t>(*n);
+        } else if (a == "--channels" || a == "--makers") {
+            const int high = a == "--channels" ? 99 : 999;
+            const auto list = numberList(v, 1, high);
+            if (!list)
+                return mistake(bad + "a list of numbers and ranges from 1 to " +
+                               std::to_string(high));
+            (a == "--channels" ? options.box.channels : options.box.makers) = *list;
         } else if (a == "--ident") {
             options.box.ident = v;
         } else if (a == "--link") {
