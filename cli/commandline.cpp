@@ -56,13 +56,13 @@ void CommandLine::addOption(const QCommandLineOption& option, Value value) {
 }
 
 QString CommandLine::helpText() const {
+    // Qt's first line names the program as it was started, or a placeholder before there is an
+    // application: the help names it as installed, with its usage.
     QString text = m_parser.helpText();
-    const QString usage = QStringLiteral("<executable_name>");
-    if (m_synopsis.isEmpty())
-        text.replace(usage, m_program);
-    else
-        text.replace(usage + QStringLiteral(" [options]"), m_program + ' ' + m_synopsis);
-    return text;
+    const qsizetype firstLineEnd = text.indexOf('\n');
+    const QString usage = QStringLiteral("Usage: ") + m_program + ' ' +
+                          (m_synopsis.isEmpty() ? QStringLiteral("[options]") : m_synopsis);
+    return usage + text.mid(firstLineEnd);
 }
 
 bool CommandLine::refuse(const QString& what) {
