@@ -1,5 +1,6 @@
 #include "app/deviceoverview.h"
 
+#include "app/enterclicks.h"
 #include "texts/chars.h"
 #include "texts/texts.h"
 
@@ -46,8 +47,9 @@ QStringList cells(const SurveyedDevice& d) {
 }
 } // namespace
 
-DeviceOverview::DeviceOverview(PortMap map, const SystemFacts& system, QWidget* parent)
-    : QDialog(parent), m_map(std::move(map)), m_system(system) {
+DeviceOverview::DeviceOverview(PortMap map, const SystemFacts& system, const OpenRecord& opened,
+                               QWidget* parent)
+    : QDialog(parent), m_map(std::move(map)), m_system(system), m_opened(opened) {
     setObjectName(QStringLiteral("DeviceOverview"));
     setWindowTitle(texts::overviewTitle());
     auto* layout = new QVBoxLayout(this);
@@ -64,6 +66,7 @@ DeviceOverview::DeviceOverview(PortMap map, const SystemFacts& system, QWidget* 
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setWordWrap(false);
+    m_table->setTabKeyNavigation(false); // Tab leaves the table; the arrow keys move in it
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_table, 3);
@@ -76,7 +79,10 @@ DeviceOverview::DeviceOverview(PortMap map, const SystemFacts& system, QWidget* 
     auto* buttons = new QDialogButtonBox(this);
     m_refresh = buttons->addButton(texts::overviewRefresh(), QDialogButtonBox::ActionRole);
     m_refresh->setObjectName(QStringLiteral("refresh"));
-    buttons->addButton(texts::overviewClose(), QDialogButtonBox::RejectRole);
+    QPushButton* close = buttons->addButton(texts::overviewClose(), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("close"));
+    for (QPushButton* button : {m_refresh, close})
+        new EnterClicks(button);
     layout->addWidget(buttons);
 
     connect(m_refresh, &QPushButton::clicked, this, &DeviceOverview::refresh);
@@ -88,7 +94,7 @@ DeviceOverview::DeviceOverview(PortMap map, const SystemFacts& system, QWidget* 
 
 void DeviceOverview::refresh() {
     const int chosen = std::max(0, m_table->currentRow());
-    m_devices = surveyDevices(m_map, m_system);
+    m_devices = surveyDevices(m_map, m_system, m_opened);
     const QSignalBlocker quiet(m_table);
     m_table->setRowCount(int(m_devices.size()));
     for (int row = 0; row < m_devices.size(); ++row) {

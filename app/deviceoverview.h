@@ -10,6 +10,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
+class OpenRecord;
 class SystemFacts;
 
 // The program's own overview of the serial devices, where there is no Windows device manager:
@@ -19,18 +20,19 @@ class SystemFacts;
 class DeviceOverview : public QDialog {
     Q_OBJECT
   public:
-    // system must outlive the overview.
-    DeviceOverview(PortMap map, const SystemFacts& system, QWidget* parent = nullptr);
+    // system and opened must outlive the overview.
+    DeviceOverview(PortMap map, const SystemFacts& system, const OpenRecord& opened,
+                   QWidget* parent = nullptr);
 
-    // Looks at every device afresh.
+    // Looks at every device afresh, opening none.
     void refresh();
-    const QList<SurveyedDevice>& devices() const { return m_devices; }
 
   private:
     void showDetails();
 
     PortMap m_map;
     const SystemFacts& m_system;
+    const OpenRecord& m_opened;
     QList<SurveyedDevice> m_devices;
     QTableWidget* m_table;
     QPlainTextEdit* m_details;

@@ -2,6 +2,7 @@
 
 #include "app/clicklabel.h"
 #include "app/displaymenu.h"
+#include "app/enterclicks.h"
 #include "app/eventcombo.h"
 #include "app/formcontrols.h"
 #include "app/layout.h"
@@ -136,7 +137,9 @@ void Form1::buildControls() {
     };
     auto button = [&](QWidget* parent, const char* name, const QString& text, int left, int top,
                       int width, int height, int tabIndex) {
-        return place(new QPushButton(text, parent), name, left, top, width, height, tabIndex);
+        auto* b = place(new QPushButton(text, parent), name, left, top, width, height, tabIndex);
+        new EnterClicks(b);
+        return b;
     };
     auto frame = [&](const char* name, const QString& title, int left, int top, int width,
                      int height, int tabIndex) {

@@ -7,7 +7,6 @@
 #include "cli/options.h"
 #include "link/clock.h"
 #include "link/portmap.h"
-#include "link/portprobe.h"
 #include "link/qtcomport.h"
 #include "link/trafficlog.h"
 #include "texts/texts.h"
@@ -46,8 +45,6 @@ int main(int argc, char* argv[]) {
 
     const PortMap ports(options.ports, options.systemPorts);
     QtComPort port(ports, log.get());
-    // The port list's probing starts now, beside the building of the window.
-    port.probeAhead(PortProbe::numbers());
     QtMessageBoxes messages;
     SystemShell shell;
     SteadyClock clock;
@@ -71,7 +68,7 @@ int main(int argc, char* argv[]) {
                 Qt::QueuedConnection);
         });
     }
-    shell.setPortMap(ports);
+    shell.setPorts(ports, port.openRecord());
 
     // Messages of the first probing come before the window is shown.
     window.Form_Load();

@@ -4,6 +4,7 @@
 #include "app/shell.h"
 #include "link/qtcomport.h"
 #include "tests/support/link/fakes.h"
+#include "tests/support/link/openwatch.h"
 #include "tests/support/link/ptypair.h"
 
 #include <QFile>
@@ -37,6 +38,7 @@ struct Devices {
     QString file = dir.filePath("x");
     QString missing = dir.filePath("ttyUSB9");
     FakeSystemFacts facts;
+    OpenRecord opened; // as the port list's probing left it
 
     Devices() {
         QFile f(file);
@@ -47,6 +49,7 @@ struct Devices {
         facts.ports[canonical] = {"<b>FT232R</b> USB UART", "FTDI & Co", "A50285BI", 0x0403,
                                   0x6001};
         facts.byId[canonical] = "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+        opened.record(usb.slavePath(), QSerialPort::NoError);
     }
     QStringList paths() const { return {usb.slavePath(), file, missing, denied.slavePath()}; }
 };
@@ -57,7 +60,7 @@ class TestDeviceOverview : public QObject {
   private slots:
     void aRowForEachDeviceInThePortListsNumbering() {
         Devices d;
-        DeviceOverview overview(PortMap(d.paths(), false), d.facts);
+        DeviceOverview overview(PortMap(d.paths(), false), d.facts, d.opened);
         QCOMPARE(overview.windowTitle(), QString("Serielle Schnittstellen"));
         auto* table = overview.findChild<QTableWidget*>("devices");
         QCOMPARE(
@@ -101,14 +104,15 @@ class TestDeviceOverview : public QObject {
 
     void refreshingLooksAgain() {
         Devices d;
-        DeviceOverview overview(PortMap(d.paths(), false), d.facts);
+        DeviceOverview overview(PortMap(d.paths(), false), d.facts, d.opened);
         auto* table = overview.findChild<QTableWidget*>("devices");
         table->selectRow(1);
         QVERIFY(QFile::remove(d.file));
         d.facts.noPermission.clear(); // the user has logged in again in the dialout group
         QTest::mouseClick(overview.findChild<QPushButton*>("refresh"), Qt::LeftButton);
         QCOMPARE(row(table, 1).at(2), QString("nicht vorhanden"));
-        QCOMPARE(row(table, 3).at(2), QString("nutzbar"));
+        // Never opened by the program: the overview does not open it to find out.
+        QCOMPARE(row(table, 3).at(2), QString("noch nicht geprüft"));
         QCOMPARE(table->currentRow(), 1); // the same device stays chosen
         QVERIFY(overview.findChild<QPlainTextEdit*>("details")->toPlainText().contains(
             d.file + " ist nicht mehr vorhanden."));
@@ -142,14 +146,62 @@ class TestDeviceOverview : public QObject {
             facts.systemDevices << other.slavePath();
         else
             facts.ports[canonical] = {"Gadget", "", "", -1, -1};
-        DeviceOverview overview(PortMap({given.slavePath()}, systemDevices, {}), facts);
+        OpenRecord opened;
+        opened.record(given.slavePath(), QSerialPort::NoError);
+        DeviceOverview overview(PortMap({given.slavePath()}, systemDevices, {}), facts, opened);
         auto* table = overview.findChild<QTableWidget*>("devices");
         QCOMPARE(table->rowCount(), 2);
         QCOMPARE(row(table, 0).mid(0, 4),
                  (QStringList{"Com 1", given.slavePath(), "nutzbar", "aufgeführt"}));
         QCOMPARE(row(table, 1).mid(0, 4),
                  (QStringList{QString::fromUtf8("–"), ofAKnownKind ? other.slavePath() : canonical,
-                              "nutzbar", reason}));
+                              QString::fromUtf8("noch nicht geprüft"), reason}));
+        auto* details = overview.findChild<QPlainTextEdit*>("details");
+        table->selectRow(1);
+        QVERIFY(details->toPlainText().contains(
+            QString::fromUtf8("Abhilfe: in der Portliste „Liste aktualisieren“ wählen.")));
+    }
+
+    // Looking only looks: opening a device raises its modem lines, which may reset what hangs
+    // on it or disturb the program about to use it.
+    void theOverviewOpensNoDevice() {
+        Devices d;
+        Pty unprobed;
+        OpenWatch watch({d.usb.slavePath(), d.denied.slavePath(), unprobed.slavePath()});
+        QStringList paths = d.paths();
+        paths << unprobed.slavePath();
+        DeviceOverview overview(PortMap(paths, false), d.facts, d.opened);
+        QTest::mouseClick(overview.findChild<QPushButton*>("refresh"), Qt::LeftButton);
+        auto* table = overview.findChild<QTableWidget*>("devices");
+        QCOMPARE(row(table, 0).at(2), QString("nutzbar"));
+        QCOMPARE(row(table, 4).at(2), QString::fromUtf8("noch nicht geprüft"));
+        QCOMPARE(watch.opens(), QStringList());
+    }
+
+    // Enter clicks the focused button; on the table it clicks none.
+    void enterClicksTheFocusedButtonOnly() {
+        Devices d;
+        DeviceOverview overview(PortMap(d.paths(), false), d.facts, d.opened);
+        overview.show();
+        overview.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&overview));
+        auto* table = overview.findChild<QTableWidget*>("devices");
+        QVERIFY(QFile::remove(d.file));
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Return);
+        QVERIFY(overview.isVisible());
+        QCOMPARE(row(table, 1).at(2),
+                 QString("keine serielle Schnittstelle (eine gewöhnliche Datei)"));
+
+        for (const char* name : {"refresh", "close"}) {
+            auto* button = overview.findChild<QPushButton*>(name);
+            for (int i = 0; i < 10 && QApplication::focusWidget() != button; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), button);
+            QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        }
+        QCOMPARE(row(table, 1).at(2), QString("nicht vorhanden")); // refreshed
+        QVERIFY(!overview.isVisible());                            // and closed
     }
 
     void theDeviceManagerButtonShowsOneOverview() {
@@ -158,15 +210,17 @@ class TestDeviceOverview : public QObject {
         QWidget window;
         SystemShell shell(facts);
         shell.setOwner(&window);
-        shell.setPortMap(PortMap({pty.slavePath()}, false));
+        QtComPort holder(PortMap({pty.slavePath()}, false));
+        shell.setPorts(PortMap({pty.slavePath()}, false), holder.openRecord());
         shell.startDeviceManager();
         auto overviews = window.findChildren<DeviceOverview*>();
         QCOMPARE(overviews.size(), 1);
         QVERIFY(overviews[0]->isVisible());
         QVERIFY(overviews[0]->isWindow());
         overviews[0]->close();
+        QCOMPARE(row(overviews[0]->findChild<QTableWidget*>("devices"), 0).at(2),
+                 QString::fromUtf8("noch nicht geprüft"));
         // Again: the same window, shown afresh with what the devices are now.
-        QtComPort holder(PortMap({pty.slavePath()}, false));
         QCOMPARE(holder.open(), 0);
         shell.startDeviceManager();
         QCOMPARE(window.findChildren<DeviceOverview*>(), overviews);

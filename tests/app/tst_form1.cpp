@@ -5,8 +5,10 @@
 #include "app/layout.h"
 #include "app/qtmessageboxes.h"
 #include "app/receivedisplay.h"
-#include "tests/support/link/fakes.h"
+#include "link/qtcomport.h"
 #include "tests/support/app/windowrig.h"
+#include "tests/support/link/boxsimprocess.h"
+#include "tests/support/link/fakes.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -578,6 +580,80 @@ class TestForm1 : public QObject {
         QCOMPARE(rig.shell.requests[2], QString("device manager"));
         QTest::mouseClick(rig.get("Image1"), Qt::LeftButton); // a picture does nothing
         QCOMPARE(rig.shell.requests.size(), 3);
+    }
+
+    // Enter, as Space, clicks the focused button, and only that one, once.
+    void enterClicksTheFocusedButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        for (const char* button :
+             {"GeManager", "Verbinden", "Anf1", "Anf2", "Anf3", "ClearAnzeige", "Command1"}) {
+            QTest::addRow("%s, Return", button) << button << int(Qt::Key_Return);
+            QTest::addRow("%s, keypad Enter", button) << button << int(Qt::Key_Enter);
+        }
+    }
+    void enterClicksTheFocusedButton() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        BoxSimProcess sim({"--kind", "zelk"});
+        WindowRig<QtComPort> rig(PortMap({sim.path()}, false));
+        rig.form.Form_Load();
+        rig.form.show();
+        rig.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.form));
+        rig.choose("Com 1");
+        rig.get<QPushButton>("Verbinden")->click();
+        QCOMPARE(rig.form.state().BoxMode, QString("Zelk"));
+        rig.form.activateWindow(); // back from the list's popup
+        QVERIFY(QTest::qWaitForWindowActive(&rig.form));
+        rig.form.display().AppendReplyLine("davor");
+        const QString sentBefore = sim.received();
+
+        auto* target = rig.get<QPushButton>(button);
+        rig.get("Sendepuffer")->setFocus();
+        for (int i = 0; i < 20 && QApplication::focusWidget() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTest::qWait(300); // a second click would have sent its command by now
+
+        const QString sent = sim.received().mid(sentBefore.size());
+        const QMap<QString, QString> commands = {{"Anf1", "1011110000001<CR>"},
+                                                 {"Anf2", "1011110001001<CR>"},
+                                                 {"Anf3", "1051110179001<CR>"},
+                                                 {"Command1", "11110<CR>"}};
+        QCOMPARE(sent, commands.value(button));
+        QCOMPARE(rig.shell.requests,
+                 button == "GeManager" ? QStringList{"device manager"} : QStringList());
+        QCOMPARE(rig.port.isOpen(), button != "Verbinden");
+        QCOMPARE(rig.form.display().text().isEmpty(), button == "ClearAnzeige");
+        if (button.startsWith("Anf"))
+            QVERIFY(!rig.get<QLabel>("Beispiel" + button.right(1))->text().isEmpty());
+    }
+
+    // No button is a default: Enter elsewhere does what that control does, and clicks nothing.
+    void enterElsewhereClicksNoButton() {
+        BoxSimProcess sim({"--kind", "zelk"});
+        WindowRig<QtComPort> rig(PortMap({sim.path()}, false));
+        rig.form.Form_Load();
+        rig.form.show();
+        rig.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.form));
+        rig.choose("Com 1");
+        rig.get<QPushButton>("Verbinden")->click();
+        rig.form.activateWindow(); // back from the list's popup
+        QVERIFY(QTest::qWaitForWindowActive(&rig.form));
+        const QString sentBefore = sim.received();
+        for (const char* control : {"Fußtaster", "Kanal"}) {
+            QWidget* w = rig.get(control);
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Return);
+        }
+        QTest::qWait(300);
+        QCOMPARE(sim.received().mid(sentBefore.size()), QString());
+        QVERIFY(rig.port.isOpen());
+        QVERIFY(rig.shell.requests.isEmpty());
     }
 
     void closingClosesAnOpenPort() {
