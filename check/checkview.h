@@ -58,7 +58,7 @@ class CheckView final : public ConnectionView,
     QString text() const override { return sendLine; }
 
     void AppendToDisplay(const QString& text) override { unsolicited += text.size(); }
-    void TrimDisplay() override {}
+    void TrimAfterBatch() override {}
     void AppendReplyLine(const QString& text) override { lastReply = text; }
 };
 

@@ -67,7 +67,7 @@ void Exchange::MSComm1_OnComm() {
             m_display.AppendToDisplay(ch);
             if (!runStep([&] { return m_port.inBufferCount(count); })) return;
         } while (count != 0);
-        m_display.TrimDisplay();
+        m_display.TrimAfterBatch();
         return;
     }
     do {

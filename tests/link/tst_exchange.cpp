@@ -24,7 +24,7 @@ class RecordingDisplay : public ReceiveSink {
         text += t;
         calls << "A";
     }
-    void TrimDisplay() override {
+    void TrimAfterBatch() override {
         if (record) calls << "T";
     }
 };

@@ -131,7 +131,7 @@ class RecordingView : public ConnectionView,
     QString text() const override { return sendLine; }
 
     void AppendToDisplay(const QString& text) override { received += text; }
-    void TrimDisplay() override {}
+    void TrimAfterBatch() override {}
     void AppendReplyLine(const QString& text) override {
         replies << text;
         record("reply " + text);
