@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     struct Kind {
         const char* name;
         QStringList sim;
-        double waitsMs; // the specified waits a box of this kind makes the check sit out
+        double waitsMs; // the waits a box of this kind makes the check sit out
         int answered;   // exchanges that end with a reply: identification, format test, examples
     };
     // A box with CR and a Zelk box do not answer "I" without its CR: the identification waits
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         const Figures f =
             measure({"--port", sim.path(), "--no-system-ports", "--com", "1", "--json"});
         if (held >= 0) ::close(held);
-        std::printf("  %-17s %7.1f ms: the specified waits %3.0f ms, beyond them %4.1f ms, of "
+        std::printf("  %-17s %7.1f ms: the waits it must make %3.0f ms, beyond them %4.1f ms, of "
                     "which %3.1f ms on the processor%s\n",
                     kind.name, f.ms, kind.waitsMs, f.ms - kind.waitsMs, f.cpuMs,
                     f.passed ? "" : " (NOT every run passed)");
