@@ -35,8 +35,7 @@ class CheckView final : public ConnectionView,
     QString status;
     std::array<QString, 3> results;
     bool composerShown = false;
-    QString lastReply;      // the last line the composer or the send line appended
-    qint64 unsolicited = 0; // characters the box sent while no command waited
+    QString lastReply; // the last line the composer or the send line appended
 
     void setStatus(const QString& text) override { status = text; }
     void setStatusColour(StatusColour) override {}
@@ -57,7 +56,8 @@ class CheckView final : public ConnectionView,
 
     QString text() const override { return sendLine; }
 
-    void AppendToDisplay(const QString& text) override { unsolicited += text.size(); }
+    // What the box sends while no command waits is no part of a check.
+    void AppendToDisplay(const QString&) override {}
     void TrimAfterBatch() override {}
     void AppendReplyLine(const QString& text) override { lastReply = text; }
 };
