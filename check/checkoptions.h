@@ -33,7 +33,8 @@ struct CheckOptions {
     // The arguments as the system hands them over, program name first.
     static CheckOptions parse(const QByteArrayList& arguments);
 
-    // What to print when the traffic log cannot be opened, before leaving with exit code 2.
+    // What to print when the traffic log cannot be opened or its first line not written, before
+    // leaving with exit code 2.
     static QString logOpenFailed(const QString& path, const QString& reason);
     // What to print when writing to the traffic log fails; the log stops there.
     static QString logWriteFailed(const QString& path, const QString& reason);

@@ -167,7 +167,7 @@ QString CommandLine::logPath() const {
 }
 
 QString CommandLine::logOpenFailed(const QString& path, const QString& reason) const {
-    return QStringLiteral("%1: --log \"%2\": the file cannot be opened for appending: %3\n")
+    return QStringLiteral("%1: --log \"%2\": nothing can be logged there: %3\n")
         .arg(m_program, visibleBytes(QFile::encodeName(path)), reason);
 }
 

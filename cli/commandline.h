@@ -40,7 +40,8 @@ class CommandLine {
     bool systemPorts() const;
     QString logPath() const;
 
-    // What to print when the traffic log cannot be opened, before leaving with exit code 2.
+    // What to print when the traffic log cannot be opened or its first line not written, before
+    // leaving with exit code 2.
     QString logOpenFailed(const QString& path, const QString& reason) const;
     // What to print when writing to the traffic log fails; the log stops there.
     QString logWriteFailed(const QString& path, const QString& reason) const;

@@ -1,75 +1,23 @@
 // Saving a file whole or not at all, on a real full file system: a small tmpfs that the test
-// mounts (as root, or else in a user namespace of its own), filled up before each save.
+// mounts, filled up before each save.
 #include "app/filesave.h"
 #include "tests/support/link/ptypair.h"
+#include "tests/support/link/smalldisk.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-// Set when the test runs again inside a user namespace of its own, where it may mount.
-constexpr char kInNamespace[] = "BOXTEST_IN_NAMESPACE";
-
 QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot be read)");
 }
-
-// A file system of a few dozen KiB and a few names, mounted for the test's lifetime.
-class SmallDisk {
-  public:
-    SmallDisk() {
-        const QByteArray at = QFile::encodeName(m_dir.path());
-        m_mounted = ::mount("tmpfs", at.constData(), "tmpfs", 0, "size=64k,nr_inodes=16") == 0;
-        if (m_mounted) m_ballast.setFileName(filePath("ballast"));
-        if (m_mounted && !m_ballast.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            qFatal("no ballast");
-    }
-    ~SmallDisk() {
-        m_ballast.close();
-        if (m_mounted) ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    QString filePath(const QString& name) const { return m_dir.filePath(name); }
-    // Takes every free block.
-    void fillBlocks() {
-        const QByteArray block(1024, 'b');
-        while (m_ballast.write(block) == block.size()) {
-        }
-    }
-    // Takes every free name: no new file can be made here.
-    void fillNames() {
-        for (int i = 0;; ++i) {
-            const int fd =
-                ::open(QFile::encodeName(filePath(QString("fill-%1").arg(i))).constData(),
-                       O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-            if (fd < 0) return;
-            ::close(fd);
-        }
-    }
-    // The names in the folder, hidden ones too, but for the fillers.
-    QStringList names() const {
-        QStringList out;
-        for (const QString& name :
-             QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
-            if (name != "ballast" && !name.startsWith("fill-")) out << name;
-        return out;
-    }
-
-  private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-    QFile m_ballast;
-};
 
 const QByteArray kOriginal = "ORIGINAL CONTENT\n";
 const QByteArray kLarge(48 * 1024, 'x'); // more than the small disk has left
@@ -162,24 +110,8 @@ class TestFileSave : public QObject {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    // Mounting needs root; elsewhere the test runs again in a user namespace of its own, where
-    // it is root to itself, where the system allows that.
-    if (::geteuid() != 0 && !qEnvironmentVariableIsSet(kInNamespace)) {
-        const QString unshare = QStandardPaths::findExecutable("unshare");
-        const QStringList inNamespace = {"--user", "--map-root-user", "--mount"};
-        if (!unshare.isEmpty() &&
-            QProcess::execute(unshare, inNamespace + QStringList{"true"}) == 0) {
-            QStringList arguments = inNamespace;
-            for (int i = 0; i < argc; ++i)
-                arguments << QString::fromLocal8Bit(argv[i]);
-            qputenv(kInNamespace, "1");
-            QProcess again;
-            again.setProcessChannelMode(QProcess::ForwardedChannels);
-            again.start(unshare, arguments);
-            if (!again.waitForFinished(-1) || again.exitStatus() != QProcess::NormalExit) return 1;
-            return again.exitCode();
-        }
-    }
+    if (const int exitCode = SmallDisk::runAsRootToItself(argc, argv); exitCode >= 0)
+        return exitCode;
     TestFileSave test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -5,13 +5,17 @@
 #include "app/layout.h"
 #include "app/qtmessageboxes.h"
 #include "app/receivedisplay.h"
+#include "app/terminationsignals.h"
 #include "link/qtcomport.h"
+#include "link/trafficlog.h"
 #include "tests/support/app/windowrig.h"
 #include "tests/support/link/boxsimprocess.h"
 #include "tests/support/link/fakes.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,11 +23,13 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest/qtestspontaneevent.h>
 #include <algorithm>
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -654,6 +660,45 @@ class TestForm1 : public QObject {
         QCOMPARE(sim.received().mid(sentBefore.size()), QString());
         QVERIFY(rig.port.isOpen());
         QVERIFY(rig.shell.requests.isEmpty());
+    }
+
+    // A termination signal while a command waits for its reply: the wait ends, the port is
+    // closed with its lock file, and the log tells it, as when the window is closed.
+    void terminationClosesAsTheWindowDoes() {
+        QTemporaryDir dir;
+        TrafficLog log(dir.filePath("traffic.log"));
+        QVERIFY(log.open());
+        BoxSimProcess sim({"--kind", "mitcr"});
+        WindowRig<QtComPort> rig(PortMap({sim.path()}, false), &log);
+        TerminationSignals termination;
+        closeOnTermination(termination, rig.form);
+        rig.form.Form_Load();
+        rig.form.show();
+        rig.choose("Com 1");
+        rig.get<QPushButton>("Verbinden")->click();
+        QVERIFY(rig.port.isOpen());
+        const QString device = QFileInfo(sim.path()).canonicalFilePath();
+        const QStringList locks = SystemFacts::lockFilePaths(device);
+        const auto locked = [&] {
+            return std::any_of(locks.cbegin(), locks.cend(),
+                               [](const QString& f) { return QFile::exists(f); });
+        };
+        QVERIFY(locked());
+
+        QElapsedTimer took;
+        took.start();
+        QTimer::singleShot(100, [] { ::raise(SIGTERM); });
+        auto* send = rig.get<QLineEdit>("Sendepuffer");
+        send->setText("unknown");
+        QTest::keyClick(send, Qt::Key_Return); // no answer: waits up to 3 s
+        QVERIFY(took.elapsed() < 1500);
+        QVERIFY(!rig.form.isVisible());
+        QVERIFY(!rig.port.isOpen());
+        QVERIFY(!locked());
+        QVERIFY(rig.messages.shown.isEmpty());
+        QFile file(dir.filePath("traffic.log"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().trimmed().endsWith("-- Com 1 geschlossen"));
     }
 
     void closingClosesAnOpenPort() {

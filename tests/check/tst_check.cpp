@@ -429,7 +429,7 @@ class TestCheck : public QObject {
         const ProgramRun refused = check({sim.path()}, {"--com", "1", "--log", dir.path()});
         QCOMPARE(refused.exitCode, 2);
         QVERIFY2(refused.err.startsWith("boxtest-check: --log \"" + dir.path() +
-                                        "\": the file cannot be opened for appending: "),
+                                        "\": nothing can be logged there: "),
                  qPrintable(refused.err));
     }
 };
