@@ -4,17 +4,14 @@
 #include "app/displaymenu.h"
 #include "app/enterclicks.h"
 #include "app/eventcombo.h"
+#include "app/formcontrols.h"
 #include "app/layout.h"
 #include "app/portchoice.h"
 #include "app/receivedisplay.h"
 #include "app/recording.h"
 #include "app/shell.h"
-#include "box/connector.h"
-#include "box/identify.h"
+#include "box/boxlogic.h"
 #include "boxtest/version.h"
-#include "commands/composer.h"
-#include "commands/examples.h"
-#include "commands/sendline.h"
 #include "link/comport.h"
 #include "link/exchange.h"
 #include "texts/texts.h"
@@ -79,28 +76,25 @@ Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_servi
     m_displayMenu =
         std::make_unique<DisplayMenu>(this, Anzeige, ClearAnzeige, *m_display, m_messages,
                                       m_services.clipboard, m_services.fileDialogs, *m_recording);
-    m_exchange = std::make_unique<Exchange>(m_services.port, m_state, *m_display, m_messages,
-                                            m_services.clock);
     m_portChoice = std::make_unique<PortChoice>(m_services.port, m_messages, ComAus, Verbinden);
-    m_identify = std::make_unique<Identify>(m_state, *m_exchange, Status1);
-    m_examples = std::make_unique<Examples>(m_state, *m_exchange, std::array{Anf1, Anf2, Anf3},
-                                            std::array{Beispiel1, Beispiel2, Beispiel3}, Frame5);
-    m_connector = std::make_unique<Connector>(m_state, m_services.port, *m_exchange, m_messages,
-                                              *m_portChoice, *m_identify, *m_examples,
-                                              ConnectControls{Verbinden,
-                                                              Status1,
-                                                              ComAus,
-                                                              Frame1,
-                                                              Frame2,
-                                                              Frame4,
-                                                              Frame5,
-                                                              {Anf1, Anf2, Anf3},
-                                                              {Beispiel1, Beispiel2, Beispiel3},
-                                                              ClearAnzeige,
-                                                              Label5});
-    m_composer = std::make_unique<Composer>(m_state, *m_exchange, *m_display, Kanal, FNum,
-                                            Fusstaster, Anzahl);
-    m_sendLine = std::make_unique<SendLine>(m_state, *m_exchange, *m_display, Sendepuffer);
+    m_connectionControls = std::make_unique<ConnectionControls>(
+        ConnectionControls::Controls{Verbinden,
+                                     Status1,
+                                     ComAus,
+                                     Frame1,
+                                     Frame2,
+                                     Frame4,
+                                     Frame5,
+                                     {Anf1, Anf2, Anf3},
+                                     {Beispiel1, Beispiel2, Beispiel3},
+                                     ClearAnzeige,
+                                     Label5});
+    m_composerControls = std::make_unique<ComposerControls>(Kanal, FNum, Anzahl, Fusstaster);
+    m_sendLineControl = std::make_unique<SendLineControl>(Sendepuffer);
+    m_box = std::make_unique<BoxLogic>(
+        m_state, BoxServices{m_services.port, m_messages, m_services.clock},
+        BoxViews{*m_connectionControls, *m_connectionControls, *m_composerControls,
+                 *m_sendLineControl, *m_portChoice, *m_display, *m_display});
     wireEvents();
 }
 
@@ -196,7 +190,7 @@ void Form1::buildControls() {
               QStringLiteral("Bitte wählen Sie erst die RS232-Schnittstelle, an welcher die Box "
                              "angeschlossen ist:"),
               120, 240, 5415, 1215, 25, true);
-    setColours(Status1, QColor(Connector::kUnconnected), Qt::black);
+    setColours(Status1, ConnectionControls::colour(StatusColour::Unconnected), Qt::black);
     Status1->setFont(namedFont(kSansSerif, 9.75));
     Label4 =
         label(Frame3, "Label4", QStringLiteral("Schnittstelle wählen"), 5880, 240, 1575, 255, 24);
@@ -275,22 +269,21 @@ void Form1::wireEvents() {
     connect(ComAus, &EventCombo::Click, m_portChoice.get(), &PortChoice::ComAus_Click);
     connect(ComAus, &EventCombo::Change, m_portChoice.get(), &PortChoice::ComAus_Change);
     connect(ComAus, &EventCombo::popupShowing, m_portChoice.get(), &PortChoice::describePorts);
-    connect(Verbinden, &QPushButton::clicked, m_connector.get(), &Connector::Verbinden_Click);
-    connect(Anf1, &QPushButton::clicked, this, [this] { m_examples->Anf_Click(0); });
-    connect(Anf2, &QPushButton::clicked, this, [this] { m_examples->Anf_Click(1); });
-    connect(Anf3, &QPushButton::clicked, this, [this] { m_examples->Anf_Click(2); });
+    connect(Verbinden, &QPushButton::clicked, &m_box->connector(), &Connector::Verbinden_Click);
+    connect(Anf1, &QPushButton::clicked, this, [this] { m_box->examples().Anf_Click(0); });
+    connect(Anf2, &QPushButton::clicked, this, [this] { m_box->examples().Anf_Click(1); });
+    connect(Anf3, &QPushButton::clicked, this, [this] { m_box->examples().Anf_Click(2); });
     connect(ClearAnzeige, &QPushButton::clicked, m_display.get(),
             &ReceiveDisplay::ClearAnzeige_Click);
-    connect(Command1, &QPushButton::clicked, m_composer.get(), &Composer::Command1_Click);
-    connect(Kanal, &EventCombo::Change, m_composer.get(), &Composer::Kanal_Change);
-    connect(FNum, &EventCombo::Change, m_composer.get(), &Composer::FNum_Change);
-    connect(Anzahl, &EventCombo::Change, m_composer.get(), &Composer::Anzahl_Change);
-    connect(&m_services.port, &ComPort::onComm, m_exchange.get(), &Exchange::MSComm1_OnComm);
+    Composer* composer = &m_box->composer();
+    connect(Command1, &QPushButton::clicked, composer, &Composer::Command1_Click);
+    connect(Kanal, &EventCombo::Change, composer, &Composer::Kanal_Change);
+    connect(FNum, &EventCombo::Change, composer, &Composer::FNum_Change);
+    connect(Anzahl, &EventCombo::Change, composer, &Composer::Anzahl_Change);
     connect(Label3, &ClickLabel::clicked, this,
             [this] { m_services.shell.openAddress(kHomePage); });
     connect(GeManager, &QPushButton::clicked, this,
             [this] { m_services.shell.startDeviceManager(); });
-    m_exchange->setRecoveryFailedHandler([this] { m_connector->portLost(); });
     Sendepuffer->installEventFilter(this);
 }
 
@@ -299,7 +292,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         const QString text = static_cast<QKeyEvent*>(event)->text();
         if (!text.isEmpty()) {
             int16_t KeyAscii = static_cast<int16_t>(text.at(0).unicode());
-            m_sendLine->Sendepuffer_KeyPress(KeyAscii);
+            m_box->sendLine().Sendepuffer_KeyPress(KeyAscii);
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -307,7 +300,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1::Form_Load() {
     setOuterSize(9165, 7575);
-    Connector::setStatusBackground(Status1, Connector::kUnconnected);
+    m_connectionControls->setStatusColour(StatusColour::Unconnected);
     m_portChoice->FillPortList();
     m_state.Idle = true;
     m_state.ChangeEnabled = true;
@@ -390,7 +383,7 @@ void Form1::changeEvent(QEvent* event) {
 
 void Form1::closeEvent(QCloseEvent* event) {
     // A handler may still be waiting for the box: let it end at once and quietly.
-    m_exchange->shutDown();
+    m_box->exchange().shutDown();
     m_messages.close();
     Form_Unload();
     event->accept();

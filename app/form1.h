@@ -6,18 +6,16 @@
 #include <QWidget>
 #include <memory>
 
+class BoxLogic;
 class Clipboard;
 class Clock;
 class ClickLabel;
 class ComPort;
-class Composer;
-class Connector;
+class ComposerControls;
+class ConnectionControls;
 class DisplayMenu;
 class EventCombo;
-class Examples;
-class Exchange;
 class FileDialogs;
-class Identify;
 class MessageBoxes;
 class PortChoice;
 class QCheckBox;
@@ -27,7 +25,7 @@ class QLineEdit;
 class QPushButton;
 class ReceiveDisplay;
 class Recording;
-class SendLine;
+class SendLineControl;
 class Shell;
 
 // The services the window uses from outside: the serial port, message boxes, the shell, the
@@ -123,15 +121,15 @@ class Form1 : public QWidget {
     QLabel* Anzeige;
     QPushButton* ClearAnzeige;
 
+    // the controls as the parts of the program behind them see them
+    std::unique_ptr<ConnectionControls> m_connectionControls;
+    std::unique_ptr<ComposerControls> m_composerControls;
+    std::unique_ptr<SendLineControl> m_sendLineControl;
+
     // the parts of the program behind the controls
     std::unique_ptr<ReceiveDisplay> m_display;
     std::unique_ptr<Recording> m_recording;
     std::unique_ptr<DisplayMenu> m_displayMenu;
-    std::unique_ptr<Exchange> m_exchange;
     std::unique_ptr<PortChoice> m_portChoice;
-    std::unique_ptr<Identify> m_identify;
-    std::unique_ptr<Examples> m_examples;
-    std::unique_ptr<Connector> m_connector;
-    std::unique_ptr<Composer> m_composer;
-    std::unique_ptr<SendLine> m_sendLine;
+    std::unique_ptr<BoxLogic> m_box;
 };

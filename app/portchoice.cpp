@@ -4,7 +4,7 @@
 #include "link/comport.h"
 #include "link/makecomnum.h"
 #include "link/messageboxes.h"
-#include "link/portprobe.h"
+#include "link/portlisting.h"
 #include "texts/texts.h"
 
 #include <QComboBox>
@@ -29,27 +29,26 @@ void PortChoice::FillPortList() {
     m_ComAus->clear();
     m_ComAus->addItem(texts::refreshEntry());
     m_ComAus->addItem(texts::searchEntry());
-    QStringList leftOut;
-    for (const ProbedPort& p : PortProbe(m_port).probe()) {
-        if (p.error == 0 || p.error == ComPort::PortInUse) {
-            const QString held = p.error == ComPort::PortInUse ? p.reason : QString();
-            const int row = m_ComAus->count();
-            m_ComAus->addItem(texts::portEntry(p.number));
-            m_ComAus->setItemData(row, p.number, kPortRole);
-            m_ComAus->setItemData(row, p.device, kDeviceRole);
-            m_ComAus->setItemData(row, held, kHeldRole);
-            m_ComAus->setItemData(row, plainToolTip(texts::portToolTip(p.device, QString(), held)),
-                                  Qt::ToolTipRole);
-            m_described = false;
-        } else if (PortProbe::toldInMessage(p.error)) {
-            m_messages.show(texts::probeFailed(p.number, p.error).withDetail(p.detail));
-        } else if (p.error == ComPort::CannotOpen) { // there, but of no use: say why
-            leftOut << texts::leftOut(p.device, p.reason.isEmpty() ? texts::failureNumber(p.error)
-                                                                   : p.reason);
-        }
+    const PortListing listing = PortListing::probe(m_port, m_messages);
+    for (const ListedPort& p : listing.listed) {
+        const int row = m_ComAus->count();
+        m_ComAus->addItem(texts::portEntry(p.number));
+        m_ComAus->setItemData(row, p.number, kPortRole);
+        m_ComAus->setItemData(row, p.device, kDeviceRole);
+        m_ComAus->setItemData(row, p.held, kHeldRole);
+        m_ComAus->setItemData(row, plainToolTip(texts::portToolTip(p.device, QString(), p.held)),
+                              Qt::ToolTipRole);
+        m_described = false;
     }
     m_ComAus->setCurrentIndex(-1);
-    m_ComAus->setToolTip(plainToolTip(texts::leftOutToolTip(leftOut)));
+    m_ComAus->setToolTip(plainToolTip(texts::leftOutToolTip(listing.leftOut)));
+}
+
+QStringList PortChoice::portEntries() const {
+    QStringList entries;
+    for (int i = 2; i < m_ComAus->count(); ++i)
+        entries << m_ComAus->itemText(i);
+    return entries;
 }
 
 void PortChoice::describePorts() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "box/portlistrefresh.h"
+#include "box/portlist.h"
 
 #include <QObject>
 
@@ -11,13 +11,14 @@ class QPushButton;
 
 // The port choice: probes the ports into the list of ComAus and keeps the caption and
 // enabled state of Verbinden in step with what is chosen or typed there.
-class PortChoice : public QObject, public PortListRefresh {
+class PortChoice : public QObject, public PortList {
     Q_OBJECT
   public:
     PortChoice(ComPort& port, MessageBoxes& messages, QComboBox* ComAus, QPushButton* Verbinden,
                QObject* parent = nullptr);
 
     void FillPortList() override;
+    QStringList portEntries() const override;
     void ComAus_Click();
     void ComAus_Change();
     // Adds what the system says of each listed device to its tooltip. That is slow to ask

@@ -1,6 +1,6 @@
 #include "recording.h"
 
-#include "app/options.h"
+#include "cli/options.h"
 #include "link/comport.h"
 #include "link/messageboxes.h"
 #include "link/trafficlog.h"

@@ -5,10 +5,10 @@
 #include "app/receivedisplay.h"
 #include "link/exchange.h"
 #include "link/qtcomport.h"
-#include "tests/support/boxsimprocess.h"
-#include "tests/support/fakes.h"
-#include "tests/support/ptypair.h"
-#include "tests/support/windowrig.h"
+#include "tests/support/app/windowrig.h"
+#include "tests/support/link/boxsimprocess.h"
+#include "tests/support/link/fakes.h"
+#include "tests/support/link/ptypair.h"
 
 #include <QApplication>
 #include <QComboBox>

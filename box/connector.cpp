@@ -1,7 +1,9 @@
 #include "connector.h"
 
+#include "box/connectionview.h"
 #include "box/identify.h"
-#include "box/portlistrefresh.h"
+#include "box/portlist.h"
+#include "commands/examplepanel.h"
 #include "commands/examples.h"
 #include "link/comport.h"
 #include "link/exchange.h"
@@ -10,22 +12,11 @@
 #include "link/messageboxes.h"
 #include "texts/texts.h"
 
-#include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
-
 Connector::Connector(FormState& state, ComPort& port, Exchange& exchange, MessageBoxes& messages,
-                     PortListRefresh& ports, Identify& identify, Examples& examples,
-                     ConnectControls controls, QObject* parent)
+                     PortList& ports, Identify& identify, Examples& examples, ConnectionView& view,
+                     ExamplePanel& panel, QObject* parent)
     : QObject(parent), m_state(state), m_port(port), m_exchange(exchange), m_messages(messages),
-      m_ports(ports), m_identify(identify), m_examples(examples), m_c(controls) {}
-
-void Connector::setStatusBackground(QLabel* Status1, QRgb colour) {
-    QPalette palette = Status1->palette();
-    palette.setColor(QPalette::Window, QColor(colour));
-    Status1->setPalette(palette);
-    Status1->setAutoFillBackground(true);
-}
+      m_ports(ports), m_identify(identify), m_examples(examples), m_view(view), m_panel(panel) {}
 
 void Connector::Verbinden_Click() {
     // Waits inside an attempt let events run: a second click must not start a second attempt.
@@ -47,48 +38,40 @@ void Connector::portLost() {
 }
 
 void Connector::showUnconnected() {
-    if (m_c.ComAus->currentText().isEmpty()) m_c.Verbinden->setEnabled(false);
-    m_c.Verbinden->setText(texts::reconnectCaption());
-    setStatusBackground(m_c.Status1, kUnconnected);
-    m_c.Status1->setText(texts::disconnectedStatus());
-    m_c.ComAus->setEnabled(true);
-    for (QPushButton* button : m_c.Anf)
-        button->setEnabled(false);
-    for (QLabel* label : m_c.Beispiel)
-        label->setText(QString());
-    setCommandFramesEnabled(false);
-    m_c.Frame5->setVisible(false);
-}
-
-void Connector::setCommandFramesEnabled(bool enabled) {
-    const std::array<QWidget*, 5> frames = {m_c.Frame1, m_c.Frame2, m_c.ClearAnzeige, m_c.Frame4,
-                                            m_c.Label5};
-    for (QWidget* w : frames)
-        w->setEnabled(enabled);
+    if (m_view.chosenPort().isEmpty()) m_view.setConnectEnabled(false);
+    m_view.setConnectCaption(texts::reconnectCaption());
+    m_view.setStatusColour(StatusColour::Unconnected);
+    m_view.setStatus(texts::disconnectedStatus());
+    m_view.setPortChoiceEnabled(true);
+    m_panel.setButtonsEnabled(false);
+    for (int i = 0; i < 3; ++i)
+        m_panel.setResult(i, QString());
+    m_view.setCommandFramesEnabled(false);
+    m_panel.setComposerShown(false);
 }
 
 void Connector::connectBox() {
-    m_c.Verbinden->setEnabled(false);
-    m_c.Status1->setText(texts::searching());
-    const int16_t chosen = MakeComNum(m_c.ComAus->currentText());
+    m_view.setConnectEnabled(false);
+    m_view.setStatus(texts::searching());
+    const int16_t chosen = MakeComNum(m_view.chosenPort());
     m_state.BoxMode = BoxModes::None;
     m_exchange.clearPortLost();
     // The list stays put while an attempt walks it.
-    m_c.ComAus->setEnabled(false);
+    m_view.setPortChoiceEnabled(false);
     const int16_t port = chosen > 0 ? tryOnePort(chosen) : search();
 
-    m_c.Verbinden->setEnabled(true);
+    m_view.setConnectEnabled(true);
     if (m_port.isOpen()) {
-        m_c.Verbinden->setText(texts::disconnectCaption());
-        setStatusBackground(m_c.Status1, kConnected);
-        m_c.Status1->setText(texts::connectedStatus(m_state.BoxIdent, port, m_state.BoxFormat));
+        m_view.setConnectCaption(texts::disconnectCaption());
+        m_view.setStatusColour(StatusColour::Connected);
+        m_view.setStatus(texts::connectedStatus(m_state.BoxIdent, port, m_state.BoxFormat));
         m_examples.SetupExamples();
-        setCommandFramesEnabled(true);
+        m_view.setCommandFramesEnabled(true);
         return;
     }
-    m_c.ComAus->setEnabled(true);
-    if (m_c.ComAus->currentText().isEmpty()) m_c.Verbinden->setEnabled(false);
-    m_c.Status1->setText(texts::attemptFailed());
+    m_view.setPortChoiceEnabled(true);
+    if (m_view.chosenPort().isEmpty()) m_view.setConnectEnabled(false);
+    m_view.setStatus(texts::attemptFailed());
 }
 
 int Connector::openPort(int16_t port) {
@@ -132,9 +115,7 @@ int16_t Connector::tryOnePort(int16_t port) {
 
 int16_t Connector::search() {
     m_ports.FillPortList();
-    QStringList entries;
-    for (int i = 2; i < m_c.ComAus->count(); ++i)
-        entries << m_c.ComAus->itemText(i);
+    const QStringList entries = m_ports.portEntries();
 
     int16_t port = 0;
     int error = 0;

@@ -1,53 +1,30 @@
 #pragma once
 
 #include <QObject>
-#include <QRgb>
-#include <array>
+#include <cstdint>
 
 class ComPort;
+class ConnectionView;
+class ExamplePanel;
 class Examples;
 class Exchange;
 class Identify;
 class MessageBoxes;
-class PortListRefresh;
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QWidget;
+class PortList;
 struct FormState;
-
-// The controls that connecting and disconnecting change.
-struct ConnectControls {
-    QPushButton* Verbinden;
-    QLabel* Status1;
-    QComboBox* ComAus;
-    QWidget* Frame1;
-    QWidget* Frame2;
-    QWidget* Frame4;
-    QWidget* Frame5;
-    std::array<QPushButton*, 3> Anf;
-    std::array<QLabel*, 3> Beispiel;
-    QPushButton* ClearAnzeige;
-    QLabel* Label5;
-};
 
 // The button Verbinden: connects to the chosen port or searches all ports for a box, and
 // disconnects again.
 class Connector : public QObject {
     Q_OBJECT
   public:
-    static constexpr QRgb kUnconnected = 0xFFFF80; // light yellow
-    static constexpr QRgb kConnected = 0x80FF00;   // light green
-
     Connector(FormState& state, ComPort& port, Exchange& exchange, MessageBoxes& messages,
-              PortListRefresh& ports, Identify& identify, Examples& examples,
-              ConnectControls controls, QObject* parent = nullptr);
+              PortList& ports, Identify& identify, Examples& examples, ConnectionView& view,
+              ExamplePanel& panel, QObject* parent = nullptr);
 
     void Verbinden_Click();
     // The port was lost under a connection: show the window unconnected, as after disconnecting.
     void portLost();
-
-    static void setStatusBackground(QLabel* Status1, QRgb colour);
 
   private:
     void connectBox();
@@ -60,16 +37,15 @@ class Connector : public QObject {
     // Returns the port tried last: the box's port when one was found.
     int16_t search();
     void showUnconnected();
-    // The example, receive and send frames with the controls enabled along with them.
-    void setCommandFramesEnabled(bool enabled);
 
     FormState& m_state;
     ComPort& m_port;
     Exchange& m_exchange;
     MessageBoxes& m_messages;
-    PortListRefresh& m_ports;
+    PortList& m_ports;
     Identify& m_identify;
     Examples& m_examples;
-    ConnectControls m_c;
+    ConnectionView& m_view;
+    ExamplePanel& m_panel;
     bool m_attempting = false;
 };

@@ -1,10 +1,9 @@
 #include "identify.h"
 
+#include "box/statusline.h"
 #include "link/exchange.h"
 #include "texts/chars.h"
 #include "texts/texts.h"
-
-#include <QLabel>
 
 namespace {
 constexpr float kIdentifyWait = 0.25f;
@@ -13,8 +12,8 @@ constexpr float kFormatWait = 3.0f;
 constexpr int kShortFormatLength = 14;
 } // namespace
 
-Identify::Identify(FormState& state, Exchange& exchange, QLabel* Status1)
-    : m_state(state), m_exchange(exchange), m_Status1(Status1) {}
+Identify::Identify(FormState& state, Exchange& exchange, StatusLine& status)
+    : m_state(state), m_exchange(exchange), m_status(status) {}
 
 void Identify::IdentifyBox() {
     m_exchange.Wait4Com(QStringLiteral("I"), kIdentifyWait);
@@ -39,7 +38,7 @@ void Identify::IdentifyBox() {
 }
 
 void Identify::TestFormat() {
-    m_Status1->setText(texts::testingFormat());
+    m_status.setStatus(texts::testingFormat());
     if (m_state.BoxMode == BoxModes::WithoutCr)
         m_exchange.Wait4Com(QStringLiteral("1"), kFormatWait);
     if (m_state.BoxMode == BoxModes::WithCr) m_exchange.Wait4Com("1" + QString(CR), kFormatWait);

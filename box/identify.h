@@ -1,14 +1,14 @@
 #pragma once
 
 class Exchange;
-class QLabel;
+class StatusLine;
 struct FormState;
 
 // Finds out what answers on an open port: whether a box is there, how it wants its commands
 // ended, and which data format it sends.
 class Identify {
   public:
-    Identify(FormState& state, Exchange& exchange, QLabel* Status1);
+    Identify(FormState& state, Exchange& exchange, StatusLine& status);
 
     void IdentifyBox();
     void TestFormat();
@@ -16,5 +16,5 @@ class Identify {
   private:
     FormState& m_state;
     Exchange& m_exchange;
-    QLabel* m_Status1;
+    StatusLine& m_status;
 };

@@ -10,8 +10,11 @@ set(CPACK_PACKAGE_DESCRIPTION
     "box and its data format, sends prepared and composed commands and shows the\n"
     "decoded replies and everything else the box sends. Its window speaks German.\n"
     "\n"
-    "The package also holds boxtest-sim, which plays such a box on a\n"
-    "pseudo-terminal, for demonstrations and training without a box.")
+    "The package also holds boxtest-check, which runs the same connection,\n"
+    "identification and commands without a window, for test benches and scripts\n"
+    "(a report as text or JSON, and an exit status), and boxtest-sim, which plays\n"
+    "such a box on a pseudo-terminal, for demonstrations and training without a\n"
+    "box.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

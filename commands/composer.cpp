@@ -5,14 +5,12 @@
 #include "link/numbertext.h"
 #include "texts/chars.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
+#include <QLocale>
+#include <cstdlib>
 
-Composer::Composer(FormState& state, Exchange& exchange, ReplyLines& replies, QComboBox* Kanal,
-                   QComboBox* FNum, QCheckBox* Fusstaster, QComboBox* Anzahl, QObject* parent)
-    : QObject(parent), m_state(state), m_exchange(exchange), m_replies(replies), m_Kanal(Kanal),
-      m_FNum(FNum), m_Fusstaster(Fusstaster), m_Anzahl(Anzahl) {}
+Composer::Composer(FormState& state, Exchange& exchange, ReplyLines& replies,
+                   ComposerFields& fields, QObject* parent)
+    : QObject(parent), m_state(state), m_exchange(exchange), m_replies(replies), m_fields(fields) {}
 
 QString Composer::field(const QString& text, int width) {
     if (text.isEmpty()) return {};
@@ -22,9 +20,9 @@ QString Composer::field(const QString& text, int width) {
 }
 
 QString Composer::command() const {
-    return "1" + field(m_Kanal->currentText(), 2) + "111" +
-           (m_Fusstaster->isChecked() ? "1" : "0") + field(m_FNum->currentText(), 3) +
-           field(m_Anzahl->currentText(), 3);
+    return "1" + field(m_fields.text(ComposerFields::Kanal), 2) + "111" +
+           (m_fields.footSwitch() ? "1" : "0") + field(m_fields.text(ComposerFields::FNum), 3) +
+           field(m_fields.text(ComposerFields::Anzahl), 3);
 }
 
 void Composer::Command1_Click() {
@@ -38,20 +36,19 @@ QString Composer::normalise(const QString& text, int width, const QLocale& local
     return value ? QString::number(*value) : QString();
 }
 
-void Composer::change(QComboBox* box, int width) {
+void Composer::change(ComposerFields::Field field, int width) {
     if (!m_state.ChangeEnabled) return;
     m_state.ChangeEnabled = false;
-    box->setEditText(normalise(box->currentText(), width, QLocale()));
-    if (box->lineEdit()) box->lineEdit()->end(false);
+    m_fields.rewrite(field, normalise(m_fields.text(field), width, QLocale()));
     m_state.ChangeEnabled = true;
 }
 
 void Composer::Kanal_Change() {
-    change(m_Kanal, 2);
+    change(ComposerFields::Kanal, 2);
 }
 void Composer::FNum_Change() {
-    change(m_FNum, 3);
+    change(ComposerFields::FNum, 3);
 }
 void Composer::Anzahl_Change() {
-    change(m_Anzahl, 3);
+    change(ComposerFields::Anzahl, 3);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "commands/composerfields.h"
+
 #include <QObject>
 #include <QString>
 
 class Exchange;
-class QCheckBox;
-class QComboBox;
 class QLocale;
 class ReplyLines;
 struct FormState;
@@ -15,10 +15,10 @@ struct FormState;
 class Composer : public QObject {
     Q_OBJECT
   public:
-    Composer(FormState& state, Exchange& exchange, ReplyLines& replies, QComboBox* Kanal,
-             QComboBox* FNum, QCheckBox* Fusstaster, QComboBox* Anzahl, QObject* parent = nullptr);
+    Composer(FormState& state, Exchange& exchange, ReplyLines& replies, ComposerFields& fields,
+             QObject* parent = nullptr);
 
-    // The command as built from the controls, without its CR.
+    // The command as built from the fields, without its CR.
     QString command() const;
     void Command1_Click();
 
@@ -32,13 +32,10 @@ class Composer : public QObject {
     static QString field(const QString& text, int width);
 
   private:
-    void change(QComboBox* box, int width);
+    void change(ComposerFields::Field field, int width);
 
     FormState& m_state;
     Exchange& m_exchange;
     ReplyLines& m_replies;
-    QComboBox* m_Kanal;
-    QComboBox* m_FNum;
-    QCheckBox* m_Fusstaster;
-    QComboBox* m_Anzahl;
+    ComposerFields& m_fields;
 };

@@ -1,12 +1,9 @@
 #pragma once
 
 #include <QObject>
-#include <array>
 
 class Exchange;
-class QLabel;
-class QPushButton;
-class QWidget;
+class ExamplePanel;
 struct FormState;
 
 // The three prepared commands: chosen for the box found, sent by their buttons, their replies
@@ -14,8 +11,7 @@ struct FormState;
 class Examples : public QObject {
     Q_OBJECT
   public:
-    Examples(FormState& state, Exchange& exchange, std::array<QPushButton*, 3> Anf,
-             std::array<QLabel*, 3> Beispiel, QWidget* Frame5, QObject* parent = nullptr);
+    Examples(FormState& state, Exchange& exchange, ExamplePanel& panel, QObject* parent = nullptr);
 
     void SetupExamples();
     // index 0, 1, 2 for Anf1, Anf2, Anf3
@@ -24,7 +20,5 @@ class Examples : public QObject {
   private:
     FormState& m_state;
     Exchange& m_exchange;
-    std::array<QPushButton*, 3> m_Anf;
-    std::array<QLabel*, 3> m_Beispiel;
-    QWidget* m_Frame5;
+    ExamplePanel& m_panel;
 };

@@ -1,18 +1,16 @@
 #include "sendline.h"
 
 #include "commands/replylines.h"
+#include "commands/sendlinetext.h"
 #include "link/exchange.h"
 #include "texts/chars.h"
 
-#include <QLineEdit>
-
 SendLine::SendLine(FormState& state, Exchange& exchange, ReplyLines& replies,
-                   QLineEdit* Sendepuffer, QObject* parent)
-    : QObject(parent), m_state(state), m_exchange(exchange), m_replies(replies),
-      m_Sendepuffer(Sendepuffer) {}
+                   const SendLineText& line, QObject* parent)
+    : QObject(parent), m_state(state), m_exchange(exchange), m_replies(replies), m_line(line) {}
 
 void SendLine::Sendepuffer_KeyPress(int16_t& KeyAscii) {
     if (KeyAscii != 13) return;
-    m_exchange.Wait4Com(m_Sendepuffer->text() + CR, 3.0f);
+    m_exchange.Wait4Com(m_line.text() + CR, 3.0f);
     m_replies.AppendReplyLine(m_state.Response);
 }

@@ -3,15 +3,15 @@
 #include <QObject>
 
 class Exchange;
-class QLineEdit;
 class ReplyLines;
+class SendLineText;
 struct FormState;
 
 // The send line: Enter sends the whole line with a CR and shows the raw reply.
 class SendLine : public QObject {
     Q_OBJECT
   public:
-    SendLine(FormState& state, Exchange& exchange, ReplyLines& replies, QLineEdit* Sendepuffer,
+    SendLine(FormState& state, Exchange& exchange, ReplyLines& replies, const SendLineText& line,
              QObject* parent = nullptr);
 
     // Runs for every character typed; the code is passed on to the line unchanged.
@@ -21,5 +21,5 @@ class SendLine : public QObject {
     FormState& m_state;
     Exchange& m_exchange;
     ReplyLines& m_replies;
-    QLineEdit* m_Sendepuffer;
+    const SendLineText& m_line;
 };

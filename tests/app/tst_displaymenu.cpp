@@ -4,8 +4,8 @@
 #include "app/recording.h"
 #include "link/qtcomport.h"
 #include "link/trafficlog.h"
-#include "tests/support/boxsimprocess.h"
-#include "tests/support/windowrig.h"
+#include "tests/support/app/windowrig.h"
+#include "tests/support/link/boxsimprocess.h"
 
 #include <QContextMenuEvent>
 #include <QDir>

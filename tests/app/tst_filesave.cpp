@@ -1,8 +1,8 @@
 // Saving a file whole or not at all, on a real full file system: a small tmpfs that the test
 // mounts, filled up before each save.
 #include "app/filesave.h"
-#include "tests/support/ptypair.h"
-#include "tests/support/smalldisk.h"
+#include "tests/support/link/ptypair.h"
+#include "tests/support/link/smalldisk.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,9 +9,9 @@
 #include "boxtest/version.h"
 #include "link/qtcomport.h"
 #include "link/trafficlog.h"
-#include "tests/support/boxsimprocess.h"
-#include "tests/support/fakes.h"
-#include "tests/support/windowrig.h"
+#include "tests/support/app/windowrig.h"
+#include "tests/support/link/boxsimprocess.h"
+#include "tests/support/link/fakes.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

@@ -3,9 +3,9 @@
 #include "app/portchoice.h"
 #include "link/portmap.h"
 #include "link/qtcomport.h"
-#include "tests/support/fakes.h"
-#include "tests/support/ptypair.h"
-#include "tests/support/windowrig.h"
+#include "tests/support/app/windowrig.h"
+#include "tests/support/link/fakes.h"
+#include "tests/support/link/ptypair.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // Installing: `cmake --install` into a scratch root, as a package build does, and what a
 // desktop, a software centre and a user find there afterwards.
 #include "boxtest/version.h"
-#include "tests/support/programrun.h"
+#include "tests/support/link/programrun.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -50,11 +50,13 @@ class TestInstall : public QObject {
     void installsTheApplicationsFilesOnly() {
         QStringList expected = {
             "usr/bin/boxtest",
+            "usr/bin/boxtest-check",
             "usr/bin/boxtest-sim",
             "usr/share/applications/" + kId + ".desktop",
             "usr/share/metainfo/" + kId + ".metainfo.xml",
             "usr/share/icons/hicolor/scalable/apps/" + kId + ".svg",
             "usr/share/man/man1/boxtest.1.gz",
+            "usr/share/man/man1/boxtest-check.1.gz",
             "usr/share/man/man1/boxtest-sim.1.gz",
             "usr/share/doc/boxtest/copyright",
             "usr/share/doc/boxtest/changelog.gz",
@@ -69,13 +71,14 @@ class TestInstall : public QObject {
         expected.sort();
         found.sort();
         QCOMPARE(found, expected);
-        for (const QString& program : QStringList{"boxtest", "boxtest-sim"})
+        for (const QString& program : QStringList{"boxtest", "boxtest-check", "boxtest-sim"})
             QVERIFY2(QFileInfo(installed("bin/") + program).isExecutable(), qPrintable(program));
     }
 
     void installedProgramsTellTheVersion_data() {
         QTest::addColumn<QString>("program");
         QTest::newRow("the tool") << "boxtest";
+        QTest::newRow("the check without a window") << "boxtest-check";
         QTest::newRow("the simulator") << "boxtest-sim";
     }
     void installedProgramsTellTheVersion() {

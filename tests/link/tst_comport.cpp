@@ -3,9 +3,9 @@
 #include "link/devicediagnosis.h"
 #include "link/portprobe.h"
 #include "link/qtcomport.h"
-#include "tests/support/fakes.h"
-#include "tests/support/openwatch.h"
-#include "tests/support/ptypair.h"
+#include "tests/support/link/fakes.h"
+#include "tests/support/link/openwatch.h"
+#include "tests/support/link/ptypair.h"
 
 #include <QDir>
 #include <QProcess>

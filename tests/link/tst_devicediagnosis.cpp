@@ -2,8 +2,8 @@
 // lock files that a test running as root cannot arrange come from a fake of the system's facts.
 #include "link/devicediagnosis.h"
 #include "link/qtcomport.h"
-#include "tests/support/fakes.h"
-#include "tests/support/ptypair.h"
+#include "tests/support/link/fakes.h"
+#include "tests/support/link/ptypair.h"
 
 #include <QFile>
 #include <QProcess>

@@ -2,8 +2,8 @@
 // failing port.
 #include "link/exchange.h"
 #include "link/qtcomport.h"
-#include "tests/support/fakes.h"
-#include "tests/support/ptypair.h"
+#include "tests/support/link/fakes.h"
+#include "tests/support/link/ptypair.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -2,8 +2,8 @@
 #include "link/codepage.h"
 #include "link/qtcomport.h"
 #include "link/trafficlog.h"
-#include "tests/support/ptypair.h"
-#include "tests/support/smalldisk.h"
+#include "tests/support/link/ptypair.h"
+#include "tests/support/link/smalldisk.h"
 
 #include <QElapsedTimer>
 #include <QFile>

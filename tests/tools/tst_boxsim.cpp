@@ -1,8 +1,8 @@
 // The box simulator: what its command line accepts, and that its log tells the truth.
 #include "link/codepage.h"
 #include "link/trafficlog.h"
-#include "tests/support/boxsimprocess.h"
-#include "tests/support/programrun.h"
+#include "tests/support/link/boxsimprocess.h"
+#include "tests/support/link/programrun.h"
 #include "tools/boxsim/boxmodel.h"
 #include "tools/boxsim/simoptions.h"
 

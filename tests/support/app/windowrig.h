@@ -2,7 +2,8 @@
 
 #include "app/eventcombo.h"
 #include "app/form1.h"
-#include "tests/support/fakes.h"
+#include "tests/support/app/fakes.h"
+#include "tests/support/link/fakes.h"
 
 #include <QAbstractItemView>
 #include <QTest>

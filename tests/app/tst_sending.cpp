@@ -4,8 +4,8 @@
 #include "app/form1.h"
 #include "app/receivedisplay.h"
 #include "link/qtcomport.h"
-#include "tests/support/boxsimprocess.h"
-#include "tests/support/windowrig.h"
+#include "tests/support/app/windowrig.h"
+#include "tests/support/link/boxsimprocess.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,20 +1,13 @@
-#include "app/filedialogs.h"
-#include "app/options.h"
 #include "boxtest/version.h"
-#include "tests/support/programrun.h"
+#include "cli/options.h"
+#include "tests/support/link/programrun.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileDialog>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <csignal>
-#include <functional>
 
 namespace {
 Options parse(const QStringList& args) {
@@ -22,25 +15,6 @@ Options parse(const QStringList& args) {
     for (const QString& a : args)
         raw << QFile::encodeName(a);
     return Options::parse(raw);
-}
-// Answers the next modal file dialog as soon as it shows.
-void answerNextDialog(std::function<void(QFileDialog*)> answer) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        timer->deleteLater();
-        answer(dialog);
-    });
-    timer->start(10);
-}
-
-QStringList filesUnder(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    return files;
 }
 } // namespace
 
@@ -247,60 +221,7 @@ class TestOptions : public QObject {
         const QByteArrayList lines = file.readAll().trimmed().split('\n');
         QVERIFY2(lines.last().endsWith("-- boxtest beendet"), lines.last().constData());
     }
-
-    // The program keeps no settings. Qt's file dialog writes its state to the user's
-    // QtProject.conf as it closes; the program's dialogs keep it in a folder of their own, gone
-    // with them. This test runs with a home of its own (main below).
-    void fileDialogKeepsNothing() {
-        const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
-        QVERIFY(config.startsWith(QDir::tempPath()));
-        // Qt's own dialog writes there: what this test looks for is what a dialog leaves.
-        {
-            QFileDialog plain;
-            answerNextDialog([](QFileDialog* d) { d->reject(); });
-            plain.exec();
-        }
-        QCOMPARE(filesUnder(config), QStringList{config + "/QtProject.conf"});
-        QVERIFY(QFile::remove(config + "/QtProject.conf"));
-
-        QTemporaryDir work;
-        const QString chosen = work.filePath("Empfangspuffer.txt");
-        const QString users = QSettings(QSettings::UserScope, "QtProject").fileName();
-        QCOMPARE(users, config + "/QtProject.conf");
-        QString during;
-        {
-            QtFileDialogs dialogs;
-            // no folder, no file, before the first dialog
-            QCOMPARE(QSettings(QSettings::UserScope, "QtProject").fileName(), users);
-            for (int i = 0; i < 2; ++i) { // one accepted, one cancelled
-                answerNextDialog([&](QFileDialog* d) {
-                    if (i == 1) return d->reject();
-                    QMetaObject::invokeMethod(d, "accept");
-                });
-                const QString name =
-                    dialogs.saveFileName("Speichern unter", chosen, "Text (*.txt)");
-                QCOMPARE(name, i == 0 ? chosen : QString());
-            }
-            // the dialog's state, for this run only
-            during = QSettings(QSettings::UserScope, "QtProject").fileName();
-            QVERIFY2(!during.startsWith(config) && QFile::exists(during), qPrintable(during));
-        }
-        QCOMPARE(filesUnder(config), QStringList());
-        QVERIFY2(!QFileInfo::exists(QFileInfo(during).path()), qPrintable(during));
-        // and the user's settings are where they were
-        QCOMPARE(QSettings(QSettings::UserScope, "QtProject").fileName(), users);
-    }
 };
 
-// A home of the test's own, set before Qt reads where the user's settings are: what a dialog
-// keeps shows there, and the user's own stays untouched.
-int main(int argc, char* argv[]) {
-    QTemporaryDir home;
-    if (!home.isValid()) return 1;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
-    QApplication app(argc, argv);
-    TestOptions test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestOptions)
 #include "tst_options.moc"

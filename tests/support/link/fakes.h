@@ -1,8 +1,5 @@
 #pragma once
 
-#include "app/clipboard.h"
-#include "app/filedialogs.h"
-#include "app/shell.h"
 #include "link/clock.h"
 #include "link/comport.h"
 #include "link/messageboxes.h"
@@ -36,42 +33,6 @@ class FakeMessageBoxes : public MessageBoxes {
         for (const Shown& s : shown)
             out << s.text;
         return out;
-    }
-};
-
-class FakeShell : public Shell {
-  public:
-    QStringList requests; // "open <address>" or "device manager", in order
-    void openAddress(const QString& address) override { requests << "open " + address; }
-    void startDeviceManager() override { requests << "device manager"; }
-};
-
-class FakeClipboard : public Clipboard {
-  public:
-    QStringList texts; // every text put on the clipboard, in order
-    void setText(const QString& text) override { texts << text; }
-};
-
-// Records every file dialog and answers with `answer`: a path, or empty for Cancel.
-class FakeFileDialogs : public FileDialogs {
-  public:
-    struct Asked {
-        QString title;
-        QString proposed;
-        QString filter;
-        bool appending = false;
-    };
-    QList<Asked> asked;
-    QString answer;
-    QString saveFileName(const QString& title, const QString& proposed,
-                         const QString& filter) override {
-        asked.append({title, proposed, filter});
-        return answer;
-    }
-    QString appendFileName(const QString& title, const QString& proposed,
-                           const QString& filter) override {
-        asked.append({title, proposed, filter, true});
-        return answer;
     }
 };
 

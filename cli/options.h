@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// What the command line asks for.
+// What the command line of boxtest asks for.
 struct Options {
     QStringList ports;       // devices named with --port, in order: ports 1, 2, ...
     bool systemPorts = true; // whether the system's own serial devices follow them

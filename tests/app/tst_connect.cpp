@@ -4,9 +4,9 @@
 #include "app/form1.h"
 #include "app/receivedisplay.h"
 #include "link/qtcomport.h"
-#include "tests/support/boxsimprocess.h"
-#include "tests/support/ptypair.h"
-#include "tests/support/windowrig.h"
+#include "tests/support/app/windowrig.h"
+#include "tests/support/link/boxsimprocess.h"
+#include "tests/support/link/ptypair.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,0 +1,175 @@
+// How long boxtest-check takes, start to exit, on a box that answers at once, against the waits
+// the connect sequence must make; and what the time beyond them goes to. Prints its figures;
+// asserts nothing.
+#include "link/portmap.h"
+#include "link/qtcomport.h"
+#include "tests/support/link/boxsimprocess.h"
+#include "tests/support/link/ptypair.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr int kRuns = 20;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+struct Run {
+    double ms = 0;
+    double cpuMs = 0; // the program's own time on the processor, user and system
+    int exitCode = -1;
+    QByteArray out;
+};
+
+double childrenCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+Run runCheck(const QStringList& args) {
+    QProcess process;
+    const double cpu = childrenCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    process.start(QStringLiteral(BOXTEST_CHECK_PATH), args);
+    process.waitForFinished(60000);
+    Run r;
+    r.ms = wall.nsecsElapsed() / 1e6;
+    r.cpuMs = childrenCpuMs() - cpu;
+    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = process.readAllStandardOutput();
+    return r;
+}
+
+// The median of kRuns runs, start to exit; the examples' mean time from the JSON report.
+struct Figures {
+    double ms = 0;
+    double cpuMs = 0;
+    double exampleMs = 0;
+    bool passed = true;
+};
+Figures measure(const QStringList& args) {
+    std::vector<double> ms;
+    std::vector<double> cpu;
+    std::vector<double> examples;
+    Figures f;
+    for (int i = 0; i < kRuns; ++i) {
+        const Run r = runCheck(args);
+        f.passed = f.passed && r.exitCode == 0;
+        ms.push_back(r.ms);
+        cpu.push_back(r.cpuMs);
+        const QJsonArray steps = QJsonDocument::fromJson(r.out).object()["steps"].toArray();
+        double sum = 0;
+        for (const QJsonValue& step : steps)
+            sum += step["ms"].toDouble();
+        if (!steps.isEmpty()) examples.push_back(sum / steps.size());
+    }
+    f.ms = median(ms);
+    f.cpuMs = median(cpu);
+    f.exampleMs = median(examples);
+    return f;
+}
+
+// Opening and closing a serial device, as the check does once: the median of each.
+std::pair<double, double> openAndClose() {
+    Pty pty;
+    std::vector<double> opening;
+    std::vector<double> closing;
+    for (int i = 0; i < kRuns; ++i) {
+        QtComPort port(PortMap({pty.slavePath()}, false));
+        QElapsedTimer wall;
+        wall.start();
+        port.open();
+        opening.push_back(wall.nsecsElapsed() / 1e6);
+        wall.restart();
+        port.close();
+        closing.push_back(wall.nsecsElapsed() / 1e6);
+    }
+    return {median(opening), median(closing)};
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    struct Kind {
+        const char* name;
+        QStringList sim;
+        double waitsMs; // the waits a box of this kind makes the check sit out
+        int answered;   // exchanges that end with a reply: identification, format test, examples
+    };
+    // A box with CR and a Zelk box do not answer "I" without its CR: the identification waits
+    // its 0.25 s for that. Every other exchange ends with its reply; a reply that ends with CR LF
+    // in one piece needs no wait for the LF.
+    const QList<Kind> kinds = {
+        {"a box without CR", {"--kind", "ohnecr"}, 0, 5},
+        {"a box with CR", {"--kind", "mitcr"}, 250, 5},
+        {"a Zelk box", {"--kind", "zelk"}, 250, 5},
+    };
+    std::printf("boxtest-check --com 1 on a box that answers at once (simulator --delay 0, "
+                "instruments on every example's channel), median of %d runs, start to exit:\n",
+                kRuns);
+    double beyond = 0;
+    double cpuMs = 0;
+    double exchangeMs = 0;
+    for (const Kind& kind : kinds) {
+        BoxSimProcess sim(kind.sim + QStringList{"--delay", "0"});
+        // While nobody holds its terminal the simulator looks for a program only every 5 ms;
+        // held open here (and never read), it answers the check's first command at once, as a
+        // box does.
+        const int held = ::open(QFile::encodeName(sim.path()).constData(), O_RDWR | O_NOCTTY);
+        const Figures f =
+            measure({"--port", sim.path(), "--no-system-ports", "--com", "1", "--json"});
+        if (held >= 0) ::close(held);
+        std::printf("  %-17s %7.1f ms: the waits it must make %3.0f ms, beyond them %4.1f ms, of "
+                    "which %3.1f ms on the processor%s\n",
+                    kind.name, f.ms, kind.waitsMs, f.ms - kind.waitsMs, f.cpuMs,
+                    f.passed ? "" : " (NOT every run passed)");
+        beyond = std::max(beyond, f.ms - kind.waitsMs);
+        cpuMs = std::max(cpuMs, f.cpuMs);
+        exchangeMs = std::max(exchangeMs, f.exampleMs * kind.answered);
+    }
+
+    // What the time beyond the waits goes to.
+    std::vector<double> bare;
+    std::vector<double> bareCpu;
+    for (int i = 0; i < kRuns; ++i) {
+        const Run r = runCheck({"--version"});
+        bare.push_back(r.ms);
+        bareCpu.push_back(r.cpuMs);
+    }
+    const auto [opening, closing] = openAndClose();
+    const double startCpu = median(bareCpu);
+    std::printf("beyond the waits (at most %.1f ms) a run spends, at most:\n", beyond);
+    std::printf("  %5.1f ms  on the processor to start and exit: loading Qt Core and Serial Port "
+                "(boxtest-check --version: %.1f ms start to exit)\n",
+                startCpu, median(bare));
+    std::printf("  %5.1f ms  on the processor for all else it does: Qt's application object, the "
+                "port map, the exchanges, the report\n",
+                std::max(0.0, cpuMs - startCpu));
+    std::printf("  %5.1f ms  opening the serial device: Qt's lock file written and synced to "
+                "disk, the terminal set to 9600 8N1 (measured in this process)\n",
+                opening);
+    std::printf("  %5.1f ms  closing it: the terminal restored, the lock file removed\n", closing);
+    std::printf("  %5.1f ms  the round trips of the 5 exchanges that end with a reply, through the "
+                "simulator's terminal (5 x the examples' mean from --json)\n",
+                exchangeMs);
+    std::printf("  the rest: waiting for the processor beside the simulator and whatever else "
+                "runs\n");
+    return 0;
+}

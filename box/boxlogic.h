@@ -1,0 +1,65 @@
+#pragma once
+
+#include "box/connector.h"
+#include "box/identify.h"
+#include "commands/composer.h"
+#include "commands/examples.h"
+#include "commands/sendline.h"
+#include "link/exchange.h"
+
+class Clock;
+class ComPort;
+class ComposerFields;
+class ConnectionView;
+class ExamplePanel;
+class MessageBoxes;
+class PortList;
+class ReceiveSink;
+class ReplyLines;
+class SendLineText;
+struct FormState;
+
+// What the box logic uses from outside: the serial port, message boxes and the clock.
+struct BoxServices {
+    ComPort& port;
+    MessageBoxes& messages;
+    const Clock& clock;
+};
+
+// Where the box logic shows what it does and reads what the user typed: the window's controls,
+// or whatever stands in for them.
+struct BoxViews {
+    ConnectionView& connection;
+    ExamplePanel& examples;
+    ComposerFields& composer;
+    const SendLineText& sendLine;
+    PortList& ports;
+    ReceiveSink& received; // what the box sends while no command waits
+    ReplyLines& replies;   // the replies of the composer and the send line
+};
+
+// Everything behind the box's controls, wired to each other and to the port as the window
+// needs them: the exchange with its reception, connecting and searching, the example commands,
+// the composer and the send line. The window and boxtest-check both run it; each calls the
+// handlers its user's actions mean.
+class BoxLogic {
+  public:
+    BoxLogic(FormState& state, BoxServices services, BoxViews views);
+    BoxLogic(const BoxLogic&) = delete;
+    BoxLogic& operator=(const BoxLogic&) = delete;
+
+    Exchange& exchange() { return m_exchange; }
+    Identify& identify() { return m_identify; }
+    Examples& examples() { return m_examples; }
+    Connector& connector() { return m_connector; }
+    Composer& composer() { return m_composer; }
+    SendLine& sendLine() { return m_sendLine; }
+
+  private:
+    Exchange m_exchange;
+    Identify m_identify;
+    Examples m_examples;
+    Connector m_connector;
+    Composer m_composer;
+    SendLine m_sendLine;
+};

@@ -1,0 +1,125 @@
+#include "boxcheck.h"
+
+#include "box/boxlogic.h"
+#include "link/clock.h"
+#include "link/comport.h"
+#include "link/formstate.h"
+#include "texts/chars.h"
+#include "texts/texts.h"
+
+namespace {
+// What an example shows when the box did not deliver: a time-out marker or an error code.
+bool isFailureText(const QString& text) {
+    return text == texts::wrongInput() || text == texts::makerUnknown() ||
+           text == texts::deviceTimedOut();
+}
+
+// The command text as the user gave it, for a message.
+QString quoted(const QString& text) {
+    return '"' + text + '"';
+}
+} // namespace
+
+BoxCheck::BoxCheck(ComPort& port, const Clock& clock, CheckMessages::Told told)
+    : m_port(port), m_clock(clock), m_told(std::move(told)) {}
+
+CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
+    // The state the window's start-up leaves.
+    FormState state;
+    state.Idle = true;
+    state.ChangeEnabled = true;
+    state.DisplayLines = 11;
+    CheckView view;
+    CheckMessages messages(m_told);
+    CheckPortList ports(m_port, messages, view);
+    BoxLogic box(state, {m_port, messages, m_clock}, {view, view, view, view, ports, view, view});
+
+    CheckResult result;
+    view.port = com > 0 ? texts::portEntry(com) : texts::searchEntry();
+    box.connector().Verbinden_Click();
+    result.connected = m_port.isOpen();
+    result.mode = state.BoxMode;
+    if (result.connected || com > 0) {
+        result.port = result.connected ? m_port.commPort() : com;
+        result.device = m_port.deviceName(result.port);
+    }
+    if (result.connected) {
+        result.box = state.BoxIdent;
+        result.format = state.BoxFormat;
+    }
+
+    // One exchange: what it sent, what came, how long it took.
+    auto exchange = [&](const QString& command, const std::function<void()>& act) {
+        CheckStep step;
+        step.command = command;
+        const double start = m_clock.seconds();
+        act();
+        step.ms = (m_clock.seconds() - start) * 1000;
+        step.reply = state.Response;
+        step.lineEnd = state.ResponseComplete;
+        if (box.exchange().portLost())
+            step.why = QStringLiteral("the port was lost");
+        else if (!step.lineEnd || step.reply.isEmpty())
+            step.why = QStringLiteral("no reply");
+        step.ok = step.why.isEmpty();
+        return step;
+    };
+
+    if (result.connected) {
+        const QString commands[] = {state.ExampleCommand1, state.ExampleCommand2,
+                                    state.ExampleCommand3};
+        for (int i = 0; i < 3 && !box.exchange().portLost(); ++i) {
+            CheckStep step = exchange(commands[i], [&] { box.examples().Anf_Click(i); });
+            step.text = view.results.at(i);
+            if (step.ok && isFailureText(step.text)) {
+                step.ok = false;
+                step.why = QStringLiteral("a time-out or an error code");
+            }
+            result.steps << step;
+        }
+    }
+    for (const CheckAction& action : actions) {
+        if (!result.connected || box.exchange().portLost()) break;
+        if (action.kind == CheckAction::Send) {
+            view.sendLine = action.line;
+            CheckStep step = exchange(action.line + CR, [&] {
+                int16_t enter = 13;
+                box.sendLine().Sendepuffer_KeyPress(enter);
+            });
+            step.text = view.lastReply;
+            result.steps << step;
+            continue;
+        }
+        if (!view.composerShown) {
+            const QString error = "--compose " + quoted(action.given) +
+                                  ": the composer is there for a Zelk box " +
+                                  "only, and the box on Com " + QString::number(result.port) +
+                                  " is \"" + state.BoxMode + "\"; nothing was sent.";
+            result.errors << error;
+            if (m_told) m_told({QString(), error, QString(), 0, 0});
+            continue;
+        }
+        // Typed into the three boxes one after the other: each change is normalised.
+        Composer& composer = box.composer();
+        view.fields[ComposerFields::Kanal] = action.fields[0];
+        composer.Kanal_Change();
+        view.fields[ComposerFields::FNum] = action.fields[1];
+        composer.FNum_Change();
+        view.fields[ComposerFields::Anzahl] = action.fields[2];
+        composer.Anzahl_Change();
+        view.foot = action.footSwitch;
+        CheckStep step = exchange(composer.command() + CR, [&] { composer.Command1_Click(); });
+        step.text = view.lastReply;
+        result.steps << step;
+    }
+    if (box.exchange().portLost()) result.connected = false;
+
+    result.messages = messages.shown;
+    result.pass = result.connected && result.steps.size() >= 3 && result.errors.isEmpty();
+    for (const CheckStep& step : std::as_const(result.steps))
+        result.pass = result.pass && step.ok;
+
+    // Leaves as the window's Verbinden does, so that the port is free at once.
+    if (m_port.isOpen()) box.connector().Verbinden_Click();
+    return result;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "box/connectionview.h"
+#include "box/portlist.h"
+#include "commands/composerfields.h"
+#include "commands/examplepanel.h"
+#include "commands/replylines.h"
+#include "commands/sendlinetext.h"
+#include "link/exchange.h"
+#include "link/messageboxes.h"
+
+#include <QList>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+class ComPort;
+
+// The window as boxtest-check plays it: it keeps what the window would show, for the report,
+// and what the user would have chosen and typed, as the check sets it.
+class CheckView final : public ConnectionView,
+                        public ExamplePanel,
+                        public ComposerFields,
+                        public SendLineText,
+                        public ReceiveSink,
+                        public ReplyLines {
+  public:
+    // chosen and typed by the check
+    QString port; // the port field: "Com N", "Box suchen", or empty after a search
+    std::array<QString, 3> fields;
+    bool foot = false;
+    QString sendLine;
+
+    // what the window would show
+    QString status;
+    std::array<QString, 3> results;
+    bool composerShown = false;
+    QString lastReply; // the last line the composer or the send line appended
+
+    void setStatus(const QString& text) override { status = text; }
+    void setStatusColour(StatusColour) override {}
+    QString chosenPort() const override { return port; }
+    void setPortChoiceEnabled(bool) override {}
+    void setConnectEnabled(bool) override {}
+    void setConnectCaption(const QString&) override {}
+    void setCommandFramesEnabled(bool) override {}
+
+    void setCaption(int, const QString&) override {}
+    void setResult(int index, const QString& text) override { results.at(index) = text; }
+    void setButtonsEnabled(bool) override {}
+    void setComposerShown(bool shown) override { composerShown = shown; }
+
+    QString text(Field field) const override { return fields.at(field); }
+    void rewrite(Field field, const QString& text) override { fields.at(field) = text; }
+    bool footSwitch() const override { return foot; }
+
+    QString text() const override { return sendLine; }
+
+    // What the box sends while no command waits is no part of a check.
+    void AppendToDisplay(const QString&) override {}
+    void TrimAfterBatch() override {}
+    void AppendReplyLine(const QString& text) override { lastReply = text; }
+};
+
+// A message as the check met it, and the button that answered it.
+struct CheckMessage {
+    QString title;
+    QString text;
+    QString detail;
+    int flags = 0;
+    int answer = 0;
+};
+
+// Message boxes without a window: each is told as it comes and answered with its default
+// button, as a user who presses Enter would.
+class CheckMessages final : public MessageBoxes {
+  public:
+    using Told = std::function<void(const CheckMessage&)>;
+    explicit CheckMessages(Told told) : m_told(std::move(told)) {}
+
+    int show(const Message& message) override;
+    // The button a message box of these flags has as its default.
+    static int defaultAnswer(int flags);
+
+    QList<CheckMessage> shown;
+
+  private:
+    Told m_told;
+};
+
+// The port list a search walks, probed as the window probes it.
+class CheckPortList final : public PortList {
+  public:
+    CheckPortList(ComPort& port, MessageBoxes& messages, CheckView& view)
+        : m_port(port), m_messages(messages), m_view(view) {}
+
+    void FillPortList() override;
+    QStringList portEntries() const override { return m_entries; }
+
+  private:
+    ComPort& m_port;
+    MessageBoxes& m_messages;
+    CheckView& m_view;
+    QStringList m_entries;
+};

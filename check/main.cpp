@@ -1,0 +1,56 @@
+// boxtest-check: checks a box on a serial port with boxtest's own code, without a window.
+#include "check/boxcheck.h"
+#include "check/checkoptions.h"
+#include "check/checkreport.h"
+#include "link/clock.h"
+#include "link/portmap.h"
+#include "link/qtcomport.h"
+#include "link/trafficlog.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <memory>
+
+int main(int argc, char* argv[]) {
+    QByteArrayList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    const CheckOptions options = CheckOptions::parse(arguments);
+    if (options.exit) {
+        QTextStream(options.exitCode ? stderr : stdout) << options.message;
+        return options.exitCode;
+    }
+    std::unique_ptr<TrafficLog> log;
+    if (!options.logPath.isEmpty()) {
+        log = std::make_unique<TrafficLog>(options.logPath);
+        if (!log->open()) {
+            QTextStream(stderr) << CheckOptions::logOpenFailed(options.logPath, log->errorString());
+            return 2;
+        }
+    }
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("boxtest-check"));
+    QTextStream err(stderr);
+    if (log)
+        log->setFailureHandler([&err, path = options.logPath](const QString& reason) {
+            err << CheckOptions::logWriteFailed(path, reason);
+            err.flush();
+        });
+
+    const PortMap ports(options.ports, options.systemPorts);
+    QtComPort port(ports, log.get());
+    SteadyClock clock;
+    // Each message as it comes: a person watching sees it at once.
+    BoxCheck check(port, clock, [&err](const CheckMessage& message) {
+        err << messageLine(message) << '\n';
+        err.flush();
+    });
+    const CheckResult result = check.run(options.com, options.actions);
+    QTextStream out(stdout);
+    if (options.json)
+        out << QString::fromUtf8(jsonReport(result));
+    else
+        out << textReport(result);
+    return result.pass ? 0 : 1;
+}

@@ -1,0 +1,177 @@
+#include "commandline.h"
+
+#include "boxtest/version.h"
+
+#include <QFile>
+
+namespace {
+// A text in bytes for a message: characters that decode and print are shown as they are, every
+// other byte as \xNN (and a backslash as \\), so the user sees which bytes are at fault.
+QString visibleBytes(const QByteArray& bytes) {
+    QString out;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes.at(i));
+        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (i + length <= bytes.size()) {
+            const QUtf8StringView sequence(bytes.constData() + i, length);
+            const QString decoded = sequence.toString();
+            const char32_t c = decoded.toUcs4().value(0);
+            if (sequence.isValidUtf8() && QChar::isPrint(c) && c != '\\') {
+                out += decoded;
+                i += length;
+                continue;
+            }
+        }
+        out += lead == '\\' ? QStringLiteral("\\\\")
+                            : QStringLiteral("\\x%1").arg(QString::number(lead, 16).toUpper(), 2,
+                                                          QLatin1Char('0'));
+        ++i;
+    }
+    return out;
+}
+} // namespace
+
+CommandLine::CommandLine(const QString& program, const QString& description,
+                         const QString& synopsis)
+    : m_program(program), m_synopsis(synopsis), m_help({"h", "help"}, "Show this help and exit."),
+      m_version("version", "Show the version and exit."),
+      m_port("port",
+             "Use the serial device PATH as the next port number (repeatable), e.g. an adapter "
+             "with an unusual name or a pseudo-terminal.",
+             "PATH"),
+      m_noSystemPorts("no-system-ports", "List only the devices given with --port."),
+      m_log("log",
+            "Append every byte sent and received to FILE, one line per write or read, with the "
+            "time.",
+            "FILE") {
+    m_parser.setApplicationDescription(description);
+    m_valued = {{"--port", Value::Device}, {"--log", Value::File}};
+}
+
+void CommandLine::addOption(const QCommandLineOption& option, Value value) {
+    m_own << option;
+    if (!option.valueName().isEmpty())
+        for (const QString& name : option.names())
+            if (name.size() > 1) m_valued.append({"--" + name, value});
+}
+
+QString CommandLine::helpText() const {
+    // Qt's first line names the program as it was started, or a placeholder before there is an
+    // application: the help names it as installed, with its usage.
+    QString text = m_parser.helpText();
+    const qsizetype firstLineEnd = text.indexOf('\n');
+    const QString usage = QStringLiteral("Usage: ") + m_program + ' ' +
+                          (m_synopsis.isEmpty() ? QStringLiteral("[options]") : m_synopsis);
+    return usage + text.mid(firstLineEnd);
+}
+
+bool CommandLine::refuse(const QString& what) {
+    m_exitCode = 2;
+    m_message = what + "\n\n" + helpText();
+    return false;
+}
+
+bool CommandLine::parse(const QByteArrayList& arguments) {
+    // The help lists --help and --version, the program's own options, then the shared ones.
+    m_parser.addOption(m_help);
+    m_parser.addOption(m_version);
+    for (const QCommandLineOption& option : std::as_const(m_own))
+        m_parser.addOption(option);
+    for (const QCommandLineOption* option : {&m_port, &m_noSystemPorts, &m_log})
+        m_parser.addOption(*option);
+
+    QStringList decoded;
+    for (const QByteArray& a : arguments)
+        decoded << QFile::decodeName(a);
+    if (!m_parser.parse(decoded)) return refuse(m_parser.errorText());
+    if (m_parser.isSet(m_help)) {
+        m_exitCode = 0;
+        m_message = helpText();
+        return false;
+    }
+    if (m_parser.isSet(m_version)) {
+        m_exitCode = 0;
+        m_message = m_program + QStringLiteral(" " BOXTEST_VERSION "\n");
+        return false;
+    }
+    if (!m_parser.positionalArguments().isEmpty())
+        return refuse("Unknown argument: " + m_parser.positionalArguments().first());
+    if (m_parser.values(m_log).size() > 1 || (m_parser.isSet(m_log) && logPath().isEmpty()))
+        return refuse(QStringLiteral("--log takes one file, once."));
+    m_message = undecodableMessage(arguments);
+    if (!m_message.isEmpty()) {
+        m_exitCode = 2;
+        return false;
+    }
+    return true;
+}
+
+QString CommandLine::undecodableMessage(const QByteArrayList& arguments) const {
+    // Walks the arguments the way the parser does, to find the bytes each value came as.
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QByteArray& a = arguments.at(i);
+        if (a == "--") break;
+        for (const Valued& option : m_valued) {
+            const QByteArray name = option.name.toLatin1();
+            QByteArray value;
+            if (a == name && i + 1 < arguments.size())
+                value = arguments.at(++i);
+            else if (a.startsWith(name + '='))
+                value = a.mid(name.size() + 1);
+            else
+                continue;
+            if (QFile::encodeName(QFile::decodeName(value)) != value) {
+                const QString head = QStringLiteral("%1: %2 \"%3\": ")
+                                         .arg(m_program, option.name, visibleBytes(value));
+                const QString bytes =
+                    QStringLiteral("(Bytes that are no printable character are shown as \\xNN.)\n");
+                switch (option.value) {
+                case Value::Device:
+                    return head +
+                           "the path is not valid in the system's encoding, so it cannot be "
+                           "opened.\n" +
+                           bytes +
+                           QStringLiteral("Give the device through a link with a valid name "
+                                          "instead, e.g.\n"
+                                          "  ln -s <that path> /tmp/boxport\n"
+                                          "  %1 --port /tmp/boxport\n")
+                               .arg(m_program);
+                case Value::File:
+                    return head +
+                           "the path is not valid in the system's encoding, so it cannot be "
+                           "opened.\n" +
+                           bytes + "Give a file with a valid name instead.\n";
+                case Value::Text:
+                    return head +
+                           "the text is not valid in the system's encoding, so it cannot be "
+                           "sent as given.\n" +
+                           bytes;
+                }
+            }
+            break;
+        }
+    }
+    return {};
+}
+
+QStringList CommandLine::ports() const {
+    return m_parser.values(m_port);
+}
+
+bool CommandLine::systemPorts() const {
+    return !m_parser.isSet(m_noSystemPorts);
+}
+
+QString CommandLine::logPath() const {
+    return m_parser.value(m_log);
+}
+
+QString CommandLine::logOpenFailed(const QString& path, const QString& reason) const {
+    return QStringLiteral("%1: --log \"%2\": nothing can be logged there: %3\n")
+        .arg(m_program, visibleBytes(QFile::encodeName(path)), reason);
+}
+
+QString CommandLine::logWriteFailed(const QString& path, const QString& reason) const {
+    return QStringLiteral("%1: --log \"%2\": writing failed, nothing more is logged: %3\n")
+        .arg(m_program, visibleBytes(QFile::encodeName(path)), reason);
+}

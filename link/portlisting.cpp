@@ -1,0 +1,22 @@
+#include "portlisting.h"
+
+#include "link/comport.h"
+#include "link/messageboxes.h"
+#include "link/portprobe.h"
+#include "texts/texts.h"
+
+PortListing PortListing::probe(ComPort& port, MessageBoxes& messages) {
+    PortListing listing;
+    for (const ProbedPort& p : PortProbe(port).probe()) {
+        if (p.error == 0 || p.error == ComPort::PortInUse) {
+            listing.listed.append(
+                {p.number, p.device, p.error == ComPort::PortInUse ? p.reason : QString()});
+        } else if (PortProbe::toldInMessage(p.error)) {
+            messages.show(texts::probeFailed(p.number, p.error).withDetail(p.detail));
+        } else if (p.error == ComPort::CannotOpen) { // there, but of no use: say why
+            listing.leftOut << texts::leftOut(
+                p.device, p.reason.isEmpty() ? texts::failureNumber(p.error) : p.reason);
+        }
+    }
+    return listing;
+}

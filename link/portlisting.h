@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class ComPort;
+class MessageBoxes;
+
+// A port the port list offers: probing opened it, or found it held by another program.
+struct ListedPort {
+    int16_t number = 0;
+    QString device;
+    QString held; // why it is held; empty when it opened
+};
+
+// What probing every port gives the port list: the ports it offers, in order, and the devices
+// it leaves out, each with the reason. A failure the list does not explain by itself is told
+// in a message as probing meets it.
+struct PortListing {
+    QList<ListedPort> listed;
+    QStringList leftOut; // each as texts::leftOut() words it
+
+    static PortListing probe(ComPort& port, MessageBoxes& messages);
+};

@@ -1,0 +1,354 @@
+// Connecting, searching and disconnecting step by step: what the connect sequence shows, in
+// order, with the messages among it, against simulated boxes on a fake port.
+#include "tests/support/box/boxrig.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace {
+using Errors = QMap<int, int>; // port -> error number of its next opens
+
+const QString kSearching = QStringLiteral("status Box wird gesucht!");
+const QString kTesting = QStringLiteral("status Das Format der Box wird getestet, bitte warten!");
+const QString kFailed = QString::fromUtf8(
+    "status Überprüfen Sie, ob die Box angeschlossen und eingeschaltet ist und schließen Sie "
+    "andere Progamme, die auf die Schnittstelle zugreifen! Anschließend versuchen Sie es erneut.");
+const QString kNoBox = QStringLiteral("message Box Suche: Es wurde keine Box gefunden!");
+const QString kGone = QString::fromUtf8(
+    "message ComPort 1 Fehler: Com 1 ist nicht mehr verfügbar!\r Bitte schließen Sie die Box "
+    "wieder an!");
+const QStringList kMuxCaptions = {
+    "caption 1 Firmwareversion der Box:", "caption 2 Messmittel an Kanal 1:",
+    "caption 3 Messmittel an Kanal 5:"};
+// What disconnecting shows after "connect off" where it disables Verbinden.
+const QStringList kUnconnected = {"connect caption Verbindung zur Box herstellen!",
+                                  "colour unconnected",
+                                  "status Verbindung zur Box ist beendet!",
+                                  "port choice on",
+                                  "examples off",
+                                  "result 1 ",
+                                  "result 2 ",
+                                  "result 3 ",
+                                  "frames off",
+                                  "composer hidden"};
+
+QStringList connected(const QString& status, bool zelk) {
+    QStringList lines{"connect on", "connect caption Verbindung zur Box beenden!",
+                      "colour connected", "status " + status};
+    lines << kMuxCaptions;
+    if (zelk)
+        lines << "caption 2 Mitutoyo-Messmittel an Kanal 1:"
+              << "caption 3 Standard Opto an Kanal 5:"
+              << "composer shown";
+    return lines << "examples on"
+                 << "frames on";
+}
+} // namespace
+
+class TestConnector : public QObject {
+    Q_OBJECT
+  private slots:
+    void connectsToEachKind_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("eol");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("status");
+        using K = BoxModel::Kind;
+        using F = BoxModel::Format;
+        QTest::newRow("without CR, short") << int(K::WithoutCr) << int(F::Short) << "\r\n"
+                                           << "I1"
+                                           << "MUX-8 V3.2 an Com 1 gefunden, Format: MUX10";
+        QTest::newRow("without CR, long") << int(K::WithoutCr) << int(F::Long) << "\n"
+                                          << "I1"
+                                          << "MUX-8 V3.2 an Com 1 gefunden, Format: MUX50";
+        QTest::newRow("with CR, replies end with CR alone")
+            << int(K::WithCr) << int(F::Short) << "\r"
+            << "I\r1\r"
+            << "MUX-8 V3.2 an Com 1 gefunden, Format: MUX10";
+        QTest::newRow("with CR, long") << int(K::WithCr) << int(F::Long) << "\r\n"
+                                       << "I\r1\r"
+                                       << "MUX-8 V3.2 an Com 1 gefunden, Format: MUX50";
+        QTest::newRow("Zelk") << int(K::Zelk) << int(F::Short) << "\r\n"
+                              << "I\r1011110000001\r"
+                              << "ZELK-MUX V2.10 an Com 1 gefunden, Format: Zelk";
+    }
+    void connectsToEachKind() {
+        QFETCH(int, kind);
+        QFETCH(int, format);
+        QFETCH(QString, eol);
+        QFETCH(QString, sent);
+        QFETCH(QString, status);
+        BoxRig rig;
+        rig.plug(1, BoxModel::Kind(kind)).format = BoxModel::Format(format);
+        rig.port.eol = eol;
+        rig.connectVia("Com 1");
+
+        const bool zelk = kind == int(BoxModel::Kind::Zelk);
+        QStringList expected{"connect off", kSearching, "port choice off"};
+        if (!zelk) expected << kTesting;
+        QCOMPARE(rig.record.lines, expected + connected(status, zelk));
+        QCOMPARE(rig.port.sentTo.value(1), sent);
+        QVERIFY(rig.port.isOpen());
+        QVERIFY(rig.messages.shown.isEmpty());
+        QCOMPARE(rig.ports.fills, 0); // one port: the list is not probed again
+    }
+
+    void noBoxOnOnePort() {
+        BoxRig rig;
+        rig.port.openErrors[1] = 0; // opens, nothing answers
+        rig.connectVia("Com 1");
+        // Verbinden stays enabled: "Com 1" is still chosen
+        QCOMPARE(rig.record.lines, (QStringList{"connect off", kSearching, "port choice off",
+                                                kNoBox, "connect on", "port choice on", kFailed}));
+        QCOMPARE(rig.messages.shown[0].flags, 0x30);
+        QCOMPARE(rig.messages.shown[0].detail,
+                 QString::fromUtf8("/dev/fake1 ließ sich öffnen, aber keine Box hat auf die "
+                                   "Kennungsabfrage geantwortet."));
+        QCOMPARE(rig.port.sentTo.value(1), QString("I\rI\r")); // two identifications
+        QVERIFY(!rig.port.isOpen());
+        QCOMPARE(rig.state.BoxMode, QString("TO"));
+        QCOMPARE(rig.view.colour, StatusColour::Unconnected);
+    }
+
+    void aBoxThatAnswersOnlyTheSecondIdentification() {
+        BoxRig rig;
+        rig.plug(1, BoxModel::Kind::Silent);
+        // it wakes up once the first identification is over
+        QTimer wake;
+        QObject::connect(&wake, &QTimer::timeout, [&] {
+            if (rig.port.sentTo.value(1) == "I\r") rig.port.boxes[1].kind = BoxModel::Kind::WithCr;
+        });
+        wake.start(0);
+        rig.connectVia("Com 1");
+        QCOMPARE(rig.port.sentTo.value(1), QString("I\rI\r1\r"));
+        QVERIFY(rig.port.isOpen());
+        QVERIFY(rig.messages.shown.isEmpty());
+        QCOMPARE(rig.view.status, QString("MUX-8 V3.2 an Com 1 gefunden, Format: MUX10"));
+    }
+
+    void onePortErrors_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("flags");
+        QTest::newRow("M2: the port does not exist")
+            << 8002
+            << QString::fromUtf8("message ComPort 1 Fehler: ComPort 1 ist nicht vorhanden!\r\r"
+                                 "Bitte schließen Sie erst die Box an den PC an!   ")
+            << 0x30;
+        QTest::newRow("M3: another program holds it")
+            << 8005
+            << QString::fromUtf8("message ComPort 1 Fehler: ComPort 1 ist bereits geöffnet!\r\r"
+                                 "Bitte schließen Sie das Programm, welches auf Com 1 zugreift!   ")
+            << 0x30;
+        QTest::newRow("M4: any other error")
+            << 8010
+            << QString::fromUtf8("message ComPort 1 Fehler: Es ist Fehler Nr. 8010 beim Öffnen von "
+                                 "ComPort 1 aufgetreten!   ")
+            << 0x10;
+    }
+    void onePortErrors() {
+        QFETCH(int, error);
+        QFETCH(QString, message);
+        QFETCH(int, flags);
+        BoxRig rig;
+        rig.plug(1, BoxModel::Kind::WithCr);
+        rig.port.openErrors[1] = error;
+        rig.port.failureDetails[1] = "was das System sagt";
+        rig.connectVia("Com 1");
+        QCOMPARE(rig.record.lines, (QStringList{"connect off", kSearching, "port choice off",
+                                                message, "connect on", "port choice on", kFailed}));
+        QCOMPARE(rig.messages.shown[0].flags, flags);
+        QCOMPARE(rig.messages.shown[0].detail, QString("was das System sagt"));
+        QCOMPARE(rig.port.sentTo.value(1), QString());
+    }
+
+    void searchFindsTheBoxOnTheThirdPortAndStops() {
+        BoxRig rig;
+        rig.port.openErrors = {{1, 0}, {2, 0}};
+        rig.plug(3, BoxModel::Kind::Zelk);
+        rig.plug(4, BoxModel::Kind::WithCr);
+        rig.connectVia("Box suchen");
+        QCOMPARE(rig.ports.fills, 1);
+        QCOMPARE(rig.record.lines,
+                 QStringList({"connect off", kSearching, "port choice off"}) +
+                     connected("ZELK-MUX V2.10 an Com 3 gefunden, Format: Zelk", true));
+        QCOMPARE(rig.port.sentTo.value(1), QString("I\rI\r"));
+        QCOMPARE(rig.port.sentTo.value(2), QString("I\rI\r"));
+        QCOMPARE(rig.port.sentTo.value(4), QString()); // the search stopped at the box
+        QCOMPARE(rig.port.commPort(), int16_t(3));
+        // a search leaves no entry chosen: disconnecting then disables Verbinden
+        rig.record.lines.clear();
+        rig.box.connector().Verbinden_Click();
+        QCOMPARE(rig.record.lines, QStringList{"connect off"} + kUnconnected);
+    }
+
+    void searchMessages_data() {
+        QTest::addColumn<int>("listed");        // ports 1 to n open while the list is made
+        QTest::addColumn<Errors>("openErrors"); // for the attempts after it
+        QTest::addColumn<int>("boxOn");         // 0: none
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("foundOn"); // 0: no box
+        auto m5 = [](int port) {
+            return QString::fromUtf8("message ComPort %1 Fehler: ComPort %1 ist bereits geöffnet!"
+                                     "\r\rWenn die Box an Com %1 angeschlossen ist, schließen\rSie "
+                                     "jetzt das Programm, welches auf Com %1 zugreift!   ")
+                .arg(port);
+        };
+        QTest::newRow("M5, Ignore goes on to the next port")
+            << 2 << Errors{{1, 8005}} << 2 << QList<int>{5} << QStringList{m5(1)} << 2;
+        QTest::newRow("M5, Abort ends the search, without M8")
+            << 2 << Errors{{1, 8005}} << 2 << QList<int>{3} << QStringList{m5(1)} << 0;
+        QTest::newRow("M5, Retry tries the same port again")
+            << 2 << Errors{{1, 8005}} << 2 << QList<int>{4, 4, 5}
+            << QStringList{m5(1), m5(1), m5(1)} << 2;
+        QTest::newRow("M5, Ignore on the last entry ends without M8")
+            << 2 << Errors{{2, 8005}} << 0 << QList<int>{5} << QStringList{m5(2)} << 0;
+        QTest::newRow("M6, a listed port is gone: the search ends")
+            << 3 << Errors{{2, 8002}} << 3 << QList<int>{}
+            << QStringList{QString::fromUtf8(
+                   "message ComPort 2 Fehler: ComPort 2 ist nicht mehr vorhanden!\r\rBitte "
+                   "schließen Sie erst die Box an den PC an\rund aktualisieren Sie anschließend "
+                   "die ComPort-Liste!   ")}
+            << 0;
+        QTest::newRow("M7, any other error: the search ends")
+            << 2 << Errors{{1, 8010}} << 2 << QList<int>{}
+            << QStringList{QString::fromUtf8("message ComPort 1 Fehler: Fehler Nr. 8010 ist beim "
+                                             "Öffnen von ComPort 1 aufgetreten!   ")}
+            << 0;
+        QTest::newRow("M8, no box on any port")
+            << 2 << Errors{} << 0 << QList<int>{} << QStringList{kNoBox} << 0;
+        QTest::newRow("M8, no port at all")
+            << 0 << Errors{} << 0 << QList<int>{} << QStringList{kNoBox} << 0;
+    }
+    void searchMessages() {
+        QFETCH(int, listed);
+        QFETCH(Errors, openErrors);
+        QFETCH(int, boxOn);
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, messages);
+        QFETCH(int, foundOn);
+        BoxRig rig;
+        for (int port = 1; port <= listed; ++port)
+            rig.port.openErrors[port] = 0;
+        if (boxOn) rig.plug(boxOn, BoxModel::Kind::WithCr);
+        // Making the list opens every port number once, the last one 99: the errors of the
+        // attempts come after it.
+        rig.port.beforeOpen = [&, done = false](int port) mutable {
+            if (done || port != 99) return;
+            done = true;
+            for (auto it = openErrors.cbegin(); it != openErrors.cend(); ++it)
+                rig.port.openErrors[it.key()] = it.value();
+        };
+        rig.messages.answers = answers;
+        rig.connectVia("Box suchen");
+        QCOMPARE(rig.record.only({"message"}), messages);
+        for (const auto& shown : rig.messages.shown)
+            if (shown.text.contains("bereits")) QCOMPARE(shown.flags, 0x242);
+        QCOMPARE(rig.port.isOpen(), foundOn > 0);
+        if (foundOn) {
+            QCOMPARE(rig.port.commPort(), int16_t(foundOn));
+            QCOMPARE(rig.view.colour, StatusColour::Connected);
+        } else {
+            QCOMPARE(rig.record.lines.mid(rig.record.lines.size() - 3),
+                     (QStringList{"port choice on", "connect off", kFailed}));
+        }
+        if (listed == 3) QCOMPARE(rig.port.sentTo.value(3), QString()); // not tried after M6
+    }
+
+    void searchWithoutABoxNamesThePortsAsked() {
+        BoxRig rig;
+        rig.port.openErrors = {{1, 0}, {2, 0}};
+        rig.connectVia("Box suchen");
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QCOMPARE(rig.messages.shown[0].detail,
+                 QString("Ohne Antwort gefragt:\rCom 1: /dev/fake1\rCom 2: /dev/fake2"));
+    }
+
+    void disconnecting() {
+        BoxRig rig;
+        rig.plug(1, BoxModel::Kind::Zelk).makers = 99;
+        rig.connectVia("Com 1");
+        rig.box.examples().Anf_Click(2);
+        QCOMPARE(rig.view.results[2], QString("Messmittel nicht bekannt"));
+        rig.record.lines.clear();
+        rig.box.connector().Verbinden_Click();
+        QVERIFY(!rig.port.isOpen());
+        QCOMPARE(rig.record.lines, kUnconnected);     // "Com 1" is still chosen: Verbinden stays
+        QCOMPARE(rig.state.BoxMode, QString("Zelk")); // what was learnt stays
+        QCOMPARE(rig.state.BoxIdent, QString("ZELK-MUX V2.10"));
+        // the next click connects again
+        rig.record.lines.clear();
+        rig.box.connector().Verbinden_Click();
+        QVERIFY(rig.port.isOpen());
+        QCOMPARE(rig.record.lines.first(), QString("connect off"));
+    }
+
+    // The adapter is pulled while an example waits for its reply: one message, and the view
+    // shows itself unconnected; the example shows no result.
+    void portLostDuringAnExample() {
+        BoxRig rig;
+        rig.plug(1, BoxModel::Kind::WithCr);
+        rig.connectVia("Com 1");
+        rig.port.boxes[1].kind = BoxModel::Kind::Silent;
+        rig.record.lines.clear();
+        QTimer::singleShot(0, [&] {
+            rig.port.openErrors.remove(1);
+            rig.port.failLine();
+        });
+        rig.box.examples().Anf_Click(2);
+        QCOMPARE(rig.record.lines, QStringList({"result 3 ", kGone}) + kUnconnected);
+        QVERIFY(!rig.port.isOpen());
+        QVERIFY(rig.state.Idle);
+        QVERIFY(rig.box.exchange().portLost());
+        // later exchanges send nothing and show nothing, until the next connect attempt
+        rig.record.lines.clear();
+        rig.box.examples().Anf_Click(0);
+        QCOMPARE(rig.record.lines, QStringList{"result 1 "});
+        QCOMPARE(rig.messages.shown.size(), 1);
+    }
+
+    void portLostDuringAnAttempt_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("one port") << "Com 1";
+        QTest::newRow("a search") << "Box suchen";
+    }
+    void portLostDuringAnAttempt() {
+        QFETCH(QString, entry);
+        BoxRig rig;
+        rig.port.openErrors[1] = 0;
+        rig.plug(2, BoxModel::Kind::WithCr);
+        // while port 1 is asked for its identification, its device goes
+        QTimer gone;
+        QObject::connect(&gone, &QTimer::timeout, [&] {
+            if (rig.port.isOpen() && rig.port.commPort() == 1 &&
+                !rig.port.sentTo.value(1).isEmpty()) {
+                gone.stop();
+                rig.port.openErrors.remove(1);
+                rig.port.failLine();
+            }
+        });
+        gone.start(0);
+        rig.connectVia(entry);
+        QCOMPARE(rig.record.only({"message"}), QStringList{kGone}); // no M1 or M8 after it
+        QCOMPARE(rig.record.lines.last(), kFailed);
+        QVERIFY(!rig.port.isOpen());
+        QCOMPARE(rig.port.sentTo.value(2), QString()); // the search ended there
+    }
+
+    void aSecondClickDuringAnAttemptIsIgnored() {
+        BoxRig rig;
+        rig.port.openErrors[1] = 0;
+        QTimer::singleShot(0, [&] {
+            QVERIFY(!rig.view.portChoiceEnabled); // the list stays put during the attempt
+            rig.box.connector().Verbinden_Click();
+        });
+        rig.connectVia("Com 1");
+        QCOMPARE(rig.record.only({"message"}), QStringList{kNoBox});
+        QCOMPARE(rig.port.sentTo.value(1), QString("I\rI\r"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnector)
+#include "tst_connector.moc"

@@ -1,0 +1,435 @@
+// boxtest-check end to end: the program against simulated boxes on pseudo-terminals, as a test
+// bench runs it, its exit status, its report on stdout and its messages on stderr.
+#include "link/portmap.h"
+#include "link/qtcomport.h"
+#include "tests/support/link/boxsimprocess.h"
+#include "tests/support/link/programrun.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+namespace {
+const QString kCheck = QStringLiteral(BOXTEST_CHECK_PATH);
+const QString kTimeOut = QString::fromUtf8("Time Out, Gerät fehlt");
+
+using Sims = std::vector<std::unique_ptr<BoxSimProcess>>;
+
+// A run of boxtest-check on the given devices only, with the given options.
+ProgramRun
+check(const QStringList& devices, const QStringList& args,
+      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QStringList all;
+    for (const QString& d : devices)
+        all << "--port" << d;
+    all << "--no-system-ports" << args;
+    return runProgram(kCheck, all, environment, 60000);
+}
+
+QJsonObject json(const ProgramRun& run) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        qWarning("not one JSON object: %s\n%s", qPrintable(error.errorString()),
+                 qPrintable(run.out));
+    return document.object();
+}
+
+QStringList lines(const QString& text) {
+    return text.split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList commands(const QJsonObject& result) {
+    QStringList out;
+    for (const QJsonValue& step : result["steps"].toArray())
+        out << step["command"].toString();
+    return out;
+}
+} // namespace
+
+class TestCheck : public QObject {
+    Q_OBJECT
+  private slots:
+    // Each kind of box, read field by field from the JSON report.
+    void eachKind_data() {
+        QTest::addColumn<QStringList>("sim");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("without CR")
+            << QStringList{"--kind", "ohnecr"} << QStringList{} << 0 << "MUX-8 V3.2"
+            << "ohneCR"
+            << "MUX10" << QStringList{"I", "1", "5"} << QStringList{"MUX-8 V3.2", "K00+", "K00+"};
+        QTest::newRow("with CR, replies ending with CR alone")
+            << QStringList{"--kind", "mitcr", "--eol", "cr"} << QStringList{} << 0 << "MUX-8 V3.2"
+            << "mitCR"
+            << "MUX10" << QStringList{"I\r", "1\r", "5\r"}
+            << QStringList{"MUX-8 V3.2", "K00+", "K00+"};
+        QTest::newRow("with CR, long format")
+            << QStringList{"--kind", "mitcr", "--format", "long", "--ident", "MUX-16 V4"}
+            << QStringList{"--send", "2"} << 0 << "MUX-16 V4"
+            << "mitCR"
+            << "MUX50" << QStringList{"I\r", "1\r", "5\r", "2\r"}
+            << QStringList{"MUX-16 V4", "01  +", "05  +", "02  +"};
+        QTest::newRow("Zelk, with --compose")
+            << QStringList{"--kind", "zelk"} << QStringList{"--compose", "5,179,1,fuss"} << 0
+            << "ZELK-MUX V2.10"
+            << "Zelk"
+            << "Zelk"
+            << QStringList{"1011110000001\r", "1011110001001\r", "1051110179001\r",
+                           "1051111179001\r"}
+            << QStringList{"ZELK-MUX V2.10", "01,+", "05,+", "05,+"};
+        // a reply that arrives is the composer's success, whatever it says: it is shown raw
+        QTest::newRow("Zelk, --compose normalised as typed")
+            << QStringList{"--kind", "zelk"} << QStringList{"--compose", "123,007,-3"} << 0
+            << "ZELK-MUX V2.10"
+            << "Zelk"
+            << "Zelk"
+            << QStringList{"1011110000001\r", "1011110001001\r", "1051110179001\r",
+                           "1121110007-003\r"}
+            << QStringList{"ZELK-MUX V2.10", "01,+", "05,+", "E,1101"};
+        QTest::newRow("no gauge on channel 5: a time-out")
+            << QStringList{"--kind", "mitcr", "--gauges", "4"} << QStringList{} << 1 << "MUX-8 V3.2"
+            << "mitCR"
+            << "MUX10" << QStringList{"I\r", "1\r", "5\r"}
+            << QStringList{"MUX-8 V3.2", "K00+", kTimeOut};
+        QTest::newRow("Zelk, a maker it does not know")
+            << QStringList{"--kind", "zelk", "--makers", "99"} << QStringList{} << 1
+            << "ZELK-MUX V2.10"
+            << "Zelk"
+            << "Zelk" << QStringList{"1011110000001\r", "1011110001001\r", "1051110179001\r"}
+            << QStringList{"ZELK-MUX V2.10", "01,+", "Messmittel nicht bekannt"};
+    }
+    void eachKind() {
+        QFETCH(QStringList, sim);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, box);
+        QFETCH(QString, mode);
+        QFETCH(QString, format);
+        QFETCH(QStringList, commands);
+        QFETCH(QStringList, texts);
+        BoxSimProcess boxSim(sim);
+        QVERIFY(boxSim.started());
+        const ProgramRun run = check({boxSim.path()}, QStringList{"--com", "1", "--json"} + args);
+        QVERIFY2(run.finished, "still running");
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.err, QString()); // no message
+        const QJsonObject r = json(run);
+        QCOMPARE(r["result"].toString(), QString(exitCode == 0 ? "pass" : "fail"));
+        QCOMPARE(r["port"].toInt(), 1);
+        QCOMPARE(r["device"].toString(), boxSim.path());
+        QCOMPARE(r["box"].toString(), box);
+        QCOMPARE(r["mode"].toString(), mode);
+        QCOMPARE(r["format"].toString(), format);
+        QCOMPARE(::commands(r), commands);
+        const QJsonArray steps = r["steps"].toArray();
+        for (int i = 0; i < steps.size(); ++i) {
+            const QJsonObject step = steps[i].toObject();
+            const QString reply = step["reply"].toString();
+            QVERIFY2(step["text"].toString().startsWith(texts[i]),
+                     qPrintable(step["text"].toString()));
+            QVERIFY(!reply.isEmpty() && !reply.contains('\r') && !reply.contains('\n'));
+            // an example shows the decoded reply; a sent line its reply as it came
+            if (i >= 3) QCOMPARE(step["text"].toString(), reply);
+            QVERIFY(step["ms"].isDouble());
+            QVERIFY2(step["ms"].toDouble() >= 0 && step["ms"].toDouble() < 1000,
+                     qPrintable(QString::number(step["ms"].toDouble())));
+            QCOMPARE(step["ok"].toBool(), step["text"].toString() != kTimeOut &&
+                                              !step["text"].toString().startsWith("Messmittel"));
+        }
+        QCOMPARE(r["messages"].toArray().size(), 0);
+        // the box received exactly what the report says was sent, after the identification
+        QVERIFY(boxSim.received().endsWith(QString(commands.join("")).replace("\r", "<CR>")));
+        // the JSON text writes the CR of a command as \r
+        if (mode != "ohneCR")
+            QVERIFY(run.out.contains(R"("command":")" + commands[0].chopped(1) + R"(\r")"));
+    }
+
+    // The composer is a Zelk box's: for another box, a clear error, nothing sent, a failure.
+    void composeNeedsAZelkBox() {
+        BoxSimProcess sim(QStringList{"--kind", "mitcr"});
+        const ProgramRun run =
+            check({sim.path()}, {"--com", "1", "--compose", "5,179,1", "--send", "1", "--json"});
+        QCOMPARE(run.exitCode, 1);
+        const QString error = "--compose \"5,179,1\": the composer is there for a Zelk box only, "
+                              "and the box on Com 1 is \"mitCR\"; nothing was sent.";
+        QCOMPARE(lines(run.err), QStringList{"boxtest-check: " + error});
+        const QJsonObject r = json(run);
+        QCOMPARE(r["result"].toString(), QString("fail"));
+        QCOMPARE(r["errors"].toArray(), QJsonArray{error});
+        // the other steps run all the same
+        QCOMPARE(::commands(r), (QStringList{"I\r", "1\r", "5\r", "1\r"}));
+        for (const QJsonValue& step : r["steps"].toArray())
+            QVERIFY(step["ok"].toBool());
+    }
+
+    // The report for a person: a line each for port, box, mode and format, a line per step.
+    void textReport() {
+        BoxSimProcess sim(QStringList{"--kind", "mitcr", "--gauges", "4"});
+        const ProgramRun run = check({sim.path()}, {"--com", "1", "--send", "I"});
+        QCOMPARE(run.exitCode, 1); // no gauge on channel 5
+        const QStringList out = lines(run.out);
+        QCOMPARE(out.size(), 9);
+        QCOMPARE(out[0], "port:   Com 1 (" + sim.path() + ")");
+        QCOMPARE(out[1], QString("box:    \"MUX-8 V3.2\""));
+        QCOMPARE(out[2], QString("mode:   mitCR"));
+        QCOMPARE(out[3], QString("format: MUX10"));
+        QVERIFY2(
+            out[4].startsWith(R"(step 1: sent I<CR>, reply "MUX-8 V3.2", shown "MUX-8 V3.2", )"),
+            qPrintable(out[4]));
+        QVERIFY(out[4].endsWith(" ms: ok"));
+        QVERIFY2(out[6].contains(R"(, shown "Time Out, Gerät fehlt", )") &&
+                     out[6].endsWith("FAILED (a time-out or an error code)"),
+                 qPrintable(out[6]));
+        QVERIFY(out[7].startsWith(R"(step 4: sent I<CR>, reply "MUX-8 V3.2")"));
+        QCOMPARE(out[8], QString("result: fail"));
+    }
+
+    void silentLine() {
+        BoxSimProcess sim(QStringList{"--kind", "silent"});
+        const ProgramRun run = check({sim.path()}, {"--com", "1", "--json"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(lines(run.err),
+                 QStringList{QString::fromUtf8("Box Suche: Es wurde keine Box gefunden! [%1 ließ "
+                                               "sich öffnen, aber keine Box hat auf die "
+                                               "Kennungsabfrage geantwortet.]")
+                                 .arg(sim.path())});
+        const QJsonObject r = json(run);
+        QCOMPARE(r["result"].toString(), QString("fail"));
+        QCOMPARE(r["port"].toInt(), 1);
+        QVERIFY(r["box"].isNull());
+        QCOMPARE(r["mode"].toString(), QString("TO"));
+        QVERIFY(r["format"].isNull());
+        QCOMPARE(r["steps"].toArray().size(), 0);
+        const QJsonArray messages = r["messages"].toArray();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0]["title"].toString(), QString("Box Suche"));
+        QCOMPARE(messages[0]["text"].toString(), QString("Es wurde keine Box gefunden!"));
+        QVERIFY(sim.waitReceived("I<CR>I<CR>")); // asked twice, as the window does
+    }
+
+    // The port cannot be used: the message of the window on stderr, CRs as blanks.
+    void portThatCannotBeUsed_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a missing device")
+            << "missing"
+            << QString::fromUtf8(
+                   "ComPort 1 Fehler: ComPort 1 ist nicht vorhanden!  Bitte schließen "
+                   "Sie erst die Box an den PC an!    [%1 ist nicht mehr vorhanden.]");
+        QTest::newRow("held by another program")
+            << "held"
+            << QString::fromUtf8(
+                   "ComPort 1 Fehler: ComPort 1 ist bereits geöffnet!  Bitte schließen "
+                   "Sie das Programm, welches auf Com 1 zugreift!    [%1 wird von "
+                   "Prozess %2 (tst_check) benutzt.]");
+    }
+    void portThatCannotBeUsed() {
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        BoxSimProcess sim(QStringList{"--kind", "mitcr"});
+        QString device = sim.path();
+        std::unique_ptr<QtComPort> other;
+        if (how == "held") {
+            other = std::make_unique<QtComPort>(PortMap({device}, false));
+            QCOMPARE(other->open(), 0);
+        } else {
+            device = "/dev/ttyGoneForGood";
+        }
+        const ProgramRun run = check({device}, {"--com", "1", "--json"});
+        QCOMPARE(run.exitCode, 1);
+        message.replace("%1", device)
+            .replace("%2", QString::number(QCoreApplication::applicationPid()));
+        QCOMPARE(lines(run.err), QStringList{message});
+        const QJsonObject r = json(run);
+        QCOMPARE(r["result"].toString(), QString("fail"));
+        QCOMPARE(r["device"].toString(), device);
+        QVERIFY(r["box"].isNull());
+        QCOMPARE(r["messages"].toArray().size(), 1);
+        QCOMPARE(sim.received(), QString());
+    }
+
+    void searchFindsTheBoxOnTheThirdPort() {
+        Sims sims;
+        sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "silent"}));
+        sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "silent"}));
+        sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "zelk"}));
+        sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "mitcr"}));
+        QStringList devices;
+        for (const auto& s : sims)
+            devices << s->path();
+        const ProgramRun run = check(devices, {"--search", "--json"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        const QJsonObject r = json(run);
+        QCOMPARE(r["port"].toInt(), 3);
+        QCOMPARE(r["device"].toString(), devices[2]);
+        QCOMPARE(r["mode"].toString(), QString("Zelk"));
+        QCOMPARE(sims[0]->received(), QString("I<CR>I<CR>"));
+        QCOMPARE(sims[3]->received(), QString()); // the search stopped at the box
+    }
+
+    // A port held by another program during a search: the question is answered with its
+    // default button, Ignore, and the search goes on.
+    void searchPassesAHeldPort() {
+        Sims sims;
+        sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "mitcr"}));
+        sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", "ohnecr"}));
+        QtComPort other(PortMap({sims[0]->path()}, false));
+        QCOMPARE(other.open(), 0);
+        const ProgramRun run = check({sims[0]->path(), sims[1]->path()}, {"--search", "--json"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(lines(run.err).size(), 1);
+        QVERIFY(run.err.startsWith(QString::fromUtf8(
+            "ComPort 1 Fehler: ComPort 1 ist bereits geöffnet!  Wenn die Box an Com 1 "
+            "angeschlossen ist, schließen Sie jetzt das Programm, welches auf Com 1 zugreift!  "
+            " ")));
+        const QJsonObject r = json(run);
+        QCOMPARE(r["port"].toInt(), 2);
+        QCOMPARE(r["mode"].toString(), QString("ohneCR"));
+        QCOMPARE(r["messages"].toArray().size(), 1);
+    }
+
+    // The adapter is pulled while an example waits for its reply: one message, the check ends
+    // at once and fails.
+    void unpluggedDuringTheCheck() {
+        // Each reply comes late, but within the identification's wait.
+        BoxSimProcess sim(QStringList{"--kind", "mitcr", "--delay", "200"});
+        QProcess process;
+        process.start(kCheck, {"--port", sim.path(), "--no-system-ports", "--com", "1", "--json"});
+        // identified ("I", CR), format tested ("1"), and the first example on its way
+        QVERIFY(sim.waitReceived("I<CR>1<CR>I<CR>", 10000));
+        sim.unplug();
+        QVERIFY(process.waitForFinished(5000));
+        QCOMPARE(process.exitCode(), 1);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(lines(err),
+                 QStringList{QString::fromUtf8("ComPort 1 Fehler: Com 1 ist nicht mehr verfügbar!  "
+                                               "Bitte schließen Sie die Box wieder an! [%1 ist "
+                                               "nicht mehr vorhanden.]")
+                                 .arg(sim.path())});
+        const QJsonObject r =
+            json({true, 1, QString::fromUtf8(process.readAllStandardOutput()), err});
+        QCOMPARE(r["result"].toString(), QString("fail"));
+        QCOMPARE(r["box"].toString(), QString("MUX-8 V3.2")); // it was found
+        QCOMPARE(r["steps"].toArray().size(), 1);             // no step after the unplug
+        QCOMPARE(r["steps"][0]["ok"].toBool(), false);
+        QCOMPARE(r["messages"].toArray().size(), 1);
+    }
+
+    // Nothing of a display: no display named, no platform chosen, and no GUI library loaded.
+    void runsWithoutADisplay() {
+        BoxSimProcess sim(QStringList{"--kind", "ohnecr"});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        environment.insert("LD_DEBUG", "files"); // the dynamic linker names every library it loads
+        const ProgramRun run = check({sim.path()}, {"--com", "1"}, environment);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.contains("libQt6Core"), "the linker told nothing");
+        for (const char* library : {"libQt6Gui", "libQt6Widgets", "libxcb", "libGL"})
+            QVERIFY2(!run.err.contains(library), library);
+        QVERIFY(run.out.endsWith("result: pass\n"));
+    }
+
+    // A rack of adapters checked at once: a copy per port, each holding its own.
+    void copiesSideBySide() {
+        Sims sims;
+        const QStringList kinds = {"ohnecr", "mitcr", "zelk", "mitcr"};
+        for (const QString& kind : kinds)
+            sims.push_back(std::make_unique<BoxSimProcess>(QStringList{"--kind", kind}));
+        QStringList devices;
+        for (const auto& s : sims)
+            devices << s->path();
+        std::vector<std::unique_ptr<QProcess>> copies;
+        for (int i = 0; i < 4; ++i) {
+            copies.push_back(std::make_unique<QProcess>());
+            // all ports numbered alike in every copy: each checks its own
+            QStringList args;
+            for (const QString& d : devices)
+                args << "--port" << d;
+            copies.back()->start(kCheck, args << "--no-system-ports"
+                                              << "--com" << QString::number(i + 1) << "--json");
+        }
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(copies[i]->waitForFinished(30000));
+            const QString out = QString::fromUtf8(copies[i]->readAllStandardOutput());
+            QCOMPARE(copies[i]->exitCode(), 0);
+            const QJsonObject r = json({true, 0, out, {}});
+            QCOMPARE(r["port"].toInt(), i + 1);
+            QCOMPARE(r["device"].toString(), devices[i]);
+        }
+    }
+
+    void wrongCommandLine_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("what"); // the first line of stderr
+        QTest::newRow("neither --com nor --search")
+            << QStringList{} << "Give either --com N or --search.";
+        QTest::newRow("both") << QStringList{"--com", "1", "--search"}
+                              << "Give either --com N or --search.";
+        QTest::newRow("port 0") << QStringList{"--com", "0"}
+                                << "--com \"0\": a port number is a whole number from 1 to 32767.";
+        QTest::newRow("no number") << QStringList{"--com", "COM3"}
+                                   << "--com \"COM3\": a port number is a whole number from 1 "
+                                      "to 32767.";
+        QTest::newRow("two ports")
+            << QStringList{"--com", "1", "--com", "2"} << "--com takes one port, once.";
+        QTest::newRow("compose, two fields")
+            << QStringList{"--com", "1", "--compose", "5,179"}
+            << "--compose \"5,179\": give KANAL,FNUM,ANZAHL, and ,fuss for the foot switch, e.g. "
+               "--compose 5,179,1 or --compose 5,179,1,fuss.";
+        QTest::newRow("compose, an unknown fourth field")
+            << QStringList{"--com", "1", "--compose", "5,179,1,foot"}
+            << "--compose \"5,179,1,foot\": give KANAL,FNUM,ANZAHL, and ,fuss for the foot "
+               "switch, e.g. --compose 5,179,1 or --compose 5,179,1,fuss.";
+        QTest::newRow("unknown option")
+            << QStringList{"--com", "1", "--baud", "9600"} << "Unknown option 'baud'.";
+        QTest::newRow("stray argument")
+            << QStringList{"--com", "1", "COM1"} << "Unknown argument: COM1";
+    }
+    void wrongCommandLine() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, what);
+        const ProgramRun run = check({}, args);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err.section('\n', 0, 0), what);
+        QVERIFY(run.err.contains("Usage: boxtest-check [--port PATH]... [--no-system-ports] "
+                                 "(--com N | --search)"));
+    }
+
+    void theTrafficLog() {
+        BoxSimProcess sim(QStringList{"--kind", "ohnecr"});
+        QTemporaryDir dir;
+        const QString path = dir.filePath("traffic.log");
+        const ProgramRun run = check({sim.path()}, {"--com", "1", "--log", path});
+        QCOMPARE(run.exitCode, 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString log = QString::fromUtf8(file.readAll());
+        QVERIFY2(log.contains(" tx I\n") && log.contains(" rx MUX-8 V3.2<CR><LF>\n"),
+                 qPrintable(log));
+        // a log that cannot be opened ends the program before anything else
+        const ProgramRun refused = check({sim.path()}, {"--com", "1", "--log", dir.path()});
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.err.startsWith("boxtest-check: --log \"" + dir.path() +
+                                        "\": nothing can be logged there: "),
+                 qPrintable(refused.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCheck)
+#include "tst_check.moc"
