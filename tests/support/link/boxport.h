@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/clock.h"
 #include "link/codepage.h"
 #include "tests/support/link/fakes.h"
 #include "tools/boxsim/boxmodel.h"
@@ -15,6 +16,10 @@ class BoxPort : public FakeComPort {
   public:
     QMap<int, BoxModel> boxes;     // port -> the box on it
     QMap<QString, QString> script; // text of one output() -> what arrives in reply, line end too
+    // Text of one output() -> how many seconds of `clock` pass before its reply arrives; the
+    // others arrive on the next turn of the event loop.
+    QMap<QString, double> delays;
+    const Clock* clock = nullptr;
     QString eol = QStringLiteral("\r\n");
     QMap<int, QString> sentTo; // port -> everything output() there
 
@@ -27,10 +32,14 @@ class BoxPort : public FakeComPort {
         if (auto box = boxes.find(port); script.isEmpty() && box != boxes.end())
             for (const std::string& line : box->receive(toCp1252(text).toStdString()))
                 reply += fromCp1252(QByteArray::fromStdString(line)) + eol;
-        if (!reply.isEmpty())
-            QTimer::singleShot(0, this, [this, port, reply] {
-                if (isOpen() && commPort() == port) arrive(reply);
-            });
+        if (reply.isEmpty()) return 0;
+        if (delays.contains(text) && clock) {
+            arriveAt(clock->seconds() + delays.value(text), port, reply);
+            return 0;
+        }
+        QTimer::singleShot(0, this, [this, port, reply] {
+            if (isOpen() && commPort() == port) arrive(reply);
+        });
         return 0;
     }
     // What is waiting goes with the line it came on.
@@ -42,6 +51,19 @@ class BoxPort : public FakeComPort {
     void arrive(const QString& text) {
         incoming += text;
         emit onComm();
+    }
+
+  private:
+    // Looks on every turn of the event loop whether the clock has come to `due`.
+    void arriveAt(double due, int16_t port, const QString& reply) {
+        auto* turn = new QTimer(this);
+        turn->setInterval(0);
+        connect(turn, &QTimer::timeout, this, [=, this] {
+            if (clock->seconds() < due) return;
+            turn->deleteLater();
+            if (isOpen() && commPort() == port) arrive(reply);
+        });
+        turn->start();
     }
 };
 
