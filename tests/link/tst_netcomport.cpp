@@ -210,6 +210,50 @@ QStringList untimedLines(const QString& path) {
 class TestNetComPort : public QObject {
     Q_OBJECT
   private slots:
+    void addresses_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("rfc2217");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("rfc2217") << "rfc2217://box.local:4001" << true << true << "box.local"
+                                 << 4001 << "rfc2217://box.local:4001";
+        QTest::newRow("raw, any case, trailing slash")
+            << "SOCKET://10.0.0.5:23/" << true << false << "10.0.0.5" << 23
+            << "socket://10.0.0.5:23";
+        QTest::newRow("IPv6") << "rfc2217://[::1]:4001" << true << true << "::1" << 4001
+                              << "rfc2217://[::1]:4001";
+        QTest::newRow("no port") << "rfc2217://box" << false << false << "" << 0 << "";
+        QTest::newRow("port 0") << "socket://box:0" << false << false << "" << 0 << "";
+        QTest::newRow("port too large") << "socket://box:65536" << false << false << "" << 0 << "";
+        QTest::newRow("port not a number") << "socket://box:ab" << false << false << "" << 0 << "";
+        QTest::newRow("no host") << "rfc2217://:4001" << false << false << "" << 0 << "";
+        QTest::newRow("a user") << "rfc2217://me@box:4001" << false << false << "" << 0 << "";
+        QTest::newRow("a path") << "rfc2217://box:4001/tty" << false << false << "" << 0 << "";
+        QTest::newRow("options") << "rfc2217://box:4001?logging=debug" << false << false << "" << 0
+                                 << "";
+        QTest::newRow("another scheme") << "telnet://box:23" << false << false << "" << 0 << "";
+        QTest::newRow("a device") << "/dev/ttyUSB0" << false << false << "" << 0 << "";
+    }
+    void addresses() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(bool, rfc2217);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, shown);
+        const std::optional<NetAddress> address = NetAddress::parse(text);
+        QCOMPARE(address.has_value(), valid);
+        QCOMPARE(NetAddress::looksLikeOne(text),
+                 text.contains("://") && !text.startsWith("telnet"));
+        if (!valid) return;
+        QCOMPARE(address->kind == NetAddress::Kind::Rfc2217, rfc2217);
+        QCOMPARE(address->host, host);
+        QCOMPARE(int(address->port), port);
+        QCOMPARE(address->text(), shown);
+    }
+
     // Each failure gets the number whose message fits it, and a detail naming the address and
     // the cause; meanwhile the window's events run.
     void failuresToOpen_data() {
