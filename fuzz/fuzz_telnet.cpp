@@ -89,8 +89,8 @@ void scriptedStream(FuzzInput& in) {
             const uint8_t option = in.byte() % 2 ? T::kComPort : in.byte();
             stream += char(T::IAC);
             stream += char(T::SB);
-            stream += char(option);
-            stream += T::encode(in.bytes(in.byte() % 200));
+            // The option's code is part of what is escaped: option 255 is doubled too.
+            stream += T::encode(QByteArray(1, char(option)) + in.bytes(in.byte() % 200));
             stream += char(T::IAC);
             stream += char(T::SE);
             break;

@@ -40,8 +40,6 @@ NetFailure::Cause NetFailure::ofSocketError(QAbstractSocket::SocketError error) 
         return Cause::TimedOut;
     case QAbstractSocket::NetworkError:
         return Cause::Unreachable;
-    case QAbstractSocket::RemoteHostClosedError:
-        return Cause::InUse; // closed before the port was open: see ofClose()
     default:
         return Cause::Other;
     }

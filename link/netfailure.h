@@ -35,7 +35,8 @@ struct NetFailure {
     TelnetCodec::LineSettings reported;   // SettingsRejected: what the server answered
     QString socketErrorText;              // Other: as Qt words it
 
-    // The cause of a connection's failure that Qt reports while it is being opened.
+    // The cause of a connection's failure that Qt reports while it is being opened; a close by
+    // the server is told by ofClose().
     static Cause ofSocketError(QAbstractSocket::SocketError error);
     // Why a server closed a new connection at once, from what it sent before: a server whose
     // serial port is held says so ("Port already in use") or says nothing.

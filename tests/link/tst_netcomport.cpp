@@ -341,7 +341,11 @@ class TestNetComPort : public QObject {
             address = server->address(scheme);
         }
         NetComPort port(one(address));
-        port.setOpenTimeout(std::chrono::milliseconds(500));
+        // Short where the time-out is the point; elsewhere a slow name service has its time.
+        const bool waits = where == "deaf" || where == "Silent";
+        const std::chrono::milliseconds timeout =
+            waits ? std::chrono::milliseconds(500) : NetComPort::kOpenTimeout;
+        port.setOpenTimeout(timeout);
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
@@ -350,13 +354,13 @@ class TestNetComPort : public QObject {
         clock.start();
 
         QCOMPARE(port.open(), error);
-        QVERIFY(clock.elapsed() < 3000);
+        QVERIFY(clock.elapsed() < timeout.count() + 2000);
         QVERIFY(!port.isOpen());
         QString raw = address;
         raw.replace("rfc2217://", "socket://");
         QCOMPARE(port.lastFailureDetail(), detail.replace("%1", address).replace("%2", raw));
         QVERIFY(!port.lastFailureReason().isEmpty());
-        if (where == "deaf" || where == "Silent") {
+        if (waits) {
             QVERIFY(clock.elapsed() >= 450);
             QVERIFY2(ticks > 5, "the window's events must run while the port waits");
         }
