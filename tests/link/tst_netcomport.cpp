@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <arpa/inet.h>
+#include <ctime>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -479,6 +480,11 @@ class TestNetComPort : public QObject {
         QCOMPARE(port.inBufferCount(count), 0);
         QVERIFY(count > 0);
         QVERIFY(count <= NetComPort::kReceiveBufferSize);
+        // Held back, nothing spins while nobody reads.
+        const std::clock_t cpuBefore = std::clock();
+        QTest::qWait(500);
+        const double cpuMs = 1000.0 * double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+        QVERIFY2(cpuMs < 250, qPrintable(QString("%1 ms of CPU").arg(cpuMs)));
 
         QByteArray received;
         QTRY_VERIFY_WITH_TIMEOUT(
