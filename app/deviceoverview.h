@@ -5,11 +5,13 @@
 
 #include <QDialog>
 #include <QList>
+#include <QSize>
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
+class OpenRecord;
 class SystemFacts;
 
 // The program's own overview of the serial devices, where there is no Windows device manager:
@@ -19,18 +21,27 @@ class SystemFacts;
 class DeviceOverview : public QDialog {
     Q_OBJECT
   public:
-    // system must outlive the overview.
-    DeviceOverview(PortMap map, const SystemFacts& system, QWidget* parent = nullptr);
+    // system and opened must outlive the overview.
+    DeviceOverview(PortMap map, const SystemFacts& system, const OpenRecord& opened,
+                   QWidget* parent = nullptr);
 
-    // Looks at every device afresh.
+    // Looks at every device afresh, opening none.
     void refresh();
-    const QList<SurveyedDevice>& devices() const { return m_devices; }
 
   private:
     void showDetails();
+    // What each column needs for its widest text; 0 for a hidden one.
+    QList<int> naturalWidths();
+    // Column widths that add up to no more than `width` where the columns need more.
+    void fitColumns(int width);
+    // The opening size: what the devices need, within the screen's free area.
+    void fitToScreen();
+
+    static constexpr QSize kFrameAllowance{16, 32};
 
     PortMap m_map;
     const SystemFacts& m_system;
+    const OpenRecord& m_opened;
     QList<SurveyedDevice> m_devices;
     QTableWidget* m_table;
     QPlainTextEdit* m_details;

@@ -2,6 +2,7 @@
 
 #include "app/clipboard.h"
 #include "app/filedialogs.h"
+#include "app/filesave.h"
 #include "app/receivedisplay.h"
 #include "link/messageboxes.h"
 #include "texts/texts.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QSaveFile>
 
 namespace {
 #ifdef Q_OS_WIN
@@ -21,21 +21,6 @@ constexpr QStringView kLineBreak = u"\r\n";
 constexpr QStringView kLineBreak = u"\n";
 #endif
 
-// Writes the text as UTF-8; the reason when that fails.
-QString writeText(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    // Where no file can be made beside it, the file itself is written.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit()) return file.errorString();
-    return {};
-}
 } // namespace
 
 DisplayMenu::DisplayMenu(QWidget* window, QLabel* Anzeige, QPushButton* ClearAnzeige,
@@ -45,6 +30,7 @@ DisplayMenu::DisplayMenu(QWidget* window, QLabel* Anzeige, QPushButton* ClearAnz
       m_display(display), m_messages(messages), m_clipboard(clipboard), m_files(files),
       m_menu(new QMenu(window)) {
     m_menu->setObjectName(QStringLiteral("AnzeigeMenu"));
+    m_menu->setFont(window->font()); // a popup takes over no font by itself
     m_copy = m_menu->addAction(texts::copyEntry(), this, &DisplayMenu::copy);
     m_saveAs = m_menu->addAction(texts::saveAsEntry(), this, &DisplayMenu::saveAs);
     m_menu->addSeparator();
@@ -66,7 +52,7 @@ void DisplayMenu::saveAs() {
     if (path.isEmpty()) return;
     m_folder = QFileInfo(path).absolutePath();
     // The text as it is now: the display may have grown while the dialog was open.
-    const QString reason = writeText(path, m_display.withLineBreaks(kLineBreak));
+    const QString reason = saveWhole(path, m_display.withLineBreaks(kLineBreak).toUtf8());
     if (!reason.isEmpty())
         m_messages.show(texts::saveFailed(QDir::toNativeSeparators(path), reason));
 }

@@ -26,20 +26,33 @@ bool DisplayText::trim(int keep) {
         m_text.remove(0, m_text.indexOf(CR) + 1);
         --m_lineEnds;
     }
-    // A box that keeps sending several lines between two trims, or never a CR, would let the
+    // Calls that leave a surplus again and again, or a box that never sends a CR, would let the
     // text grow without end: past a hard bound, drop the oldest lines down to `keep` at once,
     // or the oldest characters.
-    if (m_lineEnds - keep > m_lineSlack) {
-        qsizetype cut = 0;
-        for (; m_lineEnds > keep; --m_lineEnds)
-            cut = m_text.indexOf(CR, cut) + 1;
-        m_text.remove(0, cut);
-    }
-    if (m_text.size() > m_maxChars) {
-        m_text.remove(0, m_text.size() - m_maxChars);
-        m_lineEnds = int(m_text.count(CR));
-    }
+    if (m_lineEnds - keep > m_lineSlack) dropOldestLines(keep);
+    applyCharacterBound();
     return m_text.size() != before;
+}
+
+bool DisplayText::trimAll(int keep) {
+    keep = std::max(keep, 0);
+    const qsizetype before = m_text.size();
+    dropOldestLines(keep);
+    applyCharacterBound();
+    return m_text.size() != before;
+}
+
+void DisplayText::dropOldestLines(int keep) {
+    qsizetype cut = 0;
+    for (; m_lineEnds > keep; --m_lineEnds)
+        cut = m_text.indexOf(CR, cut) + 1;
+    m_text.remove(0, cut);
+}
+
+void DisplayText::applyCharacterBound() {
+    if (m_text.size() <= m_maxChars) return;
+    m_text.remove(0, m_text.size() - m_maxChars);
+    m_lineEnds = int(m_text.count(CR));
 }
 
 QString DisplayText::withLineBreaks(QStringView lineBreak) const {

@@ -28,9 +28,16 @@ class DisplayText {
     // Drops the oldest line when the text holds more than `keep` line ends, then applies the
     // hard bounds. Returns whether the text changed.
     bool trim(int keep);
+    // Drops the oldest lines until the text holds no more than `keep` line ends, then applies
+    // the hard bounds. Returns whether the text changed.
+    bool trimAll(int keep);
     void clear();
 
   private:
+    // Drops the oldest lines down to `keep` line ends.
+    void dropOldestLines(int keep);
+    void applyCharacterBound();
+
     int m_lineSlack;
     qsizetype m_maxChars;
     QString m_text;

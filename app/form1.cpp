@@ -2,6 +2,7 @@
 
 #include "app/clicklabel.h"
 #include "app/displaymenu.h"
+#include "app/enterclicks.h"
 #include "app/eventcombo.h"
 #include "app/layout.h"
 #include "app/portchoice.h"
@@ -9,11 +10,13 @@
 #include "app/shell.h"
 #include "box/connector.h"
 #include "box/identify.h"
+#include "boxtest/version.h"
 #include "commands/composer.h"
 #include "commands/examples.h"
 #include "commands/sendline.h"
 #include "link/comport.h"
 #include "link/exchange.h"
+#include "texts/texts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -142,7 +145,9 @@ void Form1::buildControls() {
     };
     auto button = [&](QWidget* parent, const char* name, const QString& text, int left, int top,
                       int width, int height, int tabIndex) {
-        return place(new QPushButton(text, parent), name, left, top, width, height, tabIndex);
+        auto* b = place(new QPushButton(text, parent), name, left, top, width, height, tabIndex);
+        new EnterClicks(b);
+        return b;
     };
     auto frame = [&](const char* name, const QString& title, int left, int top, int width,
                      int height, int tabIndex) {
@@ -158,6 +163,7 @@ void Form1::buildControls() {
     setColours(Label1, Qt::white, Qt::black);
     Image3 = picture("Image3", QStringLiteral(":/pictures/box-front.png"), 240, 0, 1335, 855);
     Image1 = picture("Image1", QStringLiteral(":/pictures/logo.png"), 2400, 0, 4275, 795);
+    Image1->setToolTip(texts::programVersion(QStringLiteral(BOXTEST_VERSION))); // for support calls
     Image2 = picture("Image2", QStringLiteral(":/pictures/box-side.png"), 7440, 0, 1305, 855);
 
     Frame3 = frame("Frame3", QStringLiteral("Com-Schnittstelle zur Box verwalten:"), 0, 960, 9015,

@@ -5,9 +5,9 @@
 #include "app/options.h"
 #include "app/qtmessageboxes.h"
 #include "app/shell.h"
+#include "app/terminationsignals.h"
 #include "link/clock.h"
 #include "link/portmap.h"
-#include "link/portprobe.h"
 #include "link/qtcomport.h"
 #include "link/trafficlog.h"
 #include "texts/texts.h"
@@ -15,7 +15,27 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTextStream>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+namespace {
+// Qt ends the program with abort(), and a core dump, when it cannot reach the display. While
+// the application is made such an end is a plain message instead, and exit code 1. A message
+// handler is a plain function: what it passes the other messages on to has to be kept here.
+QtMessageHandler g_passOn = nullptr;
+
+void noDisplayIsAPlainError(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+    if (type != QtFatalMsg) {
+        if (g_passOn) g_passOn(type, context, message);
+        return;
+    }
+    QTextStream(stderr) << Options::displayUnreachable(message);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+} // namespace
 
 int main(int argc, char* argv[]) {
     // Options first: --help needs no display, and a path that cannot be opened is refused
@@ -38,7 +58,9 @@ int main(int argc, char* argv[]) {
     }
 
     FontWarmUp fonts;
+    g_passOn = qInstallMessageHandler(noDisplayIsAPlainError);
     QApplication app(argc, argv);
+    qInstallMessageHandler(g_passOn);
     QApplication::setApplicationName(QStringLiteral("boxtest"));
     // Ties the window to the installed desktop entry: its name and icon in the desktop's panels.
     QApplication::setDesktopFileName(QStringLiteral("example.zelk.boxtest"));
@@ -46,8 +68,6 @@ int main(int argc, char* argv[]) {
 
     const PortMap ports(options.ports, options.systemPorts);
     QtComPort port(ports, log.get());
-    // The port list's probing starts now, beside the building of the window.
-    port.probeAhead(PortProbe::numbers());
     QtMessageBoxes messages;
     SystemShell shell;
     SteadyClock clock;
@@ -71,7 +91,12 @@ int main(int argc, char* argv[]) {
                 Qt::QueuedConnection);
         });
     }
-    shell.setPortMap(ports);
+    shell.setPorts(ports, port.openRecord());
+
+    // Ended from outside (the session ends, Ctrl+C): as when the window is closed, also from
+    // inside a wait or while a message box is open.
+    TerminationSignals termination;
+    closeOnTermination(termination, window);
 
     // Messages of the first probing come before the window is shown.
     window.Form_Load();

@@ -153,8 +153,19 @@ Options Options::parse(const QByteArrayList& rawArguments) {
 }
 
 QString Options::logOpenFailed(const QString& path, const QString& reason) {
-    return QStringLiteral("boxtest: --log \"%1\": the file cannot be opened for appending: %2\n")
+    return QStringLiteral("boxtest: --log \"%1\": nothing can be logged there: %2\n")
         .arg(visibleBytes(QFile::encodeName(path)), reason);
+}
+
+QString Options::displayUnreachable(const QString& reason) {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    return QStringLiteral("boxtest: the window cannot be shown, no display can be reached "
+                          "(DISPLAY=%1, WAYLAND_DISPLAY=%2).\n"
+                          "Start boxtest in a desktop session, or name its display in DISPLAY.\n"
+                          "Qt says: %3\n")
+        .arg(display.isEmpty() ? QStringLiteral("(not set)") : display,
+             wayland.isEmpty() ? QStringLiteral("(not set)") : wayland, reason.trimmed());
 }
 
 QString Options::logWriteFailed(const QString& path, const QString& reason) {

@@ -17,8 +17,11 @@ struct Options {
     // file-system encoding.
     static Options parse(const QByteArrayList& arguments);
 
-    // What to print when the traffic log cannot be opened, before leaving with exit code 2.
+    // What to print when the traffic log cannot be opened or its first line not written, before
+    // leaving with exit code 2.
     static QString logOpenFailed(const QString& path, const QString& reason);
     // What to print when writing to the traffic log fails; the log stops there.
     static QString logWriteFailed(const QString& path, const QString& reason);
+    // What to print when the window cannot be shown: Qt's last word is `reason`.
+    static QString displayUnreachable(const QString& reason);
 };

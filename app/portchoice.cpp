@@ -1,5 +1,6 @@
 #include "portchoice.h"
 
+#include "app/plaintooltip.h"
 #include "link/comport.h"
 #include "link/makecomnum.h"
 #include "link/messageboxes.h"
@@ -11,16 +12,6 @@
 #include <QSignalBlocker>
 
 namespace {
-// Device names and USB descriptions come from the system: a tooltip shows them as they are.
-// Qt guesses from the content whether a tooltip is rich text, so escaping alone would show
-// "&amp;" in a text it takes for plain; escaped text inside a paragraph is always taken for
-// rich text and always shows the characters themselves, line breaks included.
-QString plainToolTip(const QString& text) {
-    if (text.isEmpty()) return {};
-    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() +
-           QStringLiteral("</p>");
-}
-
 // What a port entry keeps for its tooltip.
 constexpr int kPortRole = Qt::UserRole + 1;
 constexpr int kDeviceRole = Qt::UserRole + 2;

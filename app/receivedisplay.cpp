@@ -22,6 +22,10 @@ void ReceiveDisplay::TrimDisplay() {
     if (m_text.trim(m_state.DisplayLines)) changed();
 }
 
+void ReceiveDisplay::TrimAfterBatch() {
+    if (m_text.trimAll(m_state.DisplayLines)) changed();
+}
+
 void ReceiveDisplay::ClearAnzeige_Click() {
     m_text.clear();
     changed();

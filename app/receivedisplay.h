@@ -28,7 +28,10 @@ class ReceiveDisplay : public QObject, public ReceiveSink, public ReplyLines {
 
     void AppendToDisplay(const QString& text) override;
     void AppendReplyLine(const QString& text) override;
-    void TrimDisplay() override;
+    // Drops the oldest line when the display holds more line ends than DisplayLines: one line
+    // per call, so a window made much lower loses its surplus with later appends.
+    void TrimDisplay();
+    void TrimAfterBatch() override;
     void ClearAnzeige_Click();
 
   private:

@@ -46,7 +46,7 @@ void SystemShell::startDeviceManager() {
     if (m_overview) {
         m_overview->refresh();
     } else {
-        m_overview = new DeviceOverview(*m_map, *m_facts, m_owner);
+        m_overview = new DeviceOverview(*m_map, *m_facts, *m_opened, m_owner);
         m_overview->setWindowFlag(Qt::Window); // a window of its own beside the main window
     }
     m_overview->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/openrecord.h"
 #include "link/portmap.h"
 #include "link/systemfacts.h"
 
@@ -31,14 +32,20 @@ class SystemShell final : public Shell {
     explicit SystemShell(const SystemFacts& facts);
     ~SystemShell() override;
     void setOwner(QWidget* owner) { m_owner = owner; }
-    // The devices the overview numbers as the port list does.
-    void setPortMap(const PortMap& map) { m_map = map; }
+    // The devices the overview numbers as the port list does, and what opening them found;
+    // opened must outlive the shell.
+    void setPorts(const PortMap& map, const OpenRecord& opened) {
+        m_map = map;
+        m_opened = &opened;
+    }
     void openAddress(const QString& address) override;
     void startDeviceManager() override;
 
   private:
     QWidget* m_owner = nullptr;
     std::optional<PortMap> m_map;
+    OpenRecord m_noneOpened;
+    const OpenRecord* m_opened = &m_noneOpened;
     SystemFacts m_system;
     const SystemFacts* m_facts = &m_system;
     QPointer<DeviceOverview> m_overview;

@@ -26,7 +26,7 @@ namespace {
 class NullDisplay : public ReceiveSink {
   public:
     void AppendToDisplay(const QString&) override {}
-    void TrimDisplay() override {}
+    void TrimAfterBatch() override {}
 };
 
 double cpuSeconds() {
@@ -127,7 +127,7 @@ void displayStream() {
     for (int i = 0; i < batches; ++i) {
         for (QChar c : batch)
             display.AppendToDisplay(QString(c)); // one character per read
-        display.TrimDisplay();
+        display.TrimAfterBatch();
         if (i % 1000 == 0) QCoreApplication::processEvents(); // the label follows
     }
     rusage u{};

@@ -1,14 +1,15 @@
 // The receive display's text against a small model of its rules: lines end with CR; appending
 // adds the text as it is; a reply line adds the text and a CR, then trims; a trim drops the
 // oldest line, through its CR, when more line ends are held than are to be kept, and at most
-// one line per call; clearing empties it. While the model stays within the hard bounds the two
-// texts are equal; beyond them the implementation keeps the newest part of the model's text,
-// as much of it as the bounds allow.
+// one line per call; a trim after a batch drops the oldest lines until no more line ends are
+// held than are to be kept; clearing empties it. While the model stays within the hard bounds the
+// two texts are equal; beyond them the implementation keeps the newest part of the model's text, as
+// much of it as the bounds allow.
 //
 // Input: one byte choosing the bounds (odd: the real ones; even: small ones from the next two
-// bytes), then operations, each a byte whose value modulo 6 picks it:
+// bytes), then operations, each a byte whose value modulo 7 picks it:
 //   0 append a piece, 1 append a piece repeated (count byte), 2 reply line with a piece,
-//   3 trim, 4 clear, 5 set the number of lines to keep (byte - 4).
+//   3 trim, 4 clear, 5 set the number of lines to keep (byte - 4), 6 trim after a batch.
 // A piece is a length byte and that many bytes; a byte below 0x40 is a CR, one below 0x50 a
 // LF, any other the Latin-1 character of that value.
 #include "app/displaytext.h"
@@ -34,6 +35,10 @@ struct Model {
         if (keep >= 0 && count <= size_t(keep)) return;
         const size_t first = text.find(CR.unicode());
         if (first != std::u16string::npos) text.erase(0, first + 1);
+    }
+    void trimAll(int keep) {
+        while (lineEnds() > size_t(std::max(keep, 0)))
+            text.erase(0, text.find(CR.unicode()) + 1);
     }
     // The size of the newest part of the text that holds `keep` line ends (all of it if fewer).
     size_t keptSize(int keep) const {
@@ -93,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
 
     while (!in.atEnd()) {
-        switch (in.byte() % 6) {
+        switch (in.byte() % 7) {
         case 0: {
             const QString p = piece(in);
             display.append(p);
@@ -132,6 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5:
             keep = int(in.byte()) - 4;
             break;
+        case 6: {
+            const QString before = display.text();
+            const bool changed = display.trimAll(keep);
+            model.trimAll(keep);
+            checkTrimmed();
+            FUZZ_CHECK(display.lineEnds() <= std::max(keep, 0));
+            FUZZ_CHECK(changed == (display.text() != before));
+            break;
+        }
         }
     }
     return 0;

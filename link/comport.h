@@ -36,21 +36,11 @@ class ComPort : public QObject {
 
     // For tooltips: the device behind a port number, and why the last open() failed.
     virtual QString deviceName(int16_t port) const = 0;
-    virtual QString deviceDescription(int16_t) const { return {}; }
     // The descriptions of several ports at once, in their order: one look at the system where
     // asking port by port would look again for each.
     virtual QStringList deviceDescriptions(const QList<int16_t>& ports) const {
-        QStringList out;
-        for (const int16_t port : ports)
-            out << deviceDescription(port);
-        return out;
+        return QStringList(ports.size());
     }
-    // Before a run of open() and close() over many ports: the port may start trying them all
-    // at once, in the background, and answer the run's open() from what it finds, until
-    // endProbeAhead(). Asked again for the same ports before that, it goes on with the trials
-    // under way.
-    virtual void probeAhead(const QList<int16_t>&) {}
-    virtual void endProbeAhead() {}
     virtual QString lastFailureReason() const { return {}; }
     // For beneath a message: the device and the cause of the last failed open() in plain
     // German, looked up when asked; empty when it did not fail or nothing is known.

@@ -10,7 +10,10 @@ using Kind = SystemFacts::Kind;
 
 void findHolder(DeviceDiagnosis& d, const SystemFacts& system) {
     d.state = State::Held;
-    d.pid = system.lockHolder(d.path);
+    const auto lock = system.lock(d.path);
+    if (!lock) return;
+    d.lockFile = lock->file;
+    d.pid = lock->pid;
     if (d.pid == 0) return;
     d.heldHere = d.pid == system.ownPid();
     d.program = system.processName(d.pid);
@@ -60,7 +63,8 @@ QString rwx(uint permissions) {
 }
 } // namespace
 
-DeviceDiagnosis DeviceDiagnosis::of(const QString& path, const SystemFacts& system) {
+DeviceDiagnosis DeviceDiagnosis::of(const QString& path, const SystemFacts& system,
+                                    const OpenRecord& opened) {
     DeviceDiagnosis d;
     d.path = path;
     const SystemFacts::File file = system.file(path);
@@ -78,35 +82,25 @@ DeviceDiagnosis DeviceDiagnosis::of(const QString& path, const SystemFacts& syst
         return d;
     }
     // A lock file is all that shows a port in use to root, whom exclusive mode does not stop.
-    if (system.lockHolder(path) != 0) {
+    if (system.lock(path)) {
         findHolder(d, system);
         return d;
     }
-    const int error = system.openAsTerminal(path);
-    switch (error) {
-    case 0:
-        d.state = State::Usable;
-        break;
-    case EACCES:
-    case EPERM:
-        findRights(d, file, system);
-        break;
-    case EBUSY: // opened in exclusive mode by a program that leaves no lock file
-        findHolder(d, system);
-        break;
-    case ENOENT:
-        missing(d, file);
-        break;
-    case ENOTTY:
-    case EINVAL:
+    if (system.kernelTerminal(path) == false) {
         notSerial(d, Kind::CharDevice);
-        break;
-    default:
-        d.state = State::Unusable;
-        d.systemError = error;
-        break;
+        return d;
     }
-    return d;
+    // The rest only opening tells: what it found the last time the program opened the device.
+    const auto last = opened.last(path);
+    if (!last) {
+        d.state = State::NotProbed;
+        return d;
+    }
+    if (*last == QSerialPort::NoError) {
+        d.state = State::Usable;
+        return d;
+    }
+    return ofFailedOpen(path, *last, system);
 }
 
 DeviceDiagnosis DeviceDiagnosis::ofFailedOpen(const QString& path,
@@ -165,9 +159,12 @@ QString DeviceDiagnosis::explanation() const {
     switch (state) {
     case State::Usable:
         return texts::usableDetail(path);
+    case State::NotProbed:
+        return texts::notProbedDetail(path);
     case State::Held:
         if (heldHere) return texts::heldHereDetail(path);
         if (pid != 0) return texts::heldByProcessDetail(path, pid, program);
+        if (!lockFile.isEmpty()) return texts::heldByLockFileDetail(path, lockFile);
         return texts::heldDetail(path);
     case State::NoPermission: {
         const bool groupMayReadWrite = (permissions & 060) == 060;
@@ -202,6 +199,8 @@ QString DeviceDiagnosis::summary() const {
     switch (state) {
     case State::Usable:
         return texts::usableState();
+    case State::NotProbed:
+        return texts::notProbedState();
     case State::Held:
         return texts::heldState(heldHere, pid, program);
     case State::NoPermission:

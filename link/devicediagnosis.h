@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/openrecord.h"
 #include "link/systemfacts.h"
 
 #include <QSerialPort>
@@ -9,7 +10,8 @@
 // reads beneath a message about a port and in the overview of the serial devices.
 struct DeviceDiagnosis {
     enum class State {
-        Usable,
+        Usable,       // it opened the last time the program opened it
+        NotProbed,    // nothing speaks against it, but the program has not opened it yet
         Held,         // another program (or this one) uses it
         NoPermission, // the user may not read and write it
         NotSerial,    // a plain file, a directory, a device that is no terminal
@@ -23,6 +25,7 @@ struct DeviceDiagnosis {
 
     QString linkTarget;                                  // Missing: where a link points
     SystemFacts::Pid pid = 0;                            // Held: from a lock file; 0 if unknown
+    QString lockFile;                                    // Held: the lock file, where one is
     QString program;                                     // Held: that process's name
     bool heldHere = false;                               // Held: by this very program
     QString owner;                                       // NoPermission: the device's owner
@@ -33,8 +36,10 @@ struct DeviceDiagnosis {
     SystemFacts::Kind kind = SystemFacts::Kind::Missing; // NotSerial: what it is instead
     int systemError = 0;                                 // Unusable: the system's error number
 
-    // Looks at the device afresh, opening it once to see whether it is a terminal.
-    static DeviceDiagnosis of(const QString& path, const SystemFacts& system);
+    // Looks at the device afresh without opening it: what the system says of it now, and what
+    // opening it found the last time the program opened it.
+    static DeviceDiagnosis of(const QString& path, const SystemFacts& system,
+                              const OpenRecord& opened);
     // Why opening path with Qt Serial Port failed with error, without opening it again.
     static DeviceDiagnosis ofFailedOpen(const QString& path, QSerialPort::SerialPortError error,
                                         const SystemFacts& system);

@@ -4,7 +4,8 @@
 
 #include <QSet>
 
-QList<SurveyedDevice> surveyDevices(const PortMap& map, const SystemFacts& system) {
+QList<SurveyedDevice> surveyDevices(const PortMap& map, const SystemFacts& system,
+                                    const OpenRecord& opened) {
     const QMap<QString, SystemFacts::SerialPort> serialPorts = system.serialPorts();
     const QMap<QString, QString> byId = system.byIdNames();
     QList<SurveyedDevice> out;
@@ -28,7 +29,7 @@ QList<SurveyedDevice> surveyDevices(const PortMap& map, const SystemFacts& syste
         }
         if (!canonical.isEmpty()) d.driver = system.driver(canonical);
         d.pseudoTerminal = key.startsWith(QLatin1String("/dev/pts/"));
-        d.diagnosis = DeviceDiagnosis::of(path, system);
+        d.diagnosis = DeviceDiagnosis::of(path, system, opened);
         out.append(d);
     };
 

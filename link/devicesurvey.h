@@ -32,5 +32,6 @@ struct SurveyedDevice {
 };
 
 // Every device of the port map, in its numbering, then the system's serial devices it has
-// no number for. Looks at each device afresh and opens each once (see DeviceDiagnosis::of).
-QList<SurveyedDevice> surveyDevices(const PortMap& map, const SystemFacts& system);
+// no number for. Looks at each device afresh and opens none (see DeviceDiagnosis::of).
+QList<SurveyedDevice> surveyDevices(const PortMap& map, const SystemFacts& system,
+                                    const OpenRecord& opened);

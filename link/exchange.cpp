@@ -67,16 +67,17 @@ void Exchange::MSComm1_OnComm() {
             m_display.AppendToDisplay(ch);
             if (!runStep([&] { return m_port.inBufferCount(count); })) return;
         } while (count != 0);
-        m_display.TrimDisplay();
+        m_display.TrimAfterBatch();
         return;
     }
     do {
         if (!runStep([&] { return m_port.input(ch); })) return;
+        // The character is the reply's before anything else can fail.
+        if (ch == LF) m_state.ResponseComplete = true;
+        if (ch != CR && ch != LF && m_state.Response.size() < kMaxResponse) m_state.Response += ch;
         if (!runStep([&] { return m_port.inBufferCount(count); })) return;
-        if (ch != CR && ch != LF) {
-            if (m_state.Response.size() < kMaxResponse) m_state.Response += ch;
-        } else {
-            if (ch == CR && waitAfterCr(count)) {
+        if (ch == CR) {
+            if (waitAfterCr(count)) {
                 const quint64 before = m_crWaitOf;
                 m_crWaitOf = m_current;
                 Wait(0.01f);

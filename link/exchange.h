@@ -15,7 +15,9 @@ class ReceiveSink {
   public:
     virtual ~ReceiveSink() = default;
     virtual void AppendToDisplay(const QString& text) = 0;
-    virtual void TrimDisplay() = 0;
+    // After a batch: the display keeps no more lines than it shows, however many the batch
+    // brought, so that the newest lines are the ones in view.
+    virtual void TrimAfterBatch() = 0;
 };
 
 // Sends a command and collects its reply; shows whatever else the box sends; recovers a port
@@ -26,9 +28,10 @@ class Exchange : public QObject {
     // How often one failed step runs again after a successful reopening before the port
     // counts as lost.
     static constexpr int kMaxRetries = 3;
-    // Response keeps the first characters of a reply up to this length; a box that streams
-    // without a line end cannot make it grow further.
-    static constexpr qsizetype kMaxResponse = 1024;
+    // Response keeps the first characters of a reply up to this length: far more than the
+    // line carries in the longest wait (about 2,900 characters in 3 s at 9600 baud), so a long
+    // reply arrives whole, while a box that floods without a line end cannot grow it further.
+    static constexpr qsizetype kMaxResponse = 64 * 1024;
 
     Exchange(ComPort& port, FormState& state, ReceiveSink& display, MessageBoxes& messages,
              const Clock& clock, QObject* parent = nullptr);

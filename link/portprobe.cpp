@@ -5,7 +5,6 @@
 QList<ProbedPort> PortProbe::probe() {
     QList<ProbedPort> found;
     found.reserve(kHighestPort);
-    m_port.probeAhead(numbers());
     for (int16_t n = 1; n <= kHighestPort; ++n) {
         ProbedPort p;
         p.number = n;
@@ -18,15 +17,7 @@ QList<ProbedPort> PortProbe::probe() {
         if (m_port.isOpen()) m_port.close();
         found.append(p);
     }
-    m_port.endProbeAhead();
     return found;
-}
-
-QList<int16_t> PortProbe::numbers() {
-    QList<int16_t> out;
-    for (int16_t n = 1; n <= kHighestPort; ++n)
-        out << n;
-    return out;
 }
 
 bool PortProbe::toldInMessage(int error) {

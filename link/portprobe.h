@@ -24,8 +24,6 @@ class PortProbe {
 
     // The ports in increasing order; the port is closed afterwards.
     QList<ProbedPort> probe();
-    // The port numbers probe() tries, for ComPort::probeAhead().
-    static QList<int16_t> numbers();
 
     // Whether the port list tells of a failure in a message: all but a port in use, which it
     // lists, and a missing device or one that is no serial port, which it leaves out.

@@ -7,10 +7,6 @@
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
-#include <QThread>
-#include <atomic>
-#include <memory>
-#include <vector>
 #include <limits>
 
 QtComPort::QtComPort(PortMap map, TrafficLog* log, QObject* parent)
@@ -30,7 +26,6 @@ QtComPort::QtComPort(PortMap map, const SystemFacts& facts, QObject* parent)
 }
 
 QtComPort::~QtComPort() {
-    endProbeAhead();
     close();
 }
 
@@ -41,70 +36,6 @@ void QtComPort::configure(QSerialPort& port) {
     port.setStopBits(QSerialPort::OneStop);
     port.setFlowControl(QSerialPort::NoFlowControl);
     port.setReadBufferSize(kReceiveBufferSize);
-}
-
-struct QtComPort::ProbeRun {
-    struct Trial {
-        QString path;
-        QSerialPort::SerialPortError error = QSerialPort::NoError;
-    };
-    QList<int16_t> ports;
-    std::vector<Trial> trials;
-    std::atomic<size_t> next = 0;
-    std::vector<std::unique_ptr<QThread>> workers;
-
-    void work() {
-        for (size_t i = next++; i < trials.size(); i = next++) {
-            QSerialPort port;
-            configure(port);
-            port.setPortName(trials[i].path);
-            if (port.open(QIODevice::ReadWrite))
-                port.close();
-            else
-                trials[i].error = port.error();
-        }
-    }
-    void wait() {
-        for (const auto& worker : workers)
-            worker->wait();
-        workers.clear();
-    }
-    ~ProbeRun() { wait(); }
-};
-
-void QtComPort::probeAhead(const QList<int16_t>& ports) {
-    if (m_ahead && m_ahead->ports == ports) return;
-    endProbeAhead();
-#ifndef Q_OS_WIN
-    auto run = std::make_unique<ProbeRun>();
-    run->ports = ports;
-    // The devices that open() would hand to Qt.
-    for (const int16_t port : ports) {
-        const QString path = m_map.path(port);
-        if (!path.isEmpty() && QFileInfo::exists(path) && m_facts->mayReadWrite(path))
-            run->trials.push_back({path, QSerialPort::NoError});
-    }
-    // Threads of Qt's own: an open serial port watches its device on its thread's event loop.
-    for (size_t i = 0; i < std::min<size_t>(run->trials.size(), kProbeThreads); ++i) {
-        run->workers.emplace_back(QThread::create([r = run.get()] { r->work(); }));
-        run->workers.back()->start();
-    }
-    m_ahead = std::move(run);
-#else
-    Q_UNUSED(ports);
-#endif
-}
-
-void QtComPort::collectAhead() {
-    if (!m_ahead || m_ahead->workers.empty()) return;
-    m_ahead->wait();
-    for (const ProbeRun::Trial& trial : m_ahead->trials)
-        if (trial.error != QSerialPort::NoError) m_failedAhead.insert(trial.path, trial.error);
-}
-
-void QtComPort::endProbeAhead() {
-    m_ahead.reset(); // waits for trials still under way
-    m_failedAhead.clear();
 }
 
 int QtComPort::setCommPort(int16_t port) {
@@ -132,12 +63,20 @@ int QtComPort::open() {
     if (!QFileInfo::exists(path)) return openFailed(path, QSerialPort::DeviceNotFoundError);
     // Without rights Qt fails as it does on a port in use; no need to try.
     if (!m_facts->mayReadWrite(path)) return openFailed(path, QSerialPort::PermissionError);
-#endif
-    collectAhead();
-    if (const auto ahead = m_failedAhead.constFind(path); ahead != m_failedAhead.constEnd())
-        return openFailed(path, *ahead);
+    // Another program's lock, under any name and in any form, before Qt sees it: Qt takes a lock
+    // file it did not write for stale and deletes it, and knows the device by one name only.
+    if (m_facts->lock(path)) return openFailed(path, QSerialPort::PermissionError);
+    m_facts->removeStaleLocks(path);
+    // By its real name, as other programs lock it: a link's name would make Qt's lock file one
+    // that they never look at.
+    const QString device = QFileInfo(path).canonicalFilePath();
+    m_port.setPortName(device.isEmpty() ? path : device);
+#else
     m_port.setPortName(path);
-    if (!m_port.open(QIODevice::ReadWrite)) return openFailed(path, m_port.error());
+#endif
+    const bool opened = m_port.open(QIODevice::ReadWrite);
+    m_opened.record(path, opened ? QSerialPort::NoError : m_port.error());
+    if (!opened) return openFailed(path, m_port.error());
     m_open = true;
     m_lineFailed = false;
     m_receivedBeforeFailure.clear();
@@ -230,10 +169,6 @@ int QtComPort::inBufferCount(int16_t& count) {
     count = static_cast<int16_t>(
         std::min<qint64>(m_port.bytesAvailable(), std::numeric_limits<int16_t>::max()));
     return NoError;
-}
-
-QString QtComPort::deviceDescription(int16_t port) const {
-    return deviceDescriptions({port}).value(0);
 }
 
 QStringList QtComPort::deviceDescriptions(const QList<int16_t>& ports) const {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "link/comport.h"
+#include "link/openrecord.h"
 #include "link/portmap.h"
 #include "link/systemfacts.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QSerialPort>
 #include <QTimer>
 #include <memory>
@@ -23,8 +23,6 @@ class QtComPort final : public ComPort {
     // buffer. A box that sends faster than the program reads is held back in the system's
     // terminal buffer; what overflows there is lost, as on any real line.
     static constexpr qint64 kReceiveBufferSize = 1024;
-    // Threads that open ports at once in probeAhead().
-    static constexpr size_t kProbeThreads = 8;
 
     explicit QtComPort(PortMap map, TrafficLog* log = nullptr, QObject* parent = nullptr);
     // Asks facts instead of the system why a device fails; facts must outlive the port.
@@ -41,15 +39,11 @@ class QtComPort final : public ComPort {
     int inBufferCount(int16_t& count) override;
 
     QString deviceName(int16_t port) const override { return m_map.path(port); }
-    QString deviceDescription(int16_t port) const override;
     QStringList deviceDescriptions(const QList<int16_t>& ports) const override;
-    // Opens the ports on a few threads of their own: opening a serial device writes and syncs
-    // a lock file, which costs far more waiting than work. The first open() waits for them;
-    // their failures answer open() until endProbeAhead(); a port that opened is opened again.
-    void probeAhead(const QList<int16_t>& ports) override;
-    void endProbeAhead() override;
     QString lastFailureReason() const override { return m_failureReason; }
     QString lastFailureDetail() const override;
+    // What opening each device found the last time this port opened it.
+    const OpenRecord& openRecord() const { return m_opened; }
 
   private:
     void notify();
@@ -64,8 +58,6 @@ class QtComPort final : public ComPort {
 
     // The settings every open() takes over.
     static void configure(QSerialPort& port);
-    // Waits for the trials of probeAhead() and keeps their failures.
-    void collectAhead();
 
     PortMap m_map;
     SystemFacts m_systemFacts;
@@ -81,9 +73,7 @@ class QtComPort final : public ComPort {
         QSerialPort::SerialPortError error = QSerialPort::NoError;
     };
     std::optional<Failure> m_failure;
-    struct ProbeRun;
-    std::unique_ptr<ProbeRun> m_ahead;                          // trials under way
-    QHash<QString, QSerialPort::SerialPortError> m_failedAhead; // by device
+    OpenRecord m_opened;
     // Open as the program sees it, from a successful open() to close(). When the device fails
     // underneath, the serial port is closed at once (Qt would report the error without end),
     // but the port stays open for the program until it closes it: what was received before the

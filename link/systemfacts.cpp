@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -18,7 +20,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <termios.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -69,19 +71,19 @@ bool SystemFacts::mayReadWrite(const QString& path) const {
 #endif
 }
 
-int SystemFacts::openAsTerminal(const QString& path) const {
+std::optional<bool> SystemFacts::kernelTerminal(const QString& path) const {
 #ifndef Q_OS_WIN
-    // No controlling terminal, and no wait for a carrier.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno;
-    termios tio{};
-    const int result = ::tcgetattr(fd, &tio) == 0 ? 0 : errno;
-    ::close(fd);
-    return result;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISCHR(st.st_mode)) return {};
+    const QString subsystem = QFileInfo(QStringLiteral("/sys/dev/char/%1:%2/subsystem")
+                                            .arg(major(st.st_rdev))
+                                            .arg(minor(st.st_rdev)))
+                                  .canonicalFilePath();
+    if (subsystem.isEmpty()) return {};
+    return QFileInfo(subsystem).fileName() == QLatin1String("tty");
 #else
     Q_UNUSED(path);
-    return 0;
+    return {};
 #endif
 }
 
@@ -171,28 +173,87 @@ QStringList SystemFacts::lockFilePaths(const QString& path) {
     return out;
 }
 
-SystemFacts::Pid SystemFacts::lockHolder(const QString& path) const {
-#ifndef Q_OS_WIN
+namespace {
+// The process a lock file's content names: a binary id, or decimal digits first; 0 when it names
+// none (no number, not a process id).
+SystemFacts::Pid lockedBy(const QByteArray& text) {
+    const bool binary = text.size() == 4 && !std::all_of(text.cbegin(), text.cend(), [](char c) {
+                            return (c >= '0' && c <= '9') || c == ' ' || c == '\n';
+                        });
+    qint64 pid = 0;
+    if (binary) {
+        qint32 value = 0;
+        std::memcpy(&value, text.constData(), sizeof value);
+        pid = value;
+    } else {
+        const QByteArray first = text.simplified();
+        qsizetype digits = 0;
+        while (digits < first.size() && first.at(digits) >= '0' && first.at(digits) <= '9')
+            ++digits;
+        bool ok = false;
+        pid = digits > 0 && digits <= 10 ? first.left(digits).toLongLong(&ok) : 0;
+        if (!ok) return 0;
+    }
+    // Anything but a plain process id (0, negative, too large) would make kill() ask about
+    // whole process groups.
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? pid : 0;
+}
+} // namespace
+
+namespace {
+// The lock files that may name the device, by the path and by the device the path leads to.
+QStringList lockFilesOf(const QString& path) {
     QStringList names = {path};
     const QString canonical = QFileInfo(path).canonicalFilePath();
     if (!canonical.isEmpty() && canonical != path) names << canonical;
-    for (const QString& name : names) {
-        for (const QString& lock : lockFilePaths(name)) {
-            // The first line holds the process id, in every format in use.
-            const QByteArray text = readSmallFile(lock);
-            bool ok = false;
-            const Pid pid = text.left(text.indexOf('\n')).trimmed().toLongLong(&ok);
-            // Anything but a plain process id (0, negative, too large) would make kill() ask
-            // about whole process groups.
-            if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) continue;
-            // A lock of a process that has ended holds nothing.
-            if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) return pid;
+    QStringList out;
+    for (const QString& name : names)
+        out << SystemFacts::lockFilePaths(name);
+    return out;
+}
+
+bool running(SystemFacts::Pid pid) {
+#ifndef Q_OS_WIN
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+#else
+    Q_UNUSED(pid);
+    return true;
+#endif
+}
+} // namespace
+
+std::optional<SystemFacts::Lock> SystemFacts::lock(const QString& path) const {
+#ifndef Q_OS_WIN
+    for (const QString& file : lockFilesOf(path)) {
+        QFile lockFile(file);
+        if (!lockFile.open(QIODevice::ReadOnly)) {
+            // There, but not to be read: nothing proves it stale.
+            if (QFileInfo::exists(file)) return Lock{file, 0};
+            continue;
         }
+        const Pid pid = lockedBy(lockFile.read(kMaxSmallFile));
+        if (pid == 0) return Lock{file, 0};
+        // A lock of a process that has ended holds nothing.
+        if (running(pid)) return Lock{file, pid};
     }
 #else
     Q_UNUSED(path);
 #endif
-    return 0;
+    return std::nullopt;
+}
+
+void SystemFacts::removeStaleLocks(const QString& path) const {
+#ifndef Q_OS_WIN
+    for (const QString& file : lockFilesOf(path)) {
+        QFile lockFile(file);
+        if (!lockFile.open(QIODevice::ReadOnly)) continue;
+        const Pid pid = lockedBy(lockFile.read(kMaxSmallFile));
+        lockFile.close();
+        if (pid != 0 && !running(pid)) QFile::remove(file);
+    }
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 QString SystemFacts::processName(Pid pid) const {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <optional>
 
 // What the operating system says of serial devices and of the user: the one place that asks
 // it. Each question is a virtual function, so that a test can answer one of them otherwise
@@ -36,9 +37,9 @@ class SystemFacts {
     virtual File file(const QString& path) const;
     // Whether this process may open path for reading and writing.
     virtual bool mayReadWrite(const QString& path) const;
-    // 0 when the device opens as a terminal, otherwise the system's error number. Opening
-    // raises the modem lines of a real port, as every probe of the port list does.
-    virtual int openAsTerminal(const QString& path) const;
+    // Whether the kernel's list of devices has path as a terminal, without opening it; empty
+    // when it does not list the device (as a pseudo-terminal) or path is no device.
+    virtual std::optional<bool> kernelTerminal(const QString& path) const;
 
     virtual QString userName(uint uid) const;
     virtual QString groupName(uint gid) const;
@@ -47,9 +48,26 @@ class SystemFacts {
     virtual bool processHasGroup(uint gid) const;
     virtual bool userListedInGroup(uint gid) const;
 
-    // The running process that a lock file names as the one using the device, under one of
-    // the names programs lock it by (the path, the device the path leads to); 0 when none.
-    virtual Pid lockHolder(const QString& path) const;
+    // A lock file that marks the device as in use.
+    struct Lock {
+        QString file;
+        Pid pid = 0; // the running process it names; 0 when its content names none
+    };
+    // The lock on the device under any of the names programs lock it by (the path, the device
+    // the path leads to), in any of the forms in use (a binary process id; its decimal digits,
+    // alone or followed by more words or lines, as Qt, UUCP and HDB write it). A lock counts
+    // unless it is provably stale, that is names a process that has ended: one whose content
+    // names no process at all counts too, held by someone unknown. The one check that probing,
+    // connecting and the overview share, so that they never disagree.
+    virtual std::optional<Lock> lock(const QString& path) const;
+    // Removes the lock files of the device that name a process that has ended, and no other:
+    // Qt removes only those it can read itself, and refuses the rest for a while.
+    void removeStaleLocks(const QString& path) const;
+    // The process of lock(), 0 when there is none or it is unknown.
+    Pid lockHolder(const QString& path) const {
+        const auto held = lock(path);
+        return held ? held->pid : 0;
+    }
     virtual QString processName(Pid pid) const;
     virtual Pid ownPid() const;
 

@@ -26,12 +26,15 @@ class TrafficLog {
     TrafficLog(const TrafficLog&) = delete;
     TrafficLog& operator=(const TrafficLog&) = delete;
 
-    // Creates the file or appends to it, and writes the start line. Never waits for a reader
-    // (a named pipe without one fails). False, with errorString(), when the file cannot be
-    // opened or written.
+    // Creates the file or appends to it, and writes the start line: a file, a named pipe with
+    // a reader, a pipe, a terminal, anything that takes writes. Never waits for a reader (a
+    // named pipe without one fails). False, with errorString(), when it cannot be opened or
+    // written; a file it created is then removed again.
     bool open();
     QString errorString() const { return m_error; }
-    // Told once when a write fails (a full disk, say); the log then stops.
+    // Told once, with the system's reason, when a write fails (a full disk, say); the log then
+    // stops. A line is written whole or not at all: in a file, what a failing write got
+    // through is taken back.
     void setFailureHandler(FailureHandler handler) { m_onFailure = std::move(handler); }
 
     void portOpened(int port, const QString& device);
@@ -47,9 +50,18 @@ class TrafficLog {
     void showPort();
     void write(const QDateTime& at, const QString& text);
 
+    // Writes the line in as many writes as it takes; false, with errno, when one fails.
+    bool writeWhole(const QByteArray& line);
+    void closeFile();
+
     QString m_path;
     Now m_now;
+#ifdef Q_OS_WIN
     QFile m_file;
+#else
+    int m_fd = -1;
+    bool m_seekable = false; // a file, whose end a failed write can be cut back to
+#endif
     QString m_error;
     QString m_writeError;
     FailureHandler m_onFailure;

@@ -73,6 +73,12 @@ QString notSerial() {
 QString usableDetail(const QString& path) {
     return path + " lässt sich als serielle Schnittstelle öffnen.";
 }
+QString notProbedDetail(const QString& path) {
+    return path +
+           " wurde von diesem Programm noch nicht geöffnet; ob es sich als serielle "
+           "Schnittstelle öffnen lässt, ist daher nicht bekannt." +
+           QString(CR) + "Abhilfe: in der Portliste „Liste aktualisieren“ wählen.";
+}
 QString heldHereDetail(const QString& path) {
     return path + " wird von diesem Programm selbst benutzt.";
 }
@@ -82,6 +88,11 @@ QString heldByProcessDetail(const QString& path, qint64 pid, const QString& prog
 }
 QString heldDetail(const QString& path) {
     return path + " wird von einem anderen Programm benutzt.";
+}
+QString heldByLockFileDetail(const QString& path, const QString& lockFile) {
+    return path + " wird von einem anderen Programm benutzt: die Sperrdatei " + lockFile +
+           " nennt keinen Prozess." + CR +
+           "Wenn kein Programm die Schnittstelle benutzt, löschen Sie die Sperrdatei.";
 }
 QString notInGroupDetail(const QString& path, const QString& group) {
     return path + ": kein Zugriff – Sie sind nicht in der Gruppe " + group + "." + CR +
@@ -133,6 +144,9 @@ QString systemError(int error) {
 }
 QString usableState() {
     return QStringLiteral("nutzbar");
+}
+QString notProbedState() {
+    return QStringLiteral("noch nicht geprüft");
 }
 QString heldState(bool here, qint64 pid, const QString& program) {
     if (here) return QStringLiteral("belegt von diesem Programm");
@@ -273,6 +287,9 @@ QString overviewRefresh() {
 QString overviewClose() {
     return QStringLiteral("Schließen");
 }
+QString programVersion(const QString& version) {
+    return "boxtest " + version;
+}
 QString noPortNumber() {
     return QStringLiteral("–");
 }
@@ -342,6 +359,14 @@ Message saveFailed(const QString& path, const QString& reason) {
     return {QStringLiteral("Der Empfangspuffer konnte nicht gespeichert werden:") + CR + path + CR +
                 CR + reason,
             Message::Critical, QStringLiteral("Speichern unter")};
+}
+
+QString notARegularFile() {
+    return QStringLiteral("Das ist keine gewöhnliche Datei (sondern z. B. eine benannte Pipe oder "
+                          "ein Gerät); sie wird nicht ersetzt.");
+}
+QString notRestored(const QString& reason) {
+    return reason + CR + "Der alte Inhalt der Datei ließ sich nicht wiederherstellen.";
 }
 
 QString logStarted() {

@@ -39,9 +39,11 @@ QString notSerial();
 // What the program found out about a device: beneath a message about a port (as its
 // informative text) and in the overview of the serial devices. Each names the device.
 QString usableDetail(const QString& path);
+QString notProbedDetail(const QString& path);
 QString heldHereDetail(const QString& path);
 QString heldByProcessDetail(const QString& path, qint64 pid, const QString& program);
 QString heldDetail(const QString& path);
+QString heldByLockFileDetail(const QString& path, const QString& lockFile);
 QString notInGroupDetail(const QString& path, const QString& group);
 QString loginAgainDetail(const QString& path, const QString& group);
 QString permissionsDetail(const QString& path, const QString& rwx, const QString& owner,
@@ -59,6 +61,7 @@ QString nothingBehind();
 QString systemError(int error);
 // The same in a few words, for the overview's table.
 QString usableState();
+QString notProbedState();
 QString heldState(bool here, qint64 pid, const QString& program);
 QString noPermissionState(const QString& group);
 QString noRightsState(const QString& rwx);
@@ -103,6 +106,7 @@ QStringList overviewColumns(); // port, device, state, list, by-id, description,
                                // serial number, driver
 QString overviewRefresh();
 QString overviewClose();
+QString programVersion(const QString& version); // "boxtest 1.0"
 QString noPortNumber();
 QString listedEntry();
 QString notListedEntry();
@@ -125,6 +129,8 @@ QString saveTitle();
 QString saveFilter();       // the file types offered, with the encoding written
 QString proposedFileName(); // without a folder
 Message saveFailed(const QString& path, const QString& reason);
+QString notARegularFile();                  // a reason: the file named is a pipe or a device
+QString notRestored(const QString& reason); // a reason: rewriting in place failed half-way
 
 // The lines of the traffic log that are no bytes
 QString logStarted();

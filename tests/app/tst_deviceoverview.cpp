@@ -2,19 +2,29 @@
 // for real terminals and files, and for rights and USB facts that a fake of the system gives.
 #include "app/deviceoverview.h"
 #include "app/shell.h"
+#include "boxtest/version.h"
 #include "link/qtcomport.h"
 #include "tests/support/fakes.h"
+#include "tests/support/openwatch.h"
 #include "tests/support/ptypair.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+// Set in a run of its own: where the picture of the overview goes.
+constexpr char kShotVariable[] = "BOXTEST_OVERVIEW_SHOT";
+
 QStringList row(const QTableWidget* table, int r) {
     QStringList out;
     for (int c = 0; c < table->columnCount(); ++c)
@@ -37,6 +47,7 @@ struct Devices {
     QString file = dir.filePath("x");
     QString missing = dir.filePath("ttyUSB9");
     FakeSystemFacts facts;
+    OpenRecord opened; // as the port list's probing left it
 
     Devices() {
         QFile f(file);
@@ -47,6 +58,7 @@ struct Devices {
         facts.ports[canonical] = {"<b>FT232R</b> USB UART", "FTDI & Co", "A50285BI", 0x0403,
                                   0x6001};
         facts.byId[canonical] = "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+        opened.record(usb.slavePath(), QSerialPort::NoError);
     }
     QStringList paths() const { return {usb.slavePath(), file, missing, denied.slavePath()}; }
 };
@@ -57,7 +69,7 @@ class TestDeviceOverview : public QObject {
   private slots:
     void aRowForEachDeviceInThePortListsNumbering() {
         Devices d;
-        DeviceOverview overview(PortMap(d.paths(), false), d.facts);
+        DeviceOverview overview(PortMap(d.paths(), false), d.facts, d.opened);
         QCOMPARE(overview.windowTitle(), QString("Serielle Schnittstellen"));
         auto* table = overview.findChild<QTableWidget*>("devices");
         QCOMPARE(
@@ -101,14 +113,15 @@ class TestDeviceOverview : public QObject {
 
     void refreshingLooksAgain() {
         Devices d;
-        DeviceOverview overview(PortMap(d.paths(), false), d.facts);
+        DeviceOverview overview(PortMap(d.paths(), false), d.facts, d.opened);
         auto* table = overview.findChild<QTableWidget*>("devices");
         table->selectRow(1);
         QVERIFY(QFile::remove(d.file));
         d.facts.noPermission.clear(); // the user has logged in again in the dialout group
         QTest::mouseClick(overview.findChild<QPushButton*>("refresh"), Qt::LeftButton);
         QCOMPARE(row(table, 1).at(2), QString("nicht vorhanden"));
-        QCOMPARE(row(table, 3).at(2), QString("nutzbar"));
+        // Never opened by the program: the overview does not open it to find out.
+        QCOMPARE(row(table, 3).at(2), QString("noch nicht geprüft"));
         QCOMPARE(table->currentRow(), 1); // the same device stays chosen
         QVERIFY(overview.findChild<QPlainTextEdit*>("details")->toPlainText().contains(
             d.file + " ist nicht mehr vorhanden."));
@@ -142,31 +155,164 @@ class TestDeviceOverview : public QObject {
             facts.systemDevices << other.slavePath();
         else
             facts.ports[canonical] = {"Gadget", "", "", -1, -1};
-        DeviceOverview overview(PortMap({given.slavePath()}, systemDevices, {}), facts);
+        OpenRecord opened;
+        opened.record(given.slavePath(), QSerialPort::NoError);
+        DeviceOverview overview(PortMap({given.slavePath()}, systemDevices, {}), facts, opened);
         auto* table = overview.findChild<QTableWidget*>("devices");
         QCOMPARE(table->rowCount(), 2);
         QCOMPARE(row(table, 0).mid(0, 4),
                  (QStringList{"Com 1", given.slavePath(), "nutzbar", "aufgeführt"}));
         QCOMPARE(row(table, 1).mid(0, 4),
                  (QStringList{QString::fromUtf8("–"), ofAKnownKind ? other.slavePath() : canonical,
-                              "nutzbar", reason}));
+                              QString::fromUtf8("noch nicht geprüft"), reason}));
+        auto* details = overview.findChild<QPlainTextEdit*>("details");
+        table->selectRow(1);
+        QVERIFY(details->toPlainText().contains(
+            QString::fromUtf8("Abhilfe: in der Portliste „Liste aktualisieren“ wählen.")));
+    }
+
+    // Looking only looks: opening a device raises its modem lines, which may reset what hangs
+    // on it or disturb the program about to use it.
+    void theOverviewOpensNoDevice() {
+        Devices d;
+        Pty unprobed;
+        OpenWatch watch({d.usb.slavePath(), d.denied.slavePath(), unprobed.slavePath()});
+        QStringList paths = d.paths();
+        paths << unprobed.slavePath();
+        DeviceOverview overview(PortMap(paths, false), d.facts, d.opened);
+        QTest::mouseClick(overview.findChild<QPushButton*>("refresh"), Qt::LeftButton);
+        auto* table = overview.findChild<QTableWidget*>("devices");
+        QCOMPARE(row(table, 0).at(2), QString("nutzbar"));
+        QCOMPARE(row(table, 4).at(2), QString::fromUtf8("noch nicht geprüft"));
+        QCOMPARE(watch.opens(), QStringList());
+    }
+
+    // Enter clicks the focused button; on the table it clicks none.
+    void enterClicksTheFocusedButtonOnly() {
+        Devices d;
+        DeviceOverview overview(PortMap(d.paths(), false), d.facts, d.opened);
+        overview.show();
+        overview.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&overview));
+        auto* table = overview.findChild<QTableWidget*>("devices");
+        QVERIFY(QFile::remove(d.file));
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Return);
+        QVERIFY(overview.isVisible());
+        QCOMPARE(row(table, 1).at(2),
+                 QString("keine serielle Schnittstelle (eine gewöhnliche Datei)"));
+
+        for (const char* name : {"refresh", "close"}) {
+            auto* button = overview.findChild<QPushButton*>(name);
+            for (int i = 0; i < 10 && QApplication::focusWidget() != button; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), button);
+            QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        }
+        QCOMPARE(row(table, 1).at(2), QString("nicht vorhanden")); // refreshed
+        QVERIFY(!overview.isVisible());                            // and closed
+    }
+
+    // The overview opens within the screen at 96, 144 and 192 dpi, each needed column in view
+    // without scrolling: each scale in a run of its own, on a screen of a fixed size.
+    void fitsTheScreen_data() {
+        QTest::addColumn<QString>("scale");
+        QTest::newRow("96 dpi") << "1";
+        QTest::newRow("144 dpi") << "1.5";
+        QTest::newRow("192 dpi") << "2";
+    }
+    void fitsTheScreen() {
+        QFETCH(QString, scale);
+        QTemporaryDir dir;
+        QFile config(dir.filePath("screen.json"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(R"({"windowFrameMargins": true, "screens": [{"name": "screen", "x": 0,
+            "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "dpr": 1}]})");
+        config.close();
+        // What it looks like, to look at: beside the test program.
+        const QString shot =
+            QDir(QCoreApplication::applicationDirPath())
+                .filePath(
+                    QString("overview-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName());
+        env.insert("QT_SCALE_FACTOR", scale);
+        env.insert(kShotVariable, shot);
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(), {"theOverviewFitsThisScreen"});
+        QVERIFY(run.waitForFinished(30000));
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
+                 run.readAll().constData());
+        QVERIFY(QFile::exists(shot));
+    }
+    void theOverviewFitsThisScreen() {
+        if (!qEnvironmentVariableIsSet(kShotVariable)) QSKIP("run by fitsTheScreen");
+        Devices d;
+        // Devices with long texts: the system's own, left out by --no-system-ports.
+        Pty other;
+        d.facts.systemDevices << other.slavePath();
+        QWidget window; // the main window, whose font the overview takes
+        window.setFont(QFont("Liberation Sans", 8));
+        window.show();
+        DeviceOverview overview(PortMap(d.paths(), false), d.facts, d.opened, &window);
+        overview.setWindowFlag(Qt::Window);
+        overview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overview));
+        const QRect available = overview.screen()->availableGeometry();
+        QVERIFY2(available.contains(overview.frameGeometry()),
+                 qPrintable(QString("%1x%2 at %3,%4 on %5x%6")
+                                .arg(overview.frameGeometry().width())
+                                .arg(overview.frameGeometry().height())
+                                .arg(overview.frameGeometry().x())
+                                .arg(overview.frameGeometry().y())
+                                .arg(available.width())
+                                .arg(available.height())));
+        auto* table = overview.findChild<QTableWidget*>("devices");
+        QVERIFY(!table->horizontalScrollBar()->isVisible());
+        int columns = 0;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            bool used = false;
+            for (int r = 0; r < table->rowCount(); ++r)
+                used = used || !table->item(r, c)->text().isEmpty();
+            QCOMPARE(table->isColumnHidden(c), !used); // what is there is shown
+            if (!table->isColumnHidden(c)) columns += table->columnWidth(c);
+        }
+        QVERIFY(columns <= table->viewport()->width());
+        for (const char* name : {"refresh", "close", "version"}) {
+            auto* w = overview.findChild<QWidget*>(name);
+            QVERIFY(overview.rect().contains(QRect(w->mapTo(&overview, QPoint()), w->size())));
+        }
+        QVERIFY(overview.grab().save(qEnvironmentVariable(kShotVariable)));
+    }
+
+    void theVersionIsShown() {
+        Devices d;
+        DeviceOverview overview(PortMap(d.paths(), false), d.facts, d.opened);
+        QCOMPARE(overview.findChild<QLabel*>("version")->text(),
+                 QString("boxtest ") + BOXTEST_VERSION);
     }
 
     void theDeviceManagerButtonShowsOneOverview() {
         Pty pty;
         FakeSystemFacts facts;
         QWidget window;
+        window.setFont(QFont("Liberation Serif", 10)); // an unusual one, to tell it apart
         SystemShell shell(facts);
         shell.setOwner(&window);
-        shell.setPortMap(PortMap({pty.slavePath()}, false));
+        QtComPort holder(PortMap({pty.slavePath()}, false));
+        shell.setPorts(PortMap({pty.slavePath()}, false), holder.openRecord());
         shell.startDeviceManager();
         auto overviews = window.findChildren<DeviceOverview*>();
         QCOMPARE(overviews.size(), 1);
         QVERIFY(overviews[0]->isVisible());
         QVERIFY(overviews[0]->isWindow());
+        QCOMPARE(overviews[0]->font().family(), window.font().family()); // the window's font
         overviews[0]->close();
+        QCOMPARE(row(overviews[0]->findChild<QTableWidget*>("devices"), 0).at(2),
+                 QString::fromUtf8("noch nicht geprüft"));
         // Again: the same window, shown afresh with what the devices are now.
-        QtComPort holder(PortMap({pty.slavePath()}, false));
         QCOMPARE(holder.open(), 0);
         shell.startDeviceManager();
         QCOMPARE(window.findChildren<DeviceOverview*>(), overviews);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 template <typename Port> struct MenuRig : WindowRig<Port> {
@@ -119,6 +120,7 @@ class TestDisplayMenu : public QObject {
         QTRY_VERIFY(rig.menu()->isVisible());
         QVERIFY(rig.anzeige()->geometry().contains(
             rig.anzeige()->parentWidget()->mapFromGlobal(rig.menu()->pos())));
+        QCOMPARE(rig.menu()->font().family(), rig.form.font().family()); // the window's font
         QTest::keyClick(rig.menu(), Qt::Key_Escape);
         QTRY_VERIFY(!rig.menu()->isVisible());
         QCOMPARE(QApplication::focusWidget(), rig.get("GeManager"));
@@ -182,11 +184,13 @@ class TestDisplayMenu : public QObject {
         QTest::addColumn<QString>("file"); // in a fresh folder
         QTest::newRow("folder missing") << "missing/x.txt";
         QTest::newRow("a folder by that name") << "folder";
+        QTest::newRow("a named pipe") << "pipe.txt"; // stays a pipe
     }
     void aFailedSaveIsTold() {
         QFETCH(QString, file);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("folder"));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe.txt")).constData(), 0600), 0);
         Rig rig;
         rig.form.display().AppendToDisplay("abc\r");
         rig.fileDialogs.answer = dir.filePath(file);
@@ -202,6 +206,8 @@ class TestDisplayMenu : public QObject {
                  qPrintable(told.text));
         QVERIFY(told.text.size() > told.text.lastIndexOf('\r') + 1); // a reason follows
         QVERIFY(!QFileInfo(dir.filePath(file)).isFile());
+        QCOMPARE(QFileInfo(dir.filePath("pipe.txt")).isFile(), false);
+        QVERIFY(QFileInfo::exists(dir.filePath("pipe.txt")));
     }
 
     void anEmptyDisplayHasNothingToCopyOrSave() {

@@ -5,11 +5,18 @@
 #include "app/layout.h"
 #include "app/qtmessageboxes.h"
 #include "app/receivedisplay.h"
+#include "app/terminationsignals.h"
+#include "boxtest/version.h"
+#include "link/qtcomport.h"
+#include "link/trafficlog.h"
+#include "tests/support/boxsimprocess.h"
 #include "tests/support/fakes.h"
 #include "tests/support/windowrig.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,11 +24,13 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest/qtestspontaneevent.h>
 #include <algorithm>
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -566,6 +575,12 @@ class TestForm1 : public QObject {
         QCOMPARE(int(rig.form.state().DisplayLines), 17);
     }
 
+    // Which version runs, without a caption changed: the maker's logo tells it.
+    void theLogoTellsTheVersion() {
+        Rig rig;
+        QCOMPARE(rig.get("Image1")->toolTip(), QString("boxtest ") + BOXTEST_VERSION);
+    }
+
     void shellShortcuts() {
         Rig rig;
         rig.show();
@@ -578,6 +593,119 @@ class TestForm1 : public QObject {
         QCOMPARE(rig.shell.requests[2], QString("device manager"));
         QTest::mouseClick(rig.get("Image1"), Qt::LeftButton); // a picture does nothing
         QCOMPARE(rig.shell.requests.size(), 3);
+    }
+
+    // Enter, as Space, clicks the focused button, and only that one, once.
+    void enterClicksTheFocusedButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        for (const char* button :
+             {"GeManager", "Verbinden", "Anf1", "Anf2", "Anf3", "ClearAnzeige", "Command1"}) {
+            QTest::addRow("%s, Return", button) << button << int(Qt::Key_Return);
+            QTest::addRow("%s, keypad Enter", button) << button << int(Qt::Key_Enter);
+        }
+    }
+    void enterClicksTheFocusedButton() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        BoxSimProcess sim({"--kind", "zelk"});
+        WindowRig<QtComPort> rig(PortMap({sim.path()}, false));
+        rig.form.Form_Load();
+        rig.form.show();
+        rig.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.form));
+        rig.choose("Com 1");
+        rig.get<QPushButton>("Verbinden")->click();
+        QCOMPARE(rig.form.state().BoxMode, QString("Zelk"));
+        rig.form.activateWindow(); // back from the list's popup
+        QVERIFY(QTest::qWaitForWindowActive(&rig.form));
+        rig.form.display().AppendReplyLine("davor");
+        const QString sentBefore = sim.received();
+
+        auto* target = rig.get<QPushButton>(button);
+        rig.get("Sendepuffer")->setFocus();
+        for (int i = 0; i < 20 && QApplication::focusWidget() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTest::qWait(300); // a second click would have sent its command by now
+
+        const QString sent = sim.received().mid(sentBefore.size());
+        const QMap<QString, QString> commands = {{"Anf1", "1011110000001<CR>"},
+                                                 {"Anf2", "1011110001001<CR>"},
+                                                 {"Anf3", "1051110179001<CR>"},
+                                                 {"Command1", "11110<CR>"}};
+        QCOMPARE(sent, commands.value(button));
+        QCOMPARE(rig.shell.requests,
+                 button == "GeManager" ? QStringList{"device manager"} : QStringList());
+        QCOMPARE(rig.port.isOpen(), button != "Verbinden");
+        QCOMPARE(rig.form.display().text().isEmpty(), button == "ClearAnzeige");
+        if (button.startsWith("Anf"))
+            QVERIFY(!rig.get<QLabel>("Beispiel" + button.right(1))->text().isEmpty());
+    }
+
+    // No button is a default: Enter elsewhere does what that control does, and clicks nothing.
+    void enterElsewhereClicksNoButton() {
+        BoxSimProcess sim({"--kind", "zelk"});
+        WindowRig<QtComPort> rig(PortMap({sim.path()}, false));
+        rig.form.Form_Load();
+        rig.form.show();
+        rig.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.form));
+        rig.choose("Com 1");
+        rig.get<QPushButton>("Verbinden")->click();
+        rig.form.activateWindow(); // back from the list's popup
+        QVERIFY(QTest::qWaitForWindowActive(&rig.form));
+        const QString sentBefore = sim.received();
+        for (const char* control : {"Fußtaster", "Kanal"}) {
+            QWidget* w = rig.get(control);
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Return);
+        }
+        QTest::qWait(300);
+        QCOMPARE(sim.received().mid(sentBefore.size()), QString());
+        QVERIFY(rig.port.isOpen());
+        QVERIFY(rig.shell.requests.isEmpty());
+    }
+
+    // A termination signal while a command waits for its reply: the wait ends, the port is
+    // closed with its lock file, and the log tells it, as when the window is closed.
+    void terminationClosesAsTheWindowDoes() {
+        QTemporaryDir dir;
+        TrafficLog log(dir.filePath("traffic.log"));
+        QVERIFY(log.open());
+        BoxSimProcess sim({"--kind", "mitcr"});
+        WindowRig<QtComPort> rig(PortMap({sim.path()}, false), &log);
+        TerminationSignals termination;
+        closeOnTermination(termination, rig.form);
+        rig.form.Form_Load();
+        rig.form.show();
+        rig.choose("Com 1");
+        rig.get<QPushButton>("Verbinden")->click();
+        QVERIFY(rig.port.isOpen());
+        const QString device = QFileInfo(sim.path()).canonicalFilePath();
+        const QStringList locks = SystemFacts::lockFilePaths(device);
+        const auto locked = [&] {
+            return std::any_of(locks.cbegin(), locks.cend(),
+                               [](const QString& f) { return QFile::exists(f); });
+        };
+        QVERIFY(locked());
+
+        QElapsedTimer took;
+        took.start();
+        QTimer::singleShot(100, [] { ::raise(SIGTERM); });
+        auto* send = rig.get<QLineEdit>("Sendepuffer");
+        send->setText("unknown");
+        QTest::keyClick(send, Qt::Key_Return); // no answer: waits up to 3 s
+        QVERIFY(took.elapsed() < 1500);
+        QVERIFY(!rig.form.isVisible());
+        QVERIFY(!rig.port.isOpen());
+        QVERIFY(!locked());
+        QVERIFY(rig.messages.shown.isEmpty());
+        QFile file(dir.filePath("traffic.log"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().trimmed().endsWith("-- Com 1 geschlossen"));
     }
 
     void closingClosesAnOpenPort() {

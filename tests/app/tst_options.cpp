@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 namespace {
 Options parse(const QStringList& args) {
@@ -169,9 +171,55 @@ class TestOptions : public QObject {
             runProgram(QStringLiteral(BOXTEST_PATH), {"--no-system-ports", "--log", path}, env);
         QVERIFY2(boxtest.finished, "boxtest is still running");
         QCOMPARE(boxtest.exitCode, 2);
-        QCOMPARE(boxtest.err, "boxtest: --log \"" + path +
-                                  "\": the file cannot be opened for appending: " + reason + "\n");
+        QCOMPARE(boxtest.err,
+                 "boxtest: --log \"" + path + "\": nothing can be logged there: " + reason + "\n");
         QVERIFY(boxtest.out.isEmpty());
+    }
+
+    // No display: a plain message and exit code 1, not an abort with a core dump.
+    void noDisplayIsAPlainError() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        const ProgramRun boxtest =
+            runProgram(QStringLiteral(BOXTEST_PATH), {"--no-system-ports"}, env);
+        QVERIFY2(boxtest.finished, "boxtest is still running");
+        QCOMPARE(boxtest.exitCode, 1); // -1 would be a crash
+        QVERIFY2(boxtest.err.contains("boxtest: the window cannot be shown, no display can be "
+                                      "reached (DISPLAY=(not set), WAYLAND_DISPLAY=(not set))"),
+                 qPrintable(boxtest.err));
+    }
+
+    // Ended from outside, the program ends as when its window is closed: the log's last line
+    // is written, and the exit is a normal one.
+    void terminationEndsAsAClose_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminationEndsAsAClose() {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        const QString log = dir.filePath("traffic.log");
+        QProcess boxtest;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        boxtest.setProcessEnvironment(env);
+        boxtest.start(QStringLiteral(BOXTEST_PATH), {"--no-system-ports", "--log", log});
+        QVERIFY(boxtest.waitForStarted());
+        // Up once it has probed the ports, just before its window shows.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(log).size() > 0, 10000);
+        QTest::qWait(500);
+        QCOMPARE(::kill(pid_t(boxtest.processId()), signal), 0);
+        QVERIFY(boxtest.waitForFinished(10000));
+        QCOMPARE(boxtest.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(boxtest.exitCode(), 0);
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArrayList lines = file.readAll().trimmed().split('\n');
+        QVERIFY2(lines.last().endsWith("-- boxtest beendet"), lines.last().constData());
     }
 };
 

@@ -106,6 +106,27 @@ class TestReceiveDisplay : public QObject {
         QCOMPARE(rig.display.text(), rig.lines(3, 14));
     }
 
+    // After each batch the display holds its lines and no more, the newest, however many lines
+    // the batch brought: on a line at full rate batches of many lines are common.
+    void batchesLeaveTheNewestLines_data() {
+        QTest::addColumn<int>("perBatch");
+        for (const int lines : {1, 2, 50, 1000})
+            QTest::addRow("%d lines a batch", lines) << lines;
+    }
+    void batchesLeaveTheNewestLines() {
+        QFETCH(int, perBatch);
+        Rig rig;
+        int sent = 0;
+        for (int batch = 0; batch < 30; ++batch) {
+            rig.display.AppendToDisplay(rig.lines(sent + 1, sent + perBatch));
+            sent += perBatch;
+            rig.display.TrimAfterBatch();
+            const int kept = std::min(sent, 11);
+            QCOMPARE(rig.display.text(), rig.lines(sent - kept + 1, sent));
+        }
+        QTRY_COMPARE(rig.label.text().count('\n'), 11); // shown as the newest eleven lines
+    }
+
     void anEndlessStreamStaysBounded() {
         // A box sending many lines per batch, for ever: the text and its line count stay bounded.
         Rig rig;

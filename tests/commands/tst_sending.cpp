@@ -143,6 +143,18 @@ class TestSending : public QObject {
         QCOMPARE(send->text(), typed); // kept: Enter again repeats it
     }
 
+    void aLongReplyArrivesWhole() {
+        // More than the line carries in the longest wait: a dump of the box's settings, say.
+        QString ident;
+        for (int i = 0; ident.size() < 3000; ++i)
+            ident += QString::number(i % 10);
+        Rig rig({"--kind", "mitcr", "--ident", ident});
+        auto* send = rig.get<QLineEdit>("Sendepuffer");
+        QTest::keyClicks(send, "I");
+        QTest::keyClick(send, Qt::Key_Return);
+        QCOMPARE(rig.display(), ident + "\r");
+    }
+
     void zelkErrorStaysRaw() {
         Rig rig({"--kind", "zelk"});
         auto* send = rig.get<QLineEdit>("Sendepuffer");

@@ -1,11 +1,15 @@
 // The serial layer against real pseudo-terminals.
 #include "link/comport.h"
+#include "link/devicediagnosis.h"
 #include "link/portprobe.h"
 #include "link/qtcomport.h"
 #include "tests/support/fakes.h"
+#include "tests/support/openwatch.h"
 #include "tests/support/ptypair.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,35 +177,112 @@ class TestComPort : public QObject {
         QCOMPARE(port.open(), 0);
     }
 
-    // Probing opens the ports on several threads at once; what it finds must be what opening
-    // them one by one finds.
-    void probingAtOnceFindsWhatOpeningOneByOneFinds() {
-        Pty free1, free2, held;
+    // Probing opens each device once, one after the other in the order of the port numbers:
+    // every open raises a real port's modem lines, which may reset what hangs on it.
+    void probingOpensEachDeviceOnceInOrder() {
+        Pty first, second, held;
         QTemporaryDir dir;
         const QString plain = dir.filePath("plain");
         QFile file(plain);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        const QStringList devices = {free1.slavePath(), "/dev/null",  plain,
-                                     "/dev/ttyDoesNotExist7", held.slavePath(), free2.slavePath()};
+        const QStringList devices = {second.slavePath(),      "/dev/null",      plain,
+                                     "/dev/ttyDoesNotExist7", held.slavePath(), first.slavePath()};
         QtComPort holder(PortMap({held.slavePath()}, false));
         QCOMPARE(holder.open(), 0);
 
+        OpenWatch watch({first.slavePath(), second.slavePath(), held.slavePath()});
         QtComPort port(PortMap(devices, false));
-        port.probeAhead(PortProbe::numbers()); // as at start: the probe goes on with these
         const QList<ProbedPort> probed = PortProbe(port).probe();
         QVERIFY(!port.isOpen());
+        // The held one is not opened at all: its lock file tells enough.
+        QCOMPARE(watch.opens(), (QStringList{second.slavePath(), first.slavePath()}));
         QCOMPARE(probed.size(), int(PortProbe::kHighestPort));
         const QList<int> expected = {0, 8012, 8012, 8002, 8005, 0};
         for (int i = 0; i < PortProbe::kHighestPort; ++i) {
-            const int16_t number = int16_t(i + 1);
-            QCOMPARE(probed[i].number, number);
+            QCOMPARE(probed[i].number, int16_t(i + 1));
             QCOMPARE(probed[i].error, i < devices.size() ? expected[i] : 8002);
-            // One by one, after the run: the same failure, the same reason.
-            QCOMPARE(port.setCommPort(number), 0);
-            QCOMPARE(port.open(), probed[i].error);
-            QCOMPARE(port.lastFailureReason(), probed[i].reason);
-            port.close();
         }
+        // A second fill: once more each.
+        PortProbe(port).probe();
+        QCOMPARE(watch.opens(), (QStringList{second.slavePath(), first.slavePath()}));
+    }
+
+    // Another program's lock file, in any form, under the device's name or a link's, keeps the
+    // port from being opened and is never deleted; only a lock of an ended process is void.
+    void anotherProgramsLockIsRespected_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("alive");    // the process it names is running
+        QTest::addColumn<bool>("byDevice"); // named after the device, else after the link
+        for (const char* form : {"binary", "HDB", "HDB with words", "Qt"}) {
+            for (const bool byDevice : {true, false}) {
+                const char* name = byDevice ? "device" : "link";
+                QTest::addRow("%s, running, by %s", form, name) << form << true << byDevice;
+                QTest::addRow("%s, ended, by %s", form, name) << form << false << byDevice;
+            }
+        }
+        QTest::newRow("no process named") << "garbage" << true << true;
+    }
+    void anotherProgramsLockIsRespected() {
+        QFETCH(QString, form);
+        QFETCH(bool, alive);
+        QFETCH(bool, byDevice);
+        Pty pty; // its path is a link to the terminal
+        const QString device = QFileInfo(pty.slavePath()).canonicalFilePath();
+        const QString lock =
+            SystemFacts::lockFilePaths(byDevice ? device : pty.slavePath()).first();
+        QProcess holder; // plays the program that holds the port
+        holder.start("sleep", {"30"});
+        QVERIFY(holder.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            holder.kill();
+            holder.waitForFinished();
+        });
+        const qint64 pid = holder.processId();
+        if (!alive) {
+            holder.kill();
+            QVERIFY(holder.waitForFinished());
+        }
+        QByteArray text;
+        if (form == "binary") {
+            const qint32 binary = qint32(pid);
+            text = QByteArray(reinterpret_cast<const char*>(&binary), sizeof binary);
+        } else if (form == "HDB") {
+            text = QByteArray::number(pid).rightJustified(10, ' ') + "\n";
+        } else if (form == "HDB with words") {
+            text = QByteArray::number(pid).rightJustified(10, ' ') + " minicom root\n";
+        } else if (form == "Qt") {
+            text = QByteArray::number(pid) + "\nsleep\nsomehost\n";
+        } else {
+            text = "?\n";
+        }
+        QFile file(lock);
+        if (!file.open(QIODevice::WriteOnly)) QSKIP("the lock directory is not writable");
+        const auto remove = qScopeGuard([&] { QFile::remove(lock); });
+        file.write(text);
+        file.close();
+
+        OpenWatch watch({pty.slavePath()});
+        QtComPort port(PortMap({pty.slavePath()}, false));
+        const QList<ProbedPort> probed = PortProbe(port).probe();
+        const int expected = alive ? int(ComPort::PortInUse) : 0;
+        QVERIFY2(probed.first().error == expected, qPrintable(port.lastFailureDetail()));
+        QCOMPARE(port.setCommPort(1), 0);
+        QCOMPARE(port.open(), expected);
+        port.close();
+        QCOMPARE(QFile::exists(lock), alive); // a void lock is removed, no other
+        if (!alive) return;
+        QCOMPARE(watch.opens(), QStringList());
+        const QString detail = port.lastFailureDetail();
+        if (form == "garbage")
+            QVERIFY2(detail.contains(lock), qPrintable(detail));
+        else
+            QCOMPARE(
+                detail,
+                QString("%1 wird von Prozess %2 (sleep) benutzt.").arg(pty.slavePath()).arg(pid));
+        // The overview says the same.
+        const DeviceDiagnosis d = DeviceDiagnosis::of(pty.slavePath(), SystemFacts(), OpenRecord());
+        QCOMPARE(int(d.state), int(DeviceDiagnosis::State::Held));
+        QCOMPARE(d.explanation(), detail);
     }
 
     void notifiesAgainWhileItsHandlerWaits() {

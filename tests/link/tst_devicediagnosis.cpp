@@ -38,6 +38,15 @@ class TestDeviceDiagnosis : public QObject {
         };
         row("pseudo-terminal", State::Usable, "%1 lässt sich als serielle Schnittstelle öffnen.",
             "nutzbar");
+        row("never opened", State::NotProbed,
+            "%1 wurde von diesem Programm noch nicht geöffnet; ob es sich als serielle "
+            "Schnittstelle öffnen lässt, ist daher nicht bekannt.\r"
+            "Abhilfe: in der Portliste „Liste aktualisieren“ wählen.",
+            "noch nicht geprüft");
+        row("failed when last opened", State::Unusable,
+            "%1 lässt sich nicht als serielle Schnittstelle öffnen (Ein-/Ausgabefehler: "
+            "vielleicht steckt keine Hardware dahinter).",
+            "lässt sich nicht öffnen");
         row("plain file", State::NotSerial,
             "%1 ist keine serielle Schnittstelle (eine gewöhnliche Datei).",
             "keine serielle Schnittstelle (eine gewöhnliche Datei)");
@@ -100,7 +109,12 @@ class TestDeviceDiagnosis : public QObject {
             facts.programs[1234] = device.endsWith("program") ? "minicom" : "";
         }
 
-        const DeviceDiagnosis d = DeviceDiagnosis::of(path, facts);
+        // What the port list's probing found, where that matters: the device opened, or failed.
+        OpenRecord opened;
+        if (device != "never opened")
+            opened.record(path, device == "failed when last opened" ? QSerialPort::ResourceError
+                                                                    : QSerialPort::NoError);
+        const DeviceDiagnosis d = DeviceDiagnosis::of(path, facts, opened);
         QCOMPARE(int(d.state), state);
         QCOMPARE(d.explanation(), QString(explanation).replace("%1", path).replace("%2", target));
         QCOMPARE(d.summary(), summary);
@@ -112,38 +126,49 @@ class TestDeviceDiagnosis : public QObject {
         Pty pty;
         QtComPort holder(PortMap({pty.slavePath()}, false));
         QCOMPARE(holder.open(), 0);
-        const DeviceDiagnosis d = DeviceDiagnosis::of(pty.slavePath(), SystemFacts());
+        const DeviceDiagnosis d =
+            DeviceDiagnosis::of(pty.slavePath(), SystemFacts(), holder.openRecord());
         QCOMPARE(int(d.state), int(State::Held));
         QCOMPARE(d.pid, QCoreApplication::applicationPid());
         QCOMPARE(d.explanation(), pty.slavePath() + " wird von diesem Programm selbst benutzt.");
         holder.close();
-        QCOMPARE(int(DeviceDiagnosis::of(pty.slavePath(), SystemFacts()).state),
-                 int(State::Usable));
+        QCOMPARE(
+            int(DeviceDiagnosis::of(pty.slavePath(), SystemFacts(), holder.openRecord()).state),
+            int(State::Usable));
     }
 
-    // A lock file's text comes from any program: only the id of a running process counts.
-    void lockFilesNameARunningProcess_data() {
+    // A lock file's text comes from any program. One that names a running process holds the
+    // device; one that names an ended process is void; one that names no process at all holds
+    // it too, by someone unknown, since nothing proves it stale.
+    void lockFiles_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("pidKnown");
         const QByteArray own = QByteArray::number(QCoreApplication::applicationPid());
-        QTest::newRow("Qt's lock file") << own + "\nboxtest\nhost\n" << true;
-        QTest::newRow("UUCP lock file") << "      " + own + "\n" << true;
-        QTest::newRow("an ended process") << QByteArray("<ended>\n") << false;
-        QTest::newRow("zero") << QByteArray("0\n") << false;
-        QTest::newRow("all processes") << QByteArray("-1\n") << false;
-        QTest::newRow("beyond process ids") << QByteArray("4294967296\n") << false;
-        QTest::newRow("no number") << QByteArray("minicom\n") << false;
-        QTest::newRow("binary") << QByteArray("\x01\x02\x00\x00", 4) << false;
-        QTest::newRow("empty") << QByteArray() << false;
+        const qint32 binary = qint32(QCoreApplication::applicationPid());
+        QTest::newRow("Qt's lock file") << own + "\nboxtest\nhost\n" << true << true;
+        QTest::newRow("HDB") << own.rightJustified(10, ' ') + "\n" << true << true;
+        QTest::newRow("HDB with words") << own.rightJustified(10, ' ') + " minicom root\n"
+                                        << true << true;
+        QTest::newRow("binary") << QByteArray(reinterpret_cast<const char*>(&binary), 4) << true
+                                << true;
+        QTest::newRow("an ended process") << QByteArray("<ended>\n") << false << false;
+        QTest::newRow("zero") << QByteArray("0\n") << true << false;
+        QTest::newRow("all processes") << QByteArray("-1\n") << true << false;
+        QTest::newRow("beyond process ids") << QByteArray("4294967296\n") << true << false;
+        QTest::newRow("no number") << QByteArray("minicom\n") << true << false;
+        QTest::newRow("empty") << QByteArray() << true << false;
     }
-    void lockFilesNameARunningProcess() {
+    void lockFiles() {
         QFETCH(QByteArray, text);
         QFETCH(bool, held);
+        QFETCH(bool, pidKnown);
         if (text.startsWith("<ended>")) {
             QProcess ended;
             ended.start("true", {});
-            QVERIFY(ended.waitForFinished(5000));
+            QVERIFY(ended.waitForStarted(5000));
             text = QByteArray::number(ended.processId()) + "\n";
+            QVERIFY(ended.waitForFinished(5000));
         }
         // A device name of its own, so that the lock file meets nothing real.
         QTemporaryDir dir;
@@ -154,9 +179,13 @@ class TestDeviceDiagnosis : public QObject {
         const auto remove = qScopeGuard([&] { QFile::remove(lock); });
         file.write(text);
         file.close();
-        const SystemFacts::Pid pid = SystemFacts().lockHolder(path);
-        QCOMPARE(pid != 0, held);
-        if (held) QCOMPARE(pid, QCoreApplication::applicationPid());
+        const auto found = SystemFacts().lock(path);
+        QCOMPARE(found.has_value(), held);
+        if (!held) return;
+        QCOMPARE(found->file, lock);
+        QCOMPARE(found->pid, pidKnown ? QCoreApplication::applicationPid() : 0);
+        SystemFacts().removeStaleLocks(path);
+        QVERIFY(QFile::exists(lock)); // only a void lock is ever removed
     }
 
     void lockFilesAreNamedAsQtSerialPortNamesThem() {
@@ -258,7 +287,7 @@ int main(int argc, char* argv[]) {
         const QString path = qEnvironmentVariable(kDiagnoseVariable);
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly)) return 1;
-        out.write(DeviceDiagnosis::of(path, SystemFacts()).explanation().toUtf8());
+        out.write(DeviceDiagnosis::of(path, SystemFacts(), OpenRecord()).explanation().toUtf8());
         return 0;
     }
     TestDeviceDiagnosis test;

@@ -24,7 +24,7 @@ class RecordingDisplay : public ReceiveSink {
         text += t;
         calls << "A";
     }
-    void TrimDisplay() override {
+    void TrimAfterBatch() override {
         if (record) calls << "T";
     }
 };
@@ -266,6 +266,32 @@ class TestExchange : public QObject {
         QCOMPARE(rig.messages.shown[0].detail, rig.pty.slavePath() + " ist nicht mehr vorhanden.");
         QVERIFY(rig.state.Idle);
         QCOMPARE(rig.lost, 1);
+    }
+
+    // What was read before the port failed for good stays in the reply.
+    void theLastCharacterBeforeAFailedRecoveryIsKept() {
+        FakeComPort port;
+        port.openErrors[1] = 0;
+        port.open();
+        FormState state;
+        RecordingDisplay display;
+        FakeMessageBoxes messages;
+        FakeClock clock;
+        Exchange exchange(port, state, display, messages, clock);
+        QObject::connect(&port, &ComPort::onComm, &exchange, &Exchange::MSComm1_OnComm);
+        port.openErrors[1] = ComPort::PortNotFound; // the device is gone: no reopening
+        QTimer::singleShot(0, [&] {
+            port.incoming = "AB";
+            // The line fails as the last character is read: the count after it fails.
+            port.afterInput = [&] {
+                if (port.incoming.isEmpty()) port.failLine(false);
+            };
+            emit port.onComm();
+        });
+        exchange.Wait4Com("1\r", 3.0f);
+        QCOMPARE(state.Response, QString("AB"));
+        QVERIFY(exchange.portLost());
+        QCOMPARE(messages.shown.size(), 1);
     }
 
     void aStepThatKeepsFailingGivesUp() {

@@ -57,7 +57,7 @@ class NoDisplay : public ReceiveSink {
   public:
     QString text;
     void AppendToDisplay(const QString& t) override { text += t; }
-    void TrimDisplay() override {}
+    void TrimAfterBatch() override {}
 };
 } // namespace
 

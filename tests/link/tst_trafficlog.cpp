@@ -3,14 +3,19 @@
 #include "link/qtcomport.h"
 #include "link/trafficlog.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/smalldisk.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QStringList linesOf(const QString& path) {
@@ -165,11 +170,102 @@ class TestTrafficLog : public QObject {
         QStringList told;
         TrafficLog log("/dev/full");
         log.setFailureHandler([&](const QString& reason) { told << reason; });
-        QVERIFY(!log.open()); // the first line does not get through
-        QVERIFY(!log.errorString().isEmpty());
+        QVERIFY(!log.open());                                 // the first line does not get through
+        QCOMPARE(log.errorString(), qt_error_string(ENOSPC)); // the system's reason
         log.sent("I\r");
         log.received("E\r");
         QCOMPARE(told, QStringList{log.errorString()});
+        QVERIFY(QFile::exists("/dev/full")); // what it did not create it leaves alone
+    }
+
+    // Anything that takes writes will do: a named pipe with a reader, a pipe, a terminal.
+    void logsToAnythingWritable_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a named pipe with a reader") << "fifo";
+        QTest::newRow("a pipe") << "pipe";
+        QTest::newRow("a terminal") << "terminal";
+    }
+    void logsToAnythingWritable() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        Pty pty;
+        int pipeEnds[2] = {-1, -1};
+        QVERIFY(::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) == 0);
+        const auto closePipe = qScopeGuard([&] {
+            ::close(pipeEnds[0]);
+            ::close(pipeEnds[1]);
+        });
+        QString path;
+        int reader = -1;
+        if (kind == "fifo") {
+            path = dir.filePath("pipe");
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+        } else if (kind == "pipe") {
+            path = QString("/proc/self/fd/%1").arg(pipeEnds[1]);
+            reader = ::dup(pipeEnds[0]);
+        } else {
+            path = pty.slavePath();
+        }
+        const auto closeReader = qScopeGuard([&] {
+            if (reader >= 0) ::close(reader);
+        });
+        {
+            TrafficLog log(path);
+            QVERIFY2(log.open(), qPrintable(log.errorString()));
+            log.sent("I\r");
+        }
+        QByteArray got;
+        if (kind == "terminal") {
+            got = pty.read(500);
+        } else {
+            char buffer[4096];
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n > 0) got = QByteArray(buffer, n);
+        }
+        const QStringList lines =
+            untimed(QString::fromUtf8(got).remove('\r').split('\n', Qt::SkipEmptyParts));
+        QCOMPARE(lines, (QStringList{"-- boxtest gestartet", "tx I<CR>", "-- boxtest beendet"}));
+    }
+
+    // A reader that goes away: the log stops with the reason, and the program goes on.
+    void aPipeWhoseReaderLeft() {
+        int pipeEnds[2] = {-1, -1};
+        QVERIFY(::pipe2(pipeEnds, O_CLOEXEC) == 0);
+        TrafficLog log(QString("/proc/self/fd/%1").arg(pipeEnds[1]));
+        QVERIFY(log.open());
+        ::close(pipeEnds[0]);
+        QStringList told;
+        log.setFailureHandler([&](const QString& reason) { told << reason; });
+        log.sent("I\r");
+        log.sent("I\r");
+        ::close(pipeEnds[1]);
+        QCOMPARE(told, QStringList{qt_error_string(EPIPE)});
+    }
+
+    // On a full disk a line goes whole or not at all, the reason is the system's, and a log
+    // that cannot write its first line leaves no empty file behind.
+    void aFullDisk() {
+        SmallDisk disk;
+        if (!disk.mounted()) QSKIP(SmallDisk::kCannotMount);
+        const QString path = disk.filePath("traffic.log");
+        {
+            TrafficLog log(path);
+            QVERIFY(log.open());
+            disk.fillBlocks();
+            QStringList told;
+            log.setFailureHandler([&](const QString& reason) { told << reason; });
+            log.received(QByteArray(8192, 'x')); // more than the last block takes
+            QCOMPARE(told, QStringList{qt_error_string(ENOSPC)});
+        }
+        QCOMPARE(untimed(linesOf(path)), QStringList{"-- boxtest gestartet"});
+
+        QVERIFY(QFile::remove(path));
+        disk.fillBlocks(); // what the log held too
+        TrafficLog again(path);
+        QVERIFY(!again.open());
+        QCOMPARE(again.errorString(), qt_error_string(ENOSPC));
+        QCOMPARE(disk.names(), QStringList());
     }
 
     // The serial port against a pseudo-terminal.
@@ -267,5 +363,11 @@ class TestTrafficLog : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestTrafficLog)
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (const int exitCode = SmallDisk::runAsRootToItself(argc, argv); exitCode >= 0)
+        return exitCode;
+    TestTrafficLog test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_trafficlog.moc"

@@ -80,6 +80,7 @@ class FakeComPort : public ComPort {
     int outputError = 0;                      // error every output() returns while set
     QString sent;                             // everything output()
     QString incoming;                         // what input() hands out
+    std::function<void()> afterInput;         // runs after each successful input()
 
     int setCommPort(int16_t port) override {
         if (m_open) return PortInUse;
@@ -115,6 +116,7 @@ class FakeComPort : public ComPort {
         if (m_failed) return DeviceFailed;
         ch = incoming.left(1);
         incoming.remove(0, ch.size());
+        if (afterInput) afterInput();
         return 0;
     }
     int inBufferCount(int16_t& count) override {
@@ -125,9 +127,10 @@ class FakeComPort : public ComPort {
     }
     // The line fails while open, as when an adapter is pulled: told at once, then every
     // operation fails until the port is closed.
-    void failLine() {
+    // With tell false the port says nothing until the next operation fails.
+    void failLine(bool tell = true) {
         m_failed = true;
-        emit onComm();
+        if (tell) emit onComm();
     }
     QMap<int, QString> descriptions;    // what the system says of a port's device
     mutable int descriptionLookups = 0; // how often the system was asked for them
@@ -195,8 +198,9 @@ class FakeSystemFacts : public SystemFacts {
     bool userListedInGroup(uint gid) const override {
         return gid == kDialout ? inGroupAfterLogin : SystemFacts::userListedInGroup(gid);
     }
-    Pid lockHolder(const QString& path) const override {
-        return holders.contains(path) ? holders.value(path) : SystemFacts::lockHolder(path);
+    std::optional<Lock> lock(const QString& path) const override {
+        if (!holders.contains(path)) return SystemFacts::lock(path);
+        return Lock{QStringLiteral("/run/lock/LCK..fake"), holders.value(path)};
     }
     QString processName(Pid pid) const override {
         return programs.contains(pid) ? programs.value(pid) : SystemFacts::processName(pid);
