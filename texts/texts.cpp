@@ -183,6 +183,85 @@ QString nothingSearchedDetail() {
            "Welche Geräte es gibt, zeigt „Gerätemanager starten ...“.";
 }
 
+namespace {
+// "3 Sekunden", "0,5 Sekunden"
+QString seconds(double s) {
+    return QString::number(s, 'g', 3).replace('.', ',') + (s == 1 ? " Sekunde" : " Sekunden");
+}
+} // namespace
+QString netUnresolved() {
+    return QStringLiteral("Rechnername unbekannt");
+}
+QString netRefused() {
+    return QStringLiteral("Verbindung abgelehnt");
+}
+QString netTimedOut() {
+    return QStringLiteral("keine Antwort");
+}
+QString netUnreachable() {
+    return QStringLiteral("Netz nicht erreichbar");
+}
+QString netClosed() {
+    return QStringLiteral("vom Server geschlossen");
+}
+QString netNoRfc2217() {
+    return QStringLiteral("Server ohne RFC 2217");
+}
+QString netSettingsRejected() {
+    return QStringLiteral("Leitungseinstellungen abgelehnt");
+}
+QString netCancelled() {
+    return QStringLiteral("Verbindungsaufbau abgebrochen");
+}
+QString netFailed() {
+    return QStringLiteral("Netzwerkfehler");
+}
+QString netUnresolvedDetail(const QString& address, const QString& host) {
+    return address + ": Den Rechnernamen " + host + " kennt das Netz nicht." + CR +
+           "Ist er richtig geschrieben?";
+}
+QString netRefusedDetail(const QString& address) {
+    return address + ": Der Rechner lehnt die Verbindung ab – an diesem Port nimmt kein Server "
+                     "Verbindungen an.";
+}
+QString netTimedOutDetail(const QString& address, double s) {
+    return address + ": Keine Antwort nach " + seconds(s) + "." + CR +
+           "Ist der Rechner eingeschaltet und im Netz erreichbar?";
+}
+QString netUnreachableDetail(const QString& address) {
+    return address + ": Der Rechner ist von hier aus nicht erreichbar (kein Weg ins Netz).";
+}
+QString netInUseDetail(const QString& address, const QString& said) {
+    return address + ": Der Server hat die Verbindung sofort wieder geschlossen" +
+           (said.isEmpty() ? QString() : " („" + said + "“)") +
+           ": Seine Schnittstelle wird von einem anderen Programm benutzt.";
+}
+QString netClosedDetail(const QString& address, const QString& said) {
+    return address + ": Der Server hat die Verbindung sofort wieder geschlossen („" + said + "“).";
+}
+QString netNoRfc2217Detail(const QString& address, const QString& rawAddress) {
+    return address +
+           ": Der Server lehnt RFC 2217 ab und kann die Leitung nicht auf 9600 Baud, "
+           "8N1 einstellen." +
+           CR + "Ist sie dort schon so eingestellt, geht es ohne RFC 2217: " + rawAddress;
+}
+QString netNoNegotiationDetail(const QString& address, double s, const QString& rawAddress) {
+    return address + ": Der Server hat in " + seconds(s) +
+           " nicht auf RFC 2217 geantwortet – vermutlich ein reiner TCP-Port." + CR +
+           "Ist die Leitung dort auf 9600 Baud, 8N1 eingestellt, geht es so: " + rawAddress;
+}
+QString netSettingsRejectedDetail(const QString& address, const QString& wanted,
+                                  const QString& reported) {
+    return address + ": Der Server hat die Leitung nicht auf " + wanted +
+           " eingestellt, er meldet " + reported + ".";
+}
+QString netCancelledDetail(const QString& address) {
+    return address + ": Der Verbindungsaufbau wurde abgebrochen.";
+}
+QString netFailedDetail(const QString& address, const QString& what) {
+    return address + ": Netzwerkfehler (" + what + ").";
+}
+
 QString overviewTitle() {
     return QStringLiteral("Serielle Schnittstellen");
 }

@@ -74,6 +74,31 @@ QString searchedDetail(const QStringList& portsAsked); // each from portAndDevic
 QString portAndDevice(int port, const QString& path);  // "Com 2: /dev/ttyUSB0"
 QString nothingSearchedDetail();
 
+// Ports behind the network (rfc2217:// and socket://): why one cannot be opened, in a few
+// words for the port list, and in full for beneath a message, each naming the address.
+QString netUnresolved();
+QString netRefused();
+QString netTimedOut();
+QString netUnreachable();
+QString netClosed();
+QString netNoRfc2217();
+QString netSettingsRejected();
+QString netCancelled();
+QString netFailed();
+QString netUnresolvedDetail(const QString& address, const QString& host);
+QString netRefusedDetail(const QString& address);
+QString netTimedOutDetail(const QString& address, double seconds);
+QString netUnreachableDetail(const QString& address);
+QString netInUseDetail(const QString& address, const QString& said);
+QString netClosedDetail(const QString& address, const QString& said);
+QString netNoRfc2217Detail(const QString& address, const QString& rawAddress);
+QString netNoNegotiationDetail(const QString& address, double seconds, const QString& rawAddress);
+// The settings as "9600 8N1".
+QString netSettingsRejectedDetail(const QString& address, const QString& wanted,
+                                  const QString& reported);
+QString netCancelledDetail(const QString& address);
+QString netFailedDetail(const QString& address, const QString& what);
+
 // The overview of the serial devices
 QString overviewTitle();
 QString overviewIntro();
