@@ -33,6 +33,8 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
     CheckMessages messages(m_told);
     CheckPortList ports(m_port, messages, view);
     BoxLogic box(state, {m_port, messages, m_clock}, {view, view, view, view, ports, view, view});
+    m_box = &box;
+    m_interrupted.clear();
 
     CheckResult result;
     view.port = com > 0 ? texts::portEntry(com) : texts::searchEntry();
@@ -57,7 +59,9 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
         step.ms = (m_clock.seconds() - start) * 1000;
         step.reply = state.Response;
         step.lineEnd = state.ResponseComplete;
-        if (box.exchange().portLost())
+        if (!m_interrupted.isEmpty())
+            step.why = QStringLiteral("interrupted");
+        else if (box.exchange().portLost())
             step.why = QStringLiteral("the port was lost");
         else if (!step.lineEnd || step.reply.isEmpty())
             step.why = QStringLiteral("no reply");
@@ -68,7 +72,7 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
     if (result.connected) {
         const QString commands[] = {state.ExampleCommand1, state.ExampleCommand2,
                                     state.ExampleCommand3};
-        for (int i = 0; i < 3 && !box.exchange().portLost(); ++i) {
+        for (int i = 0; i < 3 && !box.exchange().portLost() && m_interrupted.isEmpty(); ++i) {
             CheckStep step = exchange(commands[i], [&] { box.examples().Anf_Click(i); });
             step.text = view.results.at(i);
             if (step.ok && isFailureText(step.text)) {
@@ -79,7 +83,7 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
         }
     }
     for (const CheckAction& action : actions) {
-        if (!result.connected || box.exchange().portLost()) break;
+        if (!result.connected || box.exchange().portLost() || !m_interrupted.isEmpty()) break;
         if (action.kind == CheckAction::Send) {
             view.sendLine = action.line;
             CheckStep step = exchange(action.line + CR, [&] {
@@ -114,6 +118,7 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
     }
     if (box.exchange().portLost()) result.connected = false;
 
+    if (!m_interrupted.isEmpty()) result.errors << m_interrupted;
     result.messages = messages.shown;
     result.pass = result.connected && result.steps.size() >= 3 && result.errors.isEmpty();
     for (const CheckStep& step : std::as_const(result.steps))
@@ -121,5 +126,12 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
 
     // Leaves as the window's Verbinden does, so that the port is free at once.
     if (m_port.isOpen()) box.connector().Verbinden_Click();
+    m_box = nullptr;
     return result;
+}
+
+void BoxCheck::interrupt(const QString& why) {
+    if (!m_box || !m_interrupted.isEmpty()) return;
+    m_interrupted = why;
+    m_box->exchange().shutDown();
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class BoxLogic;
 class Clock;
 class ComPort;
 
@@ -44,8 +45,13 @@ class BoxCheck {
     BoxCheck(ComPort& port, const Clock& clock, CheckMessages::Told told);
     // com: the port to connect to, or 0 to search every listed port.
     CheckResult run(int16_t com, const QList<CheckAction>& actions);
+    // Ends the check that runs as soon as it can, also from inside a wait: nothing more is
+    // sent, the port is closed, and the check fails with `why` among its errors.
+    void interrupt(const QString& why);
 
   private:
+    BoxLogic* m_box = nullptr; // of the check that runs
+    QString m_interrupted;
     ComPort& m_port;
     const Clock& m_clock;
     CheckMessages::Told m_told;

@@ -2,6 +2,7 @@
 #include "check/boxcheck.h"
 #include "check/checkoptions.h"
 #include "check/checkreport.h"
+#include "cli/terminationsignals.h"
 #include "link/clock.h"
 #include "link/portmap.h"
 #include "link/qtcomport.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <cstring>
 #include <memory>
 
 int main(int argc, char* argv[]) {
@@ -46,6 +48,15 @@ int main(int argc, char* argv[]) {
         err << messageLine(message) << '\n';
         err.flush();
     });
+    // Ended from outside (Ctrl+C, a bench's time limit): the check ends in order, its port
+    // closed and its lock file gone, the log's last lines written, and it fails.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app,
+                     [&check](int signal) {
+                         check.interrupt(QStringLiteral("interrupted by signal %1 (%2)")
+                                             .arg(signal)
+                                             .arg(QString::fromLocal8Bit(strsignal(signal))));
+                     });
     const CheckResult result = check.run(options.com, options.actions);
     QTextStream out(stdout);
     if (options.json)

@@ -1,12 +1,13 @@
 // The window as built: its controls, their states, tab order, wiring, start-up, shut-down,
 // resizing, the shell shortcuts and the real message boxes.
+#include "app/closeontermination.h"
 #include "app/eventcombo.h"
 #include "app/form1.h"
 #include "app/layout.h"
 #include "app/qtmessageboxes.h"
 #include "app/receivedisplay.h"
-#include "app/terminationsignals.h"
 #include "boxtest/version.h"
+#include "cli/terminationsignals.h"
 #include "link/qtcomport.h"
 #include "link/trafficlog.h"
 #include "tests/support/app/windowrig.h"

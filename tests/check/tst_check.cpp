@@ -2,17 +2,21 @@
 // bench runs it, its exit status, its report on stdout and its messages on stderr.
 #include "link/portmap.h"
 #include "link/qtcomport.h"
+#include "link/systemfacts.h"
 #include "tests/support/link/boxsimprocess.h"
 #include "tests/support/link/programrun.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -327,6 +331,38 @@ class TestCheck : public QObject {
         QCOMPARE(r["steps"].toArray().size(), 1);             // no step after the unplug
         QCOMPARE(r["steps"][0]["ok"].toBool(), false);
         QCOMPARE(r["messages"].toArray().size(), 1);
+    }
+
+    // Ended from outside while a command waits: the check ends at once and in order, its port
+    // closed with its lock file and its log ended, and it fails.
+    void interruptedBySignal() {
+        BoxSimProcess sim(QStringList{"--kind", "mitcr"});
+        QTemporaryDir dir;
+        const QString log = dir.filePath("traffic.log");
+        QProcess process;
+        process.start(kCheck, {"--port", sim.path(), "--no-system-ports", "--com", "1", "--send",
+                               "unknown", "--json", "--log", log});
+        // the examples done, the send line's command waits for a reply that never comes
+        QVERIFY(sim.waitReceived("I<CR>1<CR>I<CR>1<CR>5<CR>unknown<CR>", 10000));
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+        QVERIFY(process.waitForFinished(5000));
+        QVERIFY(took.elapsed() < 2000); // not the end of the 3 s wait
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QJsonObject r =
+            json({true, 1, QString::fromUtf8(process.readAllStandardOutput()), {}});
+        QCOMPARE(r["result"].toString(), QString("fail"));
+        QVERIFY(r["errors"][0].toString().startsWith("interrupted by signal 15"));
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArrayList logged = file.readAll().trimmed().split('\n');
+        QVERIFY(logged.at(logged.size() - 2).endsWith("-- Com 1 geschlossen"));
+        QVERIFY(logged.last().contains("beendet"));
+        const QString device = QFileInfo(sim.path()).canonicalFilePath();
+        for (const QString& lock : SystemFacts::lockFilePaths(device))
+            QVERIFY2(!QFile::exists(lock), qPrintable(lock));
     }
 
     // Nothing of a display: no display named, no platform chosen, and no GUI library loaded.

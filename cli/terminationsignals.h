@@ -3,11 +3,10 @@
 #include <QObject>
 
 class QSocketNotifier;
-class QWidget;
 
 // SIGTERM (a desktop session ending, a service manager), SIGHUP (its terminal gone) and SIGINT
-// (Ctrl+C) turn into a signal on the GUI thread, so that the program can end as when its window
-// is closed: the port closed and its lock file removed, the traffic log's last lines written.
+// (Ctrl+C) turn into a signal on the main thread, so that the program can end in order: the
+// port closed and its lock file removed, the traffic log's last lines written.
 // One per program; the handlers are the system's default again once it is gone.
 class TerminationSignals : public QObject {
     Q_OBJECT
@@ -24,7 +23,3 @@ class TerminationSignals : public QObject {
     int m_fds[2] = {-1, -1};
     QSocketNotifier* m_notifier = nullptr;
 };
-
-// When termination is requested, closes the window as its close button does and ends every
-// event loop, also that of an open message box; a wait ends as the window closes.
-void closeOnTermination(TerminationSignals& termination, QWidget& window);

@@ -1,8 +1,6 @@
 #include "terminationsignals.h"
 
-#include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #ifndef Q_OS_WIN
 #include <array>
@@ -66,10 +64,3 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {}
 TerminationSignals::~TerminationSignals() = default;
 void TerminationSignals::readSignal() {}
 #endif
-
-void closeOnTermination(TerminationSignals& termination, QWidget& window) {
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window, [&window] {
-        window.close();
-        QCoreApplication::exit(0);
-    });
-}
