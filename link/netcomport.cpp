@@ -14,16 +14,39 @@
 
 using Cause = NetFailure::Cause;
 
+void NetReleases::note(const QString& address) {
+    const Clock::time_point now = Clock::now();
+    // Only the recent ones count: the record stays as small as the program's list of ports.
+    m_at.removeIf([&](const auto& entry) { return now - entry.value() >= kReleaseTime; });
+    m_at.insert(address, now);
+}
+
+bool NetReleases::justReleased(const QString& address) const {
+    const auto found = m_at.constFind(address);
+    return found != m_at.cend() && Clock::now() - *found < kReleaseTime;
+}
+
 NetComPort::NetComPort(AddressOf addressOf, TrafficLog* log, QObject* parent)
-    : ComPort(parent), m_addressOf(std::move(addressOf)), m_log(log) {
+    : ComPort(parent), m_addressOf(std::move(addressOf)),
+      m_notifier(
+          this, [this] { emit onComm(); },
+          [this] { return m_phase == Phase::Open && !m_received.isEmpty(); }),
+      m_log(log) {
     m_socket.setReadBufferSize(kSocketBufferSize);
     connect(&m_socket, &QTcpSocket::connected, this, &NetComPort::onConnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &NetComPort::onReadyRead);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &NetComPort::onSocketError);
     connect(&m_socket, &QTcpSocket::disconnected, this, &NetComPort::onDisconnected);
-    m_settle.setSingleShot(true);
+    for (QTimer* timer : {&m_deadline, &m_settle, &m_retry}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&m_deadline, &QTimer::timeout, this, &NetComPort::onDeadline);
     connect(&m_settle, &QTimer::timeout, this, [this] {
         if (m_phase == Phase::Settling) finish(std::nullopt);
+    });
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        if (m_phase == Phase::Pausing) attempt();
     });
 }
 
@@ -57,94 +80,115 @@ QString NetComPort::lastFailureDetail() const {
 }
 
 int NetComPort::open() {
+    if (!startOpen()) {
+        m_failure.reset();
+        return PortInUse;
+    }
+    if (isOpening()) {
+        // Sleeps until the next event, as the exchange's waits do: the window stays responsive.
+        QEventLoop loop;
+        connect(this, &NetComPort::openFinished, &loop, &QEventLoop::quit);
+        loop.exec();
+        // An event loop ends early when the program is ending: the open gives up.
+        if (isOpening()) close();
+    }
+    if (isOpen()) return NoError;
+    return m_failure ? m_failure->number() : int(CannotOpen);
+}
+
+bool NetComPort::startOpen() {
+    if (m_phase != Phase::Closed) return false;
     m_failure.reset();
-    if (m_phase != Phase::Closed) return PortInUse;
     m_address = deviceName(m_commPort);
-    const std::optional<NetAddress> address = NetAddress::parse(m_address);
-    if (!address) {
-        m_failure = failure(Cause::NoAddress);
-        return PortNotFound;
+    m_target = NetAddress::parse(m_address);
+    if (!m_target) {
+        complete(failure(Cause::NoAddress));
+        return true;
     }
-    const Clock::time_point deadline = Clock::now() + m_openTimeout;
-    for (;;) {
-        std::optional<NetFailure> failed = attempt(*address, deadline);
-        if (!failed) break;
-        // Our own connection of a moment ago may still hold the server's serial port.
-        if (failed->cause == Cause::InUse && justReleased(m_address) &&
-            Clock::now() + kRetryPause < deadline) {
-            m_phase = Phase::Pausing;
-            m_attempt = {};
-            waitFor(Clock::now() + kRetryPause);
-            m_phase = Phase::Closed;
-            if (!m_attempt.done) continue;
-            failed = m_attempt.failure; // cancelled meanwhile
-        }
-        m_failure = failed;
-        return m_failure->number();
-    }
-    m_phase = Phase::Open;
-    m_lineFailed = false;
-    m_failureTold = false;
-    if (m_log) {
-        m_log->portOpened(m_commPort, m_address);
-        if (!m_received.isEmpty()) m_log->received(m_received);
-    }
-    if (!m_received.isEmpty()) {
-        m_unannounced = true;
-        notifyLater();
-    }
-    return NoError;
+    m_deadlineAt = Clock::now() + m_openTimeout;
+    m_deadline.start(m_openTimeout);
+    attempt();
+    return true;
 }
 
-std::optional<NetFailure> NetComPort::attempt(const NetAddress& address,
-                                              Clock::time_point deadline) {
+void NetComPort::attempt() {
     m_codec.reset();
-    if (address.kind == NetAddress::Kind::Rfc2217) m_codec.emplace();
+    if (m_target->kind == NetAddress::Kind::Rfc2217) m_codec.emplace();
     m_received.clear();
-    m_attempt = {};
     m_phase = Phase::Connecting;
-    m_socket.connectToHost(address.host, address.port);
-    waitFor(deadline);
-    if (!m_attempt.done) {
-        // Out of time: the connection, or the server's answer to the option, never came.
-        if (m_phase == Phase::Connecting) {
-            m_attempt.failure = failure(Cause::TimedOut);
-        } else if (m_phase == Phase::Negotiating) {
-            m_attempt.failure = failure(Cause::NoNegotiation);
-        }
-        // A raw port that stays connected to the end is fine.
-    }
-    m_settle.stop();
-    if (m_attempt.failure) {
-        m_phase = Phase::Closed;
-        m_socket.abort();
-        m_received.clear();
-        m_codec.reset();
-    }
-    return m_attempt.failure;
-}
-
-void NetComPort::waitFor(Clock::time_point until) {
-    if (m_attempt.done) return;
-    // Sleeps until the next event, as the exchange's waits do: the window stays responsive.
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    deadline.start(std::max(left, std::chrono::milliseconds(0)));
-    QEventLoop* const outer = m_waiting;
-    m_waiting = &loop;
-    loop.exec();
-    m_waiting = outer;
+    m_socket.connectToHost(m_target->host, m_target->port);
 }
 
 void NetComPort::finish(std::optional<NetFailure> failure) {
-    if (m_attempt.done) return;
-    m_attempt.done = true;
-    m_attempt.failure = std::move(failure);
-    if (m_waiting) m_waiting->quit();
+    if (m_phase != Phase::Connecting && m_phase != Phase::Negotiating && m_phase != Phase::Settling)
+        return;
+    m_settle.stop();
+    if (!failure) {
+        complete(std::nullopt);
+        return;
+    }
+    // The program's own connection of a moment ago may still hold the server's serial port.
+    const bool again = failure->cause == Cause::InUse && m_releases->justReleased(m_address) &&
+                       Clock::now() + kRetryPause < m_deadlineAt;
+    // A connection the server took and still holds: it needs a moment to let go of it.
+    if (m_socket.state() == QAbstractSocket::ConnectedState) m_releases->note(m_address);
+    // Before the abort, whose disconnection is no news any more.
+    m_phase = again ? Phase::Pausing : Phase::Closed;
+    m_socket.abort();
+    m_received.clear();
+    m_codec.reset();
+    if (!again) {
+        complete(std::move(failure));
+        return;
+    }
+    m_heldFailure = std::move(failure);
+    m_retry.start(kRetryPause);
+}
+
+void NetComPort::complete(std::optional<NetFailure> failure) {
+    m_deadline.stop();
+    m_settle.stop();
+    m_retry.stop();
+    m_heldFailure.reset();
+    if (failure) {
+        m_phase = Phase::Closed;
+        if (m_socket.state() != QAbstractSocket::UnconnectedState) m_socket.abort();
+        m_received.clear();
+        m_codec.reset();
+        m_failure = std::move(failure);
+        // Neither says anything about the far end.
+        if (m_failure->cause != Cause::Cancelled && m_failure->cause != Cause::NoAddress)
+            m_record->recordConnect(m_address, m_failure);
+        emit openFinished(m_failure->number());
+        return;
+    }
+    m_phase = Phase::Open;
+    m_notifier.reset();
+    m_record->recordConnect(m_address, std::nullopt);
+    m_log.opened(m_commPort, m_address);
+    m_log.received(m_received); // what came while the line was being set up
+    if (!m_received.isEmpty()) m_notifier.came();
+    emit openFinished(NoError);
+}
+
+void NetComPort::onDeadline() {
+    // Out of time: the connection, or the server's answer to the option, never came.
+    switch (m_phase) {
+    case Phase::Connecting:
+        finish(failure(Cause::TimedOut));
+        break;
+    case Phase::Negotiating:
+        finish(failure(Cause::NoNegotiation));
+        break;
+    case Phase::Settling: // a raw port that stays connected to the end is fine
+        finish(std::nullopt);
+        break;
+    case Phase::Pausing:
+        complete(m_heldFailure);
+        break;
+    default:
+        break;
+    }
 }
 
 NetFailure NetComPort::failure(Cause cause) const {
@@ -156,11 +200,6 @@ NetFailure NetComPort::failure(Cause cause) const {
         f.host = address->host;
     f.timeout = m_openTimeout;
     return f;
-}
-
-bool NetComPort::justReleased(const QString& address) const {
-    return m_released && m_released->address == address &&
-           Clock::now() - m_released->at < kReleaseTime;
 }
 
 void NetComPort::onConnected() {
@@ -215,10 +254,7 @@ void NetComPort::onReadyRead() {
         pull();
         break;
     case Phase::Open:
-        if (!m_lineFailed && pull()) {
-            m_unannounced = true;
-            notifyLater();
-        }
+        if (!m_notifier.failed() && pull()) m_notifier.came();
         break;
     default:
         break;
@@ -284,14 +320,14 @@ void NetComPort::onDisconnected() {
 }
 
 void NetComPort::lineLost() {
-    if (m_lineFailed) return;
-    m_lineFailed = true;
-    m_failureTold = false;
+    if (m_notifier.failed() || m_losing) return;
+    m_losing = true;
     // What the server sent before it went can still be read.
     pull(true);
-    if (m_log) m_log->lineFailed();
+    m_log.lineFailed();
+    m_losing = false;
+    m_notifier.fail(std::exchange(m_received, {}));
     m_socket.abort();
-    notifyLater();
 }
 
 bool NetComPort::pull(bool all) {
@@ -306,7 +342,7 @@ bool NetComPort::pull(bool all) {
         const QByteArray data = m_codec ? m_codec->decode(raw) : raw;
         if (!data.isEmpty()) {
             m_received += data;
-            if (m_phase == Phase::Open && m_log) m_log->received(data);
+            if (m_phase == Phase::Open) m_log.received(data);
             came = true;
         }
         // After the data: a failure this reports reads what follows behind it.
@@ -327,97 +363,73 @@ void NetComPort::send(const QByteArray& bytes) {
     m_socket.flush();
 }
 
+void NetComPort::setTrafficLog(TrafficLog* log) {
+    // What came in so far was logged as it came, under the log of its time.
+    m_log.switchTo(log);
+}
+
 void NetComPort::close() {
     switch (m_phase) {
     case Phase::Closed:
         return;
     case Phase::Open:
         break;
+    case Phase::Pausing:
+        complete(failure(Cause::Cancelled));
+        return;
     default:
         // Being opened: the open gives up.
         finish(failure(Cause::Cancelled));
         return;
     }
-    if (m_log) {
-        if (!m_lineFailed) pull(true); // received, even if the program never reads it
-        m_log->portClosed();
-    }
+    const bool failed = m_notifier.failed();
+    if (m_log.logging() && !failed) pull(true); // received, even if the program never reads it
+    m_log.closed();
     // First, so that the disconnection it causes is not taken for a failed line.
     m_phase = Phase::Closed;
-    if (!m_lineFailed) {
+    if (!failed) {
         m_socket.flush();
         m_socket.disconnectFromHost();
-        m_released = Release{m_address, Clock::now()};
+        m_releases->note(m_address);
     }
     if (m_socket.state() != QAbstractSocket::UnconnectedState) m_socket.abort();
-    m_lineFailed = false;
+    m_notifier.reset();
     m_received.clear();
     m_codec.reset();
 }
 
 int NetComPort::output(const QString& text) {
     if (m_phase != Phase::Open) return PortClosed;
-    if (m_lineFailed) return DeviceFailed;
+    if (m_notifier.failed()) return DeviceFailed;
     pull(); // what came in before goes first in the log
-    if (m_lineFailed) return DeviceFailed;
+    if (m_notifier.failed()) return DeviceFailed;
     if (m_socket.bytesToWrite() > kTransmitBufferSize) return DeviceFailed;
     const QByteArray bytes = toCp1252(text);
     const QByteArray wire = m_codec ? TelnetCodec::encode(bytes) : bytes;
     if (m_socket.write(wire) != wire.size()) return DeviceFailed;
-    if (m_log) m_log->sent(bytes);
+    m_log.sent(bytes);
     m_socket.flush();
-    return m_lineFailed ? DeviceFailed : NoError;
+    return m_notifier.failed() ? DeviceFailed : NoError;
 }
 
 int NetComPort::input(QString& ch) {
     ch.clear();
     if (m_phase != Phase::Open) return PortClosed;
-    if (!m_lineFailed) refill();
-    if (m_received.isEmpty()) return m_lineFailed ? DeviceFailed : NoError;
+    if (!m_notifier.failed()) refill();
+    if (m_notifier.failed()) return m_notifier.readHeld(ch);
+    if (m_received.isEmpty()) return NoError;
     ch = fromCp1252(m_received.left(1));
     m_received.remove(0, 1);
-    ++m_charactersRead;
+    m_notifier.read();
     return NoError;
 }
 
 int NetComPort::inBufferCount(int16_t& count) {
     count = 0;
     if (m_phase != Phase::Open) return PortClosed;
-    if (!m_lineFailed) refill();
-    if (m_received.isEmpty() && m_lineFailed) return DeviceFailed;
+    if (!m_notifier.failed()) refill();
+    if (m_notifier.failed()) return m_notifier.heldCount(count);
     count = static_cast<int16_t>(
         std::min<qsizetype>(m_received.size(), std::numeric_limits<int16_t>::max()));
     return NoError;
-}
-
-void NetComPort::notify() {
-    if (m_lineFailed) m_failureTold = true;
-    m_unannounced = false;
-    const quint64 readBefore = m_charactersRead;
-    ++m_notifyDepth;
-    emit onComm();
-    --m_notifyDepth;
-    if (m_notifyDepth > 0) return;
-    // Characters left after the handler announce themselves no more: pass them on, as long
-    // as the handler reads (one that reads nothing would only be called again and again).
-    if (m_charactersRead != readBefore && m_phase == Phase::Open && !m_received.isEmpty())
-        notifyLater();
-}
-
-void NetComPort::notifyLater() {
-    if (m_notifyPosted) return;
-    m_notifyPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_notifyPosted = false;
-            if (m_phase != Phase::Open) return;
-            // A failure is told at once, also to a handler that is still running, and once;
-            // so are characters that came since the last notification. Characters left over
-            // wait for a running handler, which reads them itself.
-            const bool failure = m_lineFailed && !m_failureTold;
-            const bool waiting = !m_received.isEmpty() && (m_unannounced || m_notifyDepth == 0);
-            if (failure || waiting) notify();
-        },
-        Qt::QueuedConnection);
 }

@@ -1,19 +1,38 @@
 #pragma once
 
+#include "link/commnotifier.h"
 #include "link/comport.h"
 #include "link/netaddress.h"
 #include "link/netfailure.h"
+#include "link/openrecord.h"
+#include "link/portlog.h"
 #include "link/telnetcodec.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QTcpSocket>
 #include <QTimer>
 #include <chrono>
 #include <functional>
 #include <optional>
 
-class QEventLoop;
 class TrafficLog;
+
+// The connections the program closed lately, by address. A server needs a moment to let go of
+// a connection that has just closed, and until then may call itself in use to a new one: the
+// ports that reach the same servers (the program's port, the port list's probes) share one
+// record, so that each knows when "in use" may be its own doing.
+class NetReleases {
+  public:
+    static constexpr std::chrono::milliseconds kReleaseTime{2000};
+
+    void note(const QString& address);
+    bool justReleased(const QString& address) const;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    QHash<QString, Clock::time_point> m_at;
+};
 
 // The comm port over the network, for a box on a serial device server: rfc2217://HOST:PORT
 // speaks Telnet with the Com Port Control option and sets the server's line to 9600 8N1
@@ -38,10 +57,8 @@ class NetComPort final : public ComPort {
     // How long a raw port waits after connecting for a server that closes at once because its
     // serial port is held (it has no negotiation that would show it).
     static constexpr std::chrono::milliseconds kRawSettle{150};
-    // A server needs a moment to let go of a connection this port has just closed; until then
-    // it may take a new one for a second client. Within this time after a close, "in use" is
-    // asked again, every kRetryPause, as long as the open's time allows.
-    static constexpr std::chrono::milliseconds kReleaseTime{2000};
+    // Within NetReleases::kReleaseTime after the program closed a connection to the address,
+    // "in use" is asked again every kRetryPause, as long as the open's time allows.
     static constexpr std::chrono::milliseconds kRetryPause{100};
 
     // The address behind a port number, as the user wrote it; empty when none.
@@ -55,8 +72,13 @@ class NetComPort final : public ComPort {
     // Connects, and for RFC 2217 negotiates the line, letting the window's events run
     // meanwhile; at most the open time-out.
     int open() override;
+    // The same without waiting: false when the port is not closed. openFinished() tells the
+    // outcome, at once when there is nothing to connect to.
+    bool startOpen();
     void close() override;
     bool isOpen() const override { return m_phase == Phase::Open; }
+    // Between startOpen() and openFinished().
+    bool isOpening() const { return m_phase != Phase::Closed && m_phase != Phase::Open; }
     int output(const QString& text) override;
     int input(QString& ch) override;
     int inBufferCount(int16_t& count) override;
@@ -65,19 +87,29 @@ class NetComPort final : public ComPort {
     QString lastFailureReason() const override;
     QString lastFailureDetail() const override;
     const std::optional<NetFailure>& lastFailure() const { return m_failure; }
+    void setTrafficLog(TrafficLog* log) override;
 
     void setOpenTimeout(std::chrono::milliseconds timeout) { m_openTimeout = timeout; }
+    // Keeps what each connection attempt finds in record, and tells and asks releases of the
+    // connections it closes; both must outlive the port.
+    void recordOpensIn(OpenRecord& record) { m_record = &record; }
+    void shareReleases(NetReleases& releases) { m_releases = &releases; }
+
+  signals:
+    // An open has come to its end: 0, or the error number of its failure.
+    void openFinished(int error);
 
   private:
     using Clock = std::chrono::steady_clock;
     enum class Phase { Closed, Connecting, Negotiating, Settling, Pausing, Open };
 
-    std::optional<NetFailure> attempt(const NetAddress& address, Clock::time_point deadline);
-    // Runs the window's events until the attempt under way has its result or until `until`.
-    void waitFor(Clock::time_point until);
+    void attempt();
+    // The attempt under way has its result.
     void finish(std::optional<NetFailure> failure);
+    // The open has its result.
+    void complete(std::optional<NetFailure> failure);
+    void onDeadline();
     NetFailure failure(NetFailure::Cause cause) const;
-    bool justReleased(const QString& address) const;
 
     void onConnected();
     void onReadyRead();
@@ -97,42 +129,30 @@ class NetComPort final : public ComPort {
     void refill();
     void send(const QByteArray& bytes);
 
-    void notify();
-    // Announces waiting characters or a failed line on a later turn of the event loop.
-    void notifyLater();
-
     AddressOf m_addressOf;
-    TrafficLog* m_log;
     QTcpSocket m_socket;
     std::optional<TelnetCodec> m_codec; // for rfc2217://
     int16_t m_commPort = 1;
     Phase m_phase = Phase::Closed;
     QString m_address; // of the connection under way or open, as the user wrote it
+    std::optional<NetAddress> m_target;
     std::chrono::milliseconds m_openTimeout = kOpenTimeout;
     std::optional<NetFailure> m_failure;
 
-    // The result of the attempt under way.
-    struct Attempt {
-        bool done = false;
-        std::optional<NetFailure> failure;
-    };
-    Attempt m_attempt;
-    QEventLoop* m_waiting = nullptr;
+    Clock::time_point m_deadlineAt;
+    QTimer m_deadline;
     QTimer m_settle;
+    QTimer m_retry;
+    std::optional<NetFailure> m_heldFailure; // while pausing: the "in use" to ask again
 
-    struct Release {
-        QString address;
-        Clock::time_point at;
-    };
-    std::optional<Release> m_released;
+    OpenRecord m_opened;
+    OpenRecord* m_record = &m_opened;
+    NetReleases m_ownReleases;
+    NetReleases* m_releases = &m_ownReleases;
 
-    // Received line bytes not read yet; after a failure what came before it, and then every
-    // operation fails until the program closes the port.
+    // Received line bytes not read yet.
     QByteArray m_received;
-    bool m_lineFailed = false;
-    bool m_failureTold = false;
-    bool m_unannounced = false;
-    bool m_notifyPosted = false;
-    int m_notifyDepth = 0;
-    quint64 m_charactersRead = 0;
+    bool m_losing = false; // the line is being given up
+    CommNotifier m_notifier;
+    PortLog m_log;
 };

@@ -1,6 +1,6 @@
 #include "link/netfailure.h"
 
-#include "link/comport.h"
+#include "link/failurenumber.h"
 #include "link/netaddress.h"
 #include "texts/texts.h"
 
@@ -75,18 +75,7 @@ QString NetFailure::shownText(const QByteArray& said) {
 }
 
 int NetFailure::number() const {
-    switch (cause) {
-    case Cause::NoAddress:
-    case Cause::Unresolved:
-    case Cause::Refused:
-    case Cause::TimedOut:
-    case Cause::Unreachable:
-        return ComPort::PortNotFound;
-    case Cause::InUse:
-        return ComPort::PortInUse;
-    default:
-        return ComPort::CannotOpen;
-    }
+    return failurenumber::ofNetwork(cause);
 }
 
 QString NetFailure::reason() const {

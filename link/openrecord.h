@@ -1,14 +1,17 @@
 #pragma once
 
+#include "link/netfailure.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QSerialPort>
 #include <QString>
 #include <optional>
 
-// What opening each device found the last time the program opened it: the port list's probing,
-// a connect attempt, a recovery. The overview of the serial devices tells a device's state from
-// this and from what the system says without opening it, so that looking touches no device.
+// What opening each port found the last time the program opened it: the port list's probing,
+// a connect attempt, a recovery. The overview of the ports tells a port's state from this and,
+// for a device, from what the system says without opening it, so that looking touches no
+// device and connects to no server.
 class OpenRecord {
   public:
     void record(const QString& path, QSerialPort::SerialPortError error) {
@@ -21,6 +24,18 @@ class OpenRecord {
         return *found;
     }
 
+    // What connecting to a port behind the network found: no failure when it opened.
+    using Connected = std::optional<NetFailure>;
+    void recordConnect(const QString& address, const Connected& outcome) {
+        m_lastConnect.insert(address, outcome);
+    }
+    // Empty when the program has not connected to the address yet.
+    std::optional<Connected> lastConnect(const QString& address) const {
+        const auto found = m_lastConnect.constFind(address);
+        if (found == m_lastConnect.cend()) return std::nullopt;
+        return *found;
+    }
+
   private:
     // The device itself, whichever link named it.
     static QString key(const QString& path) {
@@ -29,4 +44,5 @@ class OpenRecord {
     }
 
     QHash<QString, QSerialPort::SerialPortError> m_lastOpen;
+    QHash<QString, Connected> m_lastConnect; // by address as the port list shows it
 };

@@ -2,21 +2,31 @@
 
 #include "link/codepage.h"
 #include "link/devicediagnosis.h"
+#include "link/failurenumber.h"
 #include "link/trafficlog.h"
 #include "texts/texts.h"
 
-#include <QFileInfo>
-#include <QSerialPortInfo>
 #include <limits>
 
 QtComPort::QtComPort(PortMap map, TrafficLog* log, QObject* parent)
-    : ComPort(parent), m_map(std::move(map)), m_log(log) {
+    : ComPort(parent), m_map(std::move(map)),
+      m_notifier(
+          this,
+          [this] {
+              logReceived();
+              const bool outermost = m_notifier.depth() == 1;
+              if (outermost) m_poll.start();
+              emit onComm();
+              if (outermost) m_poll.stop();
+          },
+          [this] { return m_open && m_port.isOpen() && m_port.bytesAvailable() > 0; }),
+      m_log(log) {
     configure(m_port);
     connect(&m_port, &QSerialPort::readyRead, this, &QtComPort::notify);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtComPort::onError);
     m_poll.setInterval(2);
     connect(&m_poll, &QTimer::timeout, this, [this] {
-        if (bytesWaiting()) notify();
+        if (m_notifier.pending()) notify();
     });
 }
 
@@ -60,7 +70,9 @@ int QtComPort::open() {
         return PortNotFound;
     }
 #ifndef Q_OS_WIN // COM ports are no files; Qt itself tells a missing one there
-    if (!QFileInfo::exists(path)) return openFailed(path, QSerialPort::DeviceNotFoundError);
+    const SystemFacts::File file = m_facts->file(path);
+    if (file.kind == SystemFacts::Kind::Missing)
+        return openFailed(path, QSerialPort::DeviceNotFoundError);
     // Without rights Qt fails as it does on a port in use; no need to try.
     if (!m_facts->mayReadWrite(path)) return openFailed(path, QSerialPort::PermissionError);
     // Another program's lock, under any name and in any form, before Qt sees it: Qt takes a lock
@@ -69,43 +81,40 @@ int QtComPort::open() {
     m_facts->removeStaleLocks(path);
     // By its real name, as other programs lock it: a link's name would make Qt's lock file one
     // that they never look at.
-    const QString device = QFileInfo(path).canonicalFilePath();
-    m_port.setPortName(device.isEmpty() ? path : device);
+    m_port.setPortName(file.canonical.isEmpty() ? path : file.canonical);
 #else
     m_port.setPortName(path);
 #endif
     const bool opened = m_port.open(QIODevice::ReadWrite);
-    m_opened.record(path, opened ? QSerialPort::NoError : m_port.error());
+    m_record->record(path, opened ? QSerialPort::NoError : m_port.error());
     if (!opened) return openFailed(path, m_port.error());
     m_open = true;
-    m_lineFailed = false;
-    m_receivedBeforeFailure.clear();
+    m_notifier.reset();
     m_logged = 0;
-    m_openPath = path;
-    if (m_log) m_log->portOpened(m_commPort, path);
+    m_log.opened(m_commPort, path);
     return NoError;
 }
 
 int QtComPort::openFailed(const QString& path, QSerialPort::SerialPortError error) {
     m_failure = Failure{m_commPort, path, error};
+#ifndef Q_OS_WIN
+    const bool mayReadWrite = error != QSerialPort::PermissionError || m_facts->mayReadWrite(path);
+#else
+    const bool mayReadWrite = true;
+#endif
+    const int number = failurenumber::ofSerial(error, mayReadWrite);
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
         m_failureReason = texts::deviceMissing();
-        return PortNotFound;
+        break;
     case QSerialPort::PermissionError:
-#ifndef Q_OS_WIN
-        // Qt reports a foreign lock file, a busy device and a denied access alike.
-        if (!m_facts->mayReadWrite(path)) {
-            m_failureReason = texts::noAccess();
-            return CannotOpen;
-        }
-#endif
-        m_failureReason = texts::heldByOther();
-        return PortInUse;
+        m_failureReason = mayReadWrite ? texts::heldByOther() : texts::noAccess();
+        break;
     default:
         m_failureReason = texts::notSerial();
-        return CannotOpen;
+        break;
     }
+    return number;
 }
 
 QString QtComPort::lastFailureDetail() const {
@@ -115,24 +124,19 @@ QString QtComPort::lastFailureDetail() const {
 }
 
 void QtComPort::setTrafficLog(TrafficLog* log) {
-    if (log == m_log) return;
-    if (m_log && m_open) logReceived(); // what came in so far, to the log it came in under
-    m_log = log;
-    if (!m_log || !m_open) return;
+    if (log == m_log.log()) return;
+    if (m_open) logReceived(); // what came in so far, to the log it came in under
+    m_log.switchTo(log);
     // What the port holds already came in before: the new log starts with what comes next.
-    m_logged = m_port.isOpen() ? m_port.bytesAvailable() : 0;
-    m_log->portOpened(m_commPort, m_openPath, TrafficLog::Opened::Before);
+    m_logged = m_open && m_port.isOpen() ? m_port.bytesAvailable() : 0;
 }
 
 void QtComPort::close() {
-    if (m_open && m_log) {
-        logReceived(); // received, even if the program never reads it
-        m_log->portClosed();
-    }
+    if (m_open) logReceived(); // received, even if the program never reads it
+    m_log.closed();
     // First, so that errors the closing itself may report are not taken for a failed line.
     m_open = false;
-    m_lineFailed = false;
-    m_receivedBeforeFailure.clear();
+    m_notifier.reset();
     m_logged = 0;
     m_poll.stop();
     if (m_port.isOpen()) m_port.close();
@@ -140,30 +144,24 @@ void QtComPort::close() {
 
 int QtComPort::output(const QString& text) {
     if (!m_open) return PortClosed;
-    if (m_lineFailed) return DeviceFailed;
+    if (m_notifier.failed()) return DeviceFailed;
     const QByteArray bytes = toCp1252(text);
     logReceived(); // what came in before goes first
     if (m_port.write(bytes) != bytes.size()) return DeviceFailed;
-    if (m_log) m_log->sent(bytes);
+    m_log.sent(bytes);
     m_port.flush();
-    return m_lineFailed ? DeviceFailed : NoError;
+    return m_notifier.failed() ? DeviceFailed : NoError;
 }
 
 int QtComPort::input(QString& ch) {
     ch.clear();
     if (!m_open) return PortClosed;
-    if (!m_receivedBeforeFailure.isEmpty()) {
-        ch = fromCp1252(m_receivedBeforeFailure.left(1));
-        m_receivedBeforeFailure.remove(0, 1);
-        ++m_charactersRead;
-        return NoError;
-    }
-    if (m_lineFailed) return DeviceFailed;
+    if (m_notifier.failed()) return m_notifier.readHeld(ch);
     logReceived();
     if (m_port.bytesAvailable() > 0) {
         ch = fromCp1252(m_port.read(1));
         if (m_logged > 0) --m_logged;
-        ++m_charactersRead; // Qt reads the device again once its full buffer is read empty
+        m_notifier.read(); // Qt reads the device again once its full buffer is read empty
     }
     return NoError;
 }
@@ -171,11 +169,7 @@ int QtComPort::input(QString& ch) {
 int QtComPort::inBufferCount(int16_t& count) {
     count = 0;
     if (!m_open) return PortClosed;
-    if (!m_receivedBeforeFailure.isEmpty()) {
-        count = static_cast<int16_t>(m_receivedBeforeFailure.size());
-        return NoError;
-    }
-    if (m_lineFailed) return DeviceFailed;
+    if (m_notifier.failed()) return m_notifier.heldCount(count);
     logReceived();
     count = static_cast<int16_t>(
         std::min<qint64>(m_port.bytesAvailable(), std::numeric_limits<int16_t>::max()));
@@ -185,79 +179,47 @@ int QtComPort::inBufferCount(int16_t& count) {
 QStringList QtComPort::deviceDescriptions(const QList<int16_t>& ports) const {
     // The system's port list is slow to read (tens of milliseconds, whatever is asked of it):
     // read it once for all.
-    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+    const QMap<QString, SystemFacts::SerialPort> known = m_facts->serialPorts();
     QStringList out;
     for (const int16_t port : ports) {
         const QString path = m_map.path(port);
-        const QString canonical = QFileInfo(path).canonicalFilePath();
+        const QString canonical = path.isEmpty() ? QString() : m_facts->file(path).canonical;
+        const SystemFacts::SerialPort info = known.value(canonical);
         QStringList parts;
-        for (const QSerialPortInfo& info : infos) {
-            if (path.isEmpty() || QFileInfo(info.systemLocation()).canonicalFilePath() != canonical)
-                continue;
-            if (!info.description().isEmpty()) parts << info.description();
-            if (!info.manufacturer().isEmpty()) parts << info.manufacturer();
-            break;
+        if (!canonical.isEmpty()) {
+            if (!info.description.isEmpty()) parts << info.description;
+            if (!info.manufacturer.isEmpty()) parts << info.manufacturer;
         }
         out << parts.join(QStringLiteral(", "));
     }
     return out;
 }
 
-bool QtComPort::bytesWaiting() const {
-    return m_open &&
-           (!m_receivedBeforeFailure.isEmpty() || (m_port.isOpen() && m_port.bytesAvailable() > 0));
-}
-
 void QtComPort::notify() {
-    logReceived();
-    if (m_lineFailed) m_failureTold = true;
-    const quint64 readBefore = m_charactersRead;
-    ++m_notifyDepth;
-    if (m_notifyDepth == 1) m_poll.start();
-    emit onComm();
-    --m_notifyDepth;
-    if (m_notifyDepth > 0) return;
-    m_poll.stop();
-    // Bytes that came in while the handler ran announce themselves no more: pass them on, as
-    // long as the handler reads (one that reads nothing would only be called again and again).
-    if (m_charactersRead != readBefore && bytesWaiting()) notifyLater();
-}
-
-void QtComPort::notifyLater() {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            // A failure is told at once, also to a handler that is still running, and once;
-            // bytes wait for a running handler, which reads them itself.
-            const bool failure = m_open && m_lineFailed && !m_failureTold;
-            if (failure || (m_notifyDepth == 0 && bytesWaiting())) notify();
-        },
-        Qt::QueuedConnection);
+    m_notifier.notify();
 }
 
 void QtComPort::onError(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) return;
     // Failures of opening are classified by open(); this is about a port that is open.
-    if (!m_open || m_lineFailed || !m_port.isOpen()) return;
+    if (!m_open || m_notifier.failed() || !m_port.isOpen()) return;
     // A vanished device makes Qt report the same error without end: stop it at the first one,
     // keep what was received before, and tell the program, whose recovery finds out whether
     // the device is still there.
-    m_lineFailed = true;
-    m_failureTold = false;
     logReceived();
-    m_receivedBeforeFailure = m_port.readAll();
+    m_log.lineFailed();
     m_logged = 0;
-    if (m_log) m_log->lineFailed();
+    // First, so that errors the closing may report find the line failed already.
+    m_notifier.fail(m_port.readAll());
     m_port.close();
     m_poll.stop();
-    notifyLater();
 }
 
 void QtComPort::logReceived() {
-    if (!m_log || !m_port.isOpen()) return;
+    if (!m_log.logging() || !m_port.isOpen()) return;
     // Qt adds what it reads from the device behind what the program has not read yet.
     const qint64 available = m_port.bytesAvailable();
     if (available <= m_logged) return;
-    m_log->received(m_port.peek(available).mid(m_logged));
+    m_log.received(m_port.peek(available).mid(m_logged));
     m_logged = available;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "link/commnotifier.h"
 #include "link/comport.h"
 #include "link/openrecord.h"
+#include "link/portlog.h"
 #include "link/portmap.h"
 #include "link/systemfacts.h"
 
@@ -44,13 +46,12 @@ class QtComPort final : public ComPort {
     void setTrafficLog(TrafficLog* log) override;
     QString lastFailureDetail() const override;
     // What opening each device found the last time this port opened it.
-    const OpenRecord& openRecord() const { return m_opened; }
+    const OpenRecord& openRecord() const { return *m_record; }
+    // Keeps what each open finds in record instead, which must outlive the port.
+    void recordOpensIn(OpenRecord& record) { m_record = &record; }
 
   private:
     void notify();
-    // Announces waiting characters or a failed line on a later turn of the event loop.
-    void notifyLater();
-    bool bytesWaiting() const;
     void onError(QSerialPort::SerialPortError error);
     // Logs the bytes that arrived since the last look.
     void logReceived();
@@ -65,7 +66,6 @@ class QtComPort final : public ComPort {
     const SystemFacts* m_facts = &m_systemFacts;
     QSerialPort m_port;
     int16_t m_commPort = 1;
-    QString m_openPath; // the device as named, while open
     QString m_failureReason;
     // The last failure of setCommPort() or open(), for lastFailureDetail(), which looks up the
     // rest only when asked: probing a list of ports pays for no detail that nobody reads.
@@ -76,20 +76,17 @@ class QtComPort final : public ComPort {
     };
     std::optional<Failure> m_failure;
     OpenRecord m_opened;
+    OpenRecord* m_record = &m_opened;
     // Open as the program sees it, from a successful open() to close(). When the device fails
     // underneath, the serial port is closed at once (Qt would report the error without end),
     // but the port stays open for the program until it closes it: what was received before the
     // failure can still be read, then every operation fails and the program's recovery runs.
     bool m_open = false;
-    bool m_lineFailed = false;
-    bool m_failureTold = false;
-    QByteArray m_receivedBeforeFailure;
+    CommNotifier m_notifier;
     // QSerialPort does not announce bytes that arrive while a readyRead handler is still
     // running, so while one runs this timer looks for them itself.
     QTimer m_poll;
-    int m_notifyDepth = 0;
-    quint64 m_charactersRead = 0;
-    TrafficLog* m_log;
+    PortLog m_log;
     // How many of the bytes QSerialPort holds are in the log: those at its front.
     qint64 m_logged = 0;
 };
