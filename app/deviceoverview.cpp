@@ -24,7 +24,7 @@ enum Column { Port, Device, State, List, ById, Description, Maker, Ids, Serial, 
 QString listText(const SurveyedDevice& d) {
     switch (d.numbering) {
     case SurveyedDevice::Numbering::Numbered:
-        return d.diagnosis.listed() ? texts::listedEntry() : texts::notListedEntry();
+        return d.network || d.diagnosis.listed() ? texts::listedEntry() : texts::notListedEntry();
     case SurveyedDevice::Numbering::NoSystemPorts:
         return texts::notNumberedNoSystemPorts();
     case SurveyedDevice::Numbering::CameLater:

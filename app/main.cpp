@@ -8,9 +8,9 @@
 #include "app/shell.h"
 #include "cli/options.h"
 #include "cli/terminationsignals.h"
+#include "link/anycomport.h"
 #include "link/clock.h"
 #include "link/portmap.h"
-#include "link/qtcomport.h"
 #include "link/trafficlog.h"
 #include "texts/texts.h"
 
@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
     installQtGerman(app);
 
     const PortMap ports(options.ports, options.systemPorts);
-    QtComPort port(ports);
+    AnyComPort port(ports);
     QtMessageBoxes messages;
     SystemShell shell;
     SteadyClock clock;

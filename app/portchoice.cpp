@@ -15,13 +15,16 @@ namespace {
 // What a port entry keeps for its tooltip.
 constexpr int kPortRole = Qt::UserRole + 1;
 constexpr int kDeviceRole = Qt::UserRole + 2;
-constexpr int kHeldRole = Qt::UserRole + 3;
+constexpr int kHeldRole = Qt::UserRole + 3; // why it cannot be used, or what its probe does
+constexpr int kDescriptionRole = Qt::UserRole + 4;
 } // namespace
 
 PortChoice::PortChoice(ComPort& port, MessageBoxes& messages, QComboBox* ComAus,
                        QPushButton* Verbinden, QObject* parent)
     : QObject(parent), m_port(port), m_messages(messages), m_ComAus(ComAus),
-      m_Verbinden(Verbinden) {}
+      m_Verbinden(Verbinden) {
+    connect(&m_port, &ComPort::probed, this, &PortChoice::showProbed);
+}
 
 void PortChoice::FillPortList() {
     // Refilling is no edit of the text: it runs neither handler of ComAus.
@@ -35,13 +38,30 @@ void PortChoice::FillPortList() {
         m_ComAus->addItem(texts::portEntry(p.number));
         m_ComAus->setItemData(row, p.number, kPortRole);
         m_ComAus->setItemData(row, p.device, kDeviceRole);
-        m_ComAus->setItemData(row, p.held, kHeldRole);
-        m_ComAus->setItemData(row, plainToolTip(texts::portToolTip(p.device, QString(), p.held)),
-                              Qt::ToolTipRole);
+        m_ComAus->setItemData(row, p.probing ? texts::netProbing() : p.held, kHeldRole);
+        setToolTip(row);
         m_described = false;
     }
     m_ComAus->setCurrentIndex(-1);
     m_ComAus->setToolTip(plainToolTip(texts::leftOutToolTip(listing.leftOut)));
+    // Once the list stands: a probe that ends at once finds its entry there.
+    m_port.probeInBackground(listing.probing());
+}
+
+void PortChoice::showProbed(int16_t port, int error, const QString& reason) {
+    const QSignalBlocker quiet(m_ComAus); // a new tooltip is no edit of the text
+    for (int row = 0; row < m_ComAus->count(); ++row) {
+        if (m_ComAus->itemData(row, kPortRole).toInt() != port) continue;
+        m_ComAus->setItemData(row, error == 0 ? QString() : reason, kHeldRole);
+        setToolTip(row);
+    }
+}
+
+void PortChoice::setToolTip(int row) {
+    const QString tip = texts::portToolTip(m_ComAus->itemData(row, kDeviceRole).toString(),
+                                           m_ComAus->itemData(row, kDescriptionRole).toString(),
+                                           m_ComAus->itemData(row, kHeldRole).toString());
+    m_ComAus->setItemData(row, plainToolTip(tip), Qt::ToolTipRole);
 }
 
 QStringList PortChoice::portEntries() const {
@@ -65,11 +85,8 @@ void PortChoice::describePorts() {
     }
     const QStringList descriptions = m_port.deviceDescriptions(ports);
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const int row = rows[i];
-        const QString tip = texts::portToolTip(m_ComAus->itemData(row, kDeviceRole).toString(),
-                                               descriptions.value(i),
-                                               m_ComAus->itemData(row, kHeldRole).toString());
-        m_ComAus->setItemData(row, plainToolTip(tip), Qt::ToolTipRole);
+        m_ComAus->setItemData(rows[i], descriptions.value(i), kDescriptionRole);
+        setToolTip(rows[i]);
     }
 }
 

@@ -10,7 +10,9 @@ class QComboBox;
 class QPushButton;
 
 // The port choice: probes the ports into the list of ComAus and keeps the caption and
-// enabled state of Verbinden in step with what is chosen or typed there.
+// enabled state of Verbinden in step with what is chosen or typed there. A port behind the
+// network is listed at once; what its probe in the background finds shows in its tooltip
+// when it comes.
 class PortChoice : public QObject, public PortList {
     Q_OBJECT
   public:
@@ -27,6 +29,10 @@ class PortChoice : public QObject, public PortList {
     void describePorts();
 
   private:
+    // What a probe in the background found.
+    void showProbed(int16_t port, int error, const QString& reason);
+    void setToolTip(int row);
+
     ComPort& m_port;
     MessageBoxes& m_messages;
     QComboBox* m_ComAus;

@@ -3,9 +3,9 @@
 #include "check/checkoptions.h"
 #include "check/checkreport.h"
 #include "cli/terminationsignals.h"
+#include "link/anycomport.h"
 #include "link/clock.h"
 #include "link/portmap.h"
-#include "link/qtcomport.h"
 #include "link/trafficlog.h"
 
 #include <QCoreApplication>
@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
         });
 
     const PortMap ports(options.ports, options.systemPorts);
-    QtComPort port(ports, log.get());
+    AnyComPort port(ports, log.get());
     SteadyClock clock;
     // Each message as it comes: a person watching sees it at once.
     BoxCheck check(port, clock, [&err](const CheckMessage& message) {

@@ -8,10 +8,10 @@
 #include <QStringList>
 
 // The command line as boxtest and boxtest-check share it: the devices that are the ports
-// (--port, --no-system-ports), the traffic log (--log), --help and --version; each program adds
-// options of its own. Arguments come as the system hands them over, bytes in the file-system
-// encoding: a value whose bytes do not decode would reach the system, or the box, as some other
-// text, and is refused with the bytes at fault shown.
+// (--port, a path or the address of a port behind the network; --no-system-ports), the traffic log
+// (--log), --help and --version; each program adds options of its own. Arguments come as the system
+// hands them over, bytes in the file-system encoding: a value whose bytes do not decode would reach
+// the system, or the box, as some other text, and is refused with the bytes at fault shown.
 class CommandLine {
   public:
     // What a value names, for the message that refuses one that does not decode.
@@ -52,6 +52,8 @@ class CommandLine {
         Value value;
     };
     QString undecodableMessage(const QByteArrayList& arguments) const;
+    // Why a --port that is written as an address is none we can reach; empty when all are.
+    QString addressMessage() const;
 
     QString m_program;
     QString m_synopsis;

@@ -51,6 +51,21 @@ class ComPort : public QObject {
     // German, looked up when asked; empty when it did not fail or nothing is known.
     virtual QString lastFailureDetail() const { return {}; }
 
+    // Whether the port list probes this port in the background rather than in turn: opening
+    // it may take seconds (a host behind the network that does not answer), where a serial
+    // device opens or fails at once.
+    virtual bool probedInBackground(int16_t port) const {
+        Q_UNUSED(port);
+        return false;
+    }
+    // Probes these ports in the background, all at once, each once: probed() tells each
+    // outcome as it comes. A port already being probed is not probed twice; an open() of a
+    // port while it is being probed waits for its probe.
+    virtual void probeInBackground(const QList<int16_t>& ports) { Q_UNUSED(ports); }
+
   signals:
     void onComm();
+    // A probe in the background has come to its end: error is 0 or the number its open()
+    // would have returned, reason why it failed in a few words.
+    void probed(int16_t port, int error, const QString& reason);
 };

@@ -1,5 +1,6 @@
 #include "link/devicediagnosis.h"
 
+#include "link/comport.h"
 #include "texts/texts.h"
 
 #include <cerrno>
@@ -155,7 +156,40 @@ DeviceDiagnosis DeviceDiagnosis::noDevice(int port) {
     return d;
 }
 
+DeviceDiagnosis DeviceDiagnosis::ofNetwork(const QString& address, const OpenRecord& opened) {
+    DeviceDiagnosis d;
+    d.path = address;
+    d.network = true;
+    const std::optional<OpenRecord::Connected> last = opened.lastConnect(address);
+    if (!last) {
+        d.state = State::NotProbed;
+        return d;
+    }
+    d.netFailure = *last;
+    if (!d.netFailure) {
+        d.state = State::Usable;
+        return d;
+    }
+    switch (d.netFailure->number()) {
+    case ComPort::PortNotFound:
+        d.state = State::Missing;
+        break;
+    case ComPort::PortInUse:
+        d.state = State::Held;
+        break;
+    default:
+        d.state = State::Unusable;
+        break;
+    }
+    return d;
+}
+
 QString DeviceDiagnosis::explanation() const {
+    if (network) {
+        if (netFailure) return netFailure->detail();
+        return state == State::Usable ? texts::netUsableDetail(path)
+                                      : texts::netNotProbedDetail(path);
+    }
     switch (state) {
     case State::Usable:
         return texts::usableDetail(path);
@@ -196,6 +230,7 @@ QString DeviceDiagnosis::explanation() const {
 }
 
 QString DeviceDiagnosis::summary() const {
+    if (netFailure) return netFailure->reason();
     switch (state) {
     case State::Usable:
         return texts::usableState();

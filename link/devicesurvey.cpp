@@ -1,6 +1,8 @@
 #include "link/devicesurvey.h"
 
+#include "link/netaddress.h"
 #include "link/portmap.h"
+#include "texts/texts.h"
 
 #include <QSet>
 
@@ -33,9 +35,25 @@ QList<SurveyedDevice> surveyDevices(const PortMap& map, const SystemFacts& syste
         out.append(d);
     };
 
+    // A port behind the network: nothing to ask the system about.
+    auto addNetwork = [&](int port, const QString& address) {
+        SurveyedDevice d;
+        d.port = port;
+        d.path = address;
+        d.network = true;
+        if (const std::optional<NetAddress> parsed = NetAddress::parse(address))
+            d.description = texts::netDescription(parsed->kind == NetAddress::Kind::Rfc2217);
+        d.diagnosis = DeviceDiagnosis::ofNetwork(address, opened);
+        out.append(d);
+    };
+
     const QStringList& numbered = map.devices();
-    for (qsizetype i = 0; i < numbered.size(); ++i)
-        add(int(i + 1), SurveyedDevice::Numbering::Numbered, numbered.at(i));
+    for (qsizetype i = 0; i < numbered.size(); ++i) {
+        if (map.isNetwork(int(i + 1)))
+            addNetwork(int(i + 1), numbered.at(i));
+        else
+            add(int(i + 1), SurveyedDevice::Numbering::Numbered, numbered.at(i));
+    }
     auto unseen = [&](const QString& path) {
         const QString canonical = system.file(path).canonical;
         return !seen.contains(canonical.isEmpty() ? path : canonical);

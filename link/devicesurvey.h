@@ -8,8 +8,8 @@
 
 class PortMap;
 
-// One serial device as the overview shows it: its number in the port list, what the system
-// knows of it, and whether it can be used.
+// One serial device (or port behind the network) as the overview shows it: its number in the
+// port list, what the system knows of it, and whether it can be used.
 struct SurveyedDevice {
     enum class Numbering {
         Numbered,      // it has a port number
@@ -28,10 +28,12 @@ struct SurveyedDevice {
     QString serialNumber;
     QString driver;
     bool pseudoTerminal = false;
+    bool network = false; // a port behind the network, listed whatever it is; path its address
     DeviceDiagnosis diagnosis;
 };
 
 // Every device of the port map, in its numbering, then the system's serial devices it has
-// no number for. Looks at each device afresh and opens none (see DeviceDiagnosis::of).
+// no number for. Looks at each device afresh and opens none (see DeviceDiagnosis::of); a port
+// behind the network is told from what the last connection to it found.
 QList<SurveyedDevice> surveyDevices(const PortMap& map, const SystemFacts& system,
                                     const OpenRecord& opened);

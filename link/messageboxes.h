@@ -14,7 +14,4 @@ class MessageBoxes {
     virtual ~MessageBoxes() = default;
     // A CR in the text or the detail is a line break. Returns the answer chosen.
     virtual int show(const Message& message) = 0;
-    int MsgBox(const QString& text, int flags, const QString& title) {
-        return show({text, flags, title, {}});
-    }
 };

@@ -8,7 +8,9 @@
 PortListing PortListing::probe(ComPort& port, MessageBoxes& messages) {
     PortListing listing;
     for (const ProbedPort& p : PortProbe(port).probe()) {
-        if (p.error == 0 || p.error == ComPort::PortInUse) {
+        if (p.inBackground) {
+            listing.listed.append({p.number, p.device, QString(), true});
+        } else if (p.error == 0 || p.error == ComPort::PortInUse) {
             listing.listed.append(
                 {p.number, p.device, p.error == ComPort::PortInUse ? p.reason : QString()});
         } else if (PortProbe::toldInMessage(p.error)) {
@@ -19,4 +21,11 @@ PortListing PortListing::probe(ComPort& port, MessageBoxes& messages) {
         }
     }
     return listing;
+}
+
+QList<int16_t> PortListing::probing() const {
+    QList<int16_t> out;
+    for (const ListedPort& p : listed)
+        if (p.probing) out << p.number;
+    return out;
 }

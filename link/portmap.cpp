@@ -1,5 +1,7 @@
 #include "portmap.h"
 
+#include "link/netaddress.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -12,18 +14,24 @@ PortMap::PortMap(QStringList explicitDevices, bool includeSystemDevices)
 PortMap::PortMap(QStringList explicitDevices, bool includeSystemDevices,
                  const QStringList& systemPaths)
     : m_devices(std::move(explicitDevices)), m_includesSystemDevices(includeSystemDevices) {
+    // An address as the port list shows it, in one spelling for each.
+    for (QString& device : m_devices)
+        if (const std::optional<NetAddress> address = NetAddress::parse(device))
+            device = address->text();
 #ifndef Q_OS_WIN
     // Qt Serial Port takes a name without a leading slash for one under /dev: a relative path
     // means the file the user named, from the directory the program started in.
     for (QString& device : m_devices)
-        if (!device.isEmpty() && QFileInfo(device).isRelative())
+        if (!device.isEmpty() && !NetAddress::looksLikeOne(device) &&
+            QFileInfo(device).isRelative())
             device = QFileInfo(device).absoluteFilePath();
     if (includeSystemDevices) {
         for (const QString& dev : systemPaths) {
             const QString canonical = QFileInfo(dev).canonicalFilePath();
             const bool named =
                 std::any_of(m_devices.cbegin(), m_devices.cend(), [&](const QString& d) {
-                    return QFileInfo(d).canonicalFilePath() == canonical;
+                    return !NetAddress::looksLikeOne(d) &&
+                           QFileInfo(d).canonicalFilePath() == canonical;
                 });
             if (!named) m_devices.append(dev);
         }
@@ -41,6 +49,10 @@ QString PortMap::path(int port) const {
     if (port < 1 || port > m_devices.size()) return {};
     return m_devices.at(port - 1);
 #endif
+}
+
+bool PortMap::isNetwork(int port) const {
+    return NetAddress::looksLikeOne(path(port));
 }
 
 QStringList PortMap::systemDevices(const QString& dir) {

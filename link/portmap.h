@@ -5,15 +5,18 @@
 
 // Which device a port number means. On Windows port N is COMN. Elsewhere the devices named on
 // the command line come first (port 1, 2, ...), then the system's own serial devices by kind
-// and number.
+// and number. A port named on the command line may also be one behind the network
+// (rfc2217://HOST:PORT, socket://HOST:PORT): it keeps its number there, on Windows too.
 class PortMap {
   public:
     PortMap(QStringList explicitDevices, bool includeSystemDevices);
     // With the system's devices as given rather than as found under /dev.
     PortMap(QStringList explicitDevices, bool includeSystemDevices, const QStringList& systemPaths);
 
-    // Empty when no device has that number.
+    // Empty when no device has that number; a port behind the network as its address.
     QString path(int port) const;
+    // Whether the port is one behind the network.
+    bool isNetwork(int port) const;
     // The numbered devices: port N is the N-th. On Windows only those given on the command line.
     const QStringList& devices() const { return m_devices; }
     bool includesSystemDevices() const { return m_includesSystemDevices; }

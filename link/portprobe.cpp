@@ -8,6 +8,12 @@ QList<ProbedPort> PortProbe::probe() {
     for (int16_t n = 1; n <= kHighestPort; ++n) {
         ProbedPort p;
         p.number = n;
+        if (m_port.probedInBackground(n)) {
+            p.device = m_port.deviceName(n);
+            p.inBackground = true;
+            found.append(p);
+            continue;
+        }
         p.error = m_port.setCommPort(n);
         if (p.error == 0) p.error = m_port.open();
         p.device = m_port.deviceName(n);

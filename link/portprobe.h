@@ -13,9 +13,11 @@ struct ProbedPort {
     QString device; // the device behind the number, empty when there is none
     QString reason; // why it failed, when it did
     QString detail; // the cause in full, for a failure that the list reports in a message
+    bool inBackground = false; // left to a probe in the background (ComPort::probeInBackground)
 };
 
-// Tries to open every port from 1 to kHighestPort once, closing each again at once.
+// Tries to open every port from 1 to kHighestPort once, closing each again at once; a port
+// that the comm port probes in the background it leaves to that, untried.
 class PortProbe {
   public:
     static constexpr int16_t kHighestPort = 99;

@@ -63,11 +63,6 @@ class SystemFacts {
     // Removes the lock files of the device that name a process that has ended, and no other:
     // Qt removes only those it can read itself, and refuses the rest for a while.
     void removeStaleLocks(const QString& path) const;
-    // The process of lock(), 0 when there is none or it is unknown.
-    Pid lockHolder(const QString& path) const {
-        const auto held = lock(path);
-        return held ? held->pid : 0;
-    }
     virtual QString processName(Pid pid) const;
     virtual Pid ownPid() const;
 

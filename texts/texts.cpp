@@ -261,13 +261,29 @@ QString netCancelledDetail(const QString& address) {
 QString netFailedDetail(const QString& address, const QString& what) {
     return address + ": Netzwerkfehler (" + what + ").";
 }
+QString netDescription(bool rfc2217) {
+    return rfc2217 ? QStringLiteral("im Netz, RFC 2217") : QStringLiteral("im Netz, TCP");
+}
+QString netProbing() {
+    return QStringLiteral("wird geprüft …");
+}
+QString netUsableDetail(const QString& address) {
+    return address + ": Die Verbindung ließ sich beim letzten Versuch herstellen.";
+}
+QString netNotProbedDetail(const QString& address) {
+    return address +
+           ": Dieses Programm hat noch keine Verbindung dorthin versucht; ob sie sich herstellen "
+           "lässt, ist daher nicht bekannt." +
+           QString(CR) + "Abhilfe: in der Portliste „Liste aktualisieren“ wählen.";
+}
 
 QString overviewTitle() {
     return QStringLiteral("Serielle Schnittstellen");
 }
 QString overviewIntro() {
     return QStringLiteral("Die seriellen Geräte, nummeriert wie in der Portliste (die mit --port "
-                          "genannten zuerst). Eine Zeile wählen zeigt unten alles über das Gerät.");
+                          "genannten zuerst, auch Ports im Netz). Eine Zeile wählen zeigt unten "
+                          "alles über das Gerät.");
 }
 QStringList overviewColumns() {
     return {QStringLiteral("Port"),

@@ -98,6 +98,13 @@ QString netSettingsRejectedDetail(const QString& address, const QString& wanted,
                                   const QString& reported);
 QString netCancelledDetail(const QString& address);
 QString netFailedDetail(const QString& address, const QString& what);
+// What kind of port it is, for the port list's tooltip and the overview.
+QString netDescription(bool rfc2217);
+// The port list's tooltip while a port's probe runs in the background.
+QString netProbing();
+// For the overview: what the last connection found, when it opened, or that there was none.
+QString netUsableDetail(const QString& address);
+QString netNotProbedDetail(const QString& address);
 
 // The overview of the serial devices
 QString overviewTitle();

@@ -438,7 +438,7 @@ class TestForm1 : public QObject {
             defaultFocused = QApplication::focusWidget() == box->defaultButton();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
-        QCOMPARE(boxes.MsgBox("Text", flags, "Titel"), defaultAnswer);
+        QCOMPARE(boxes.show({"Text", flags, "Titel", {}}), defaultAnswer);
         QCOMPARE(seenWords, words);
         QCOMPARE(seenDefault, words.value((flags >> 8) & 3));
         QVERIFY(defaultFocused);
@@ -451,7 +451,8 @@ class TestForm1 : public QObject {
             closedByCloseBox = !box->isVisible();
             if (!closedByCloseBox) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
-        QCOMPARE(boxes.MsgBox("Text", flags, "Titel"), escapeAnswer ? escapeAnswer : defaultAnswer);
+        QCOMPARE(boxes.show({"Text", flags, "Titel", {}}),
+                 escapeAnswer ? escapeAnswer : defaultAnswer);
         QCOMPARE(closedByEscape, escapeAnswer != 0);
         QVERIFY(!closedByCloseBox);
     }
