@@ -11,6 +11,7 @@ AnyComPort::AnyComPort(PortMap map, TrafficLog* log, QObject* parent)
     m_net.shareReleases(m_releases);
     connect(&m_serial, &ComPort::onComm, this, &ComPort::onComm);
     connect(&m_net, &ComPort::onComm, this, &ComPort::onComm);
+    setCommPort(m_commPort); // the kind of the first port, until the program chooses
 }
 
 AnyComPort::AnyComPort(PortMap map, const SystemFacts& facts, QObject* parent)
@@ -21,6 +22,7 @@ AnyComPort::AnyComPort(PortMap map, const SystemFacts& facts, QObject* parent)
     m_net.shareReleases(m_releases);
     connect(&m_serial, &ComPort::onComm, this, &ComPort::onComm);
     connect(&m_net, &ComPort::onComm, this, &ComPort::onComm);
+    setCommPort(m_commPort); // the kind of the first port, until the program chooses
 }
 
 AnyComPort::~AnyComPort() {

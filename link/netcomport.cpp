@@ -130,8 +130,11 @@ void NetComPort::finish(std::optional<NetFailure> failure) {
     // The program's own connection of a moment ago may still hold the server's serial port.
     const bool again = failure->cause == Cause::InUse && m_releases->justReleased(m_address) &&
                        Clock::now() + kRetryPause < m_deadlineAt;
-    // A connection the server took and still holds: it needs a moment to let go of it.
-    if (m_socket.state() == QAbstractSocket::ConnectedState) m_releases->note(m_address);
+    // A connection the server took, or may have taken before the answer came back: it needs a
+    // moment to let go of it.
+    if (m_socket.state() == QAbstractSocket::ConnectedState ||
+        m_socket.state() == QAbstractSocket::ConnectingState)
+        m_releases->note(m_address);
     // Before the abort, whose disconnection is no news any more.
     m_phase = again ? Phase::Pausing : Phase::Closed;
     m_socket.abort();
@@ -326,6 +329,9 @@ void NetComPort::lineLost() {
     pull(true);
     m_log.lineFailed();
     m_losing = false;
+    // The server may not have let go of its end yet (it is shutting down, or has not noticed):
+    // the recovery's new connection may find the port in use for a moment.
+    m_releases->note(m_address);
     m_notifier.fail(std::exchange(m_received, {}));
     m_socket.abort();
 }

@@ -4,6 +4,7 @@
 #include "link/codepage.h"
 #include "link/netcomport.h"
 #include "link/trafficlog.h"
+#include "tests/support/link/netservers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,11 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <arpa/inet.h>
 #include <ctime>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 using T = TelnetCodec;
@@ -152,40 +149,6 @@ class ScriptedServer {
     QTcpServer m_server;
     QByteArray m_pending;
 };
-
-// A port on 127.0.0.1 that takes no connection: its queue is full, so a new one is never
-// answered, as with a host that is switched off.
-class DeafPort {
-  public:
-    DeafPort() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(m_listener, 0);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
-        m_port = ntohs(address.sin_port);
-        // The one connection the queue holds.
-        m_filler.connectToHost(QHostAddress::LocalHost, m_port);
-        m_filler.waitForConnected(2000);
-    }
-    ~DeafPort() { ::close(m_listener); }
-    quint16 port() const { return m_port; }
-
-  private:
-    int m_listener = -1;
-    quint16 m_port = 0;
-    QTcpSocket m_filler;
-};
-
-// A port on 127.0.0.1 nobody listens on.
-quint16 closedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
 
 NetComPort::AddressOf one(const QString& address) {
     return [address](int16_t port) { return port == 1 ? address : QString(); };
