@@ -103,29 +103,28 @@ bool CommandLine::parse(const QByteArrayList& arguments) {
     if (m_parser.values(m_log).size() > 1 || (m_parser.isSet(m_log) && logPath().isEmpty()))
         return refuse(QStringLiteral("--log takes one file, once."));
     m_message = undecodableMessage(arguments);
-    if (m_message.isEmpty()) m_message = addressMessage();
     if (!m_message.isEmpty()) {
         m_exitCode = 2;
         return false;
     }
+    if (const QString what = addressMistake(); !what.isEmpty()) return refuse(what);
     return true;
 }
 
-QString CommandLine::addressMessage() const {
+QString CommandLine::addressMistake() const {
     // Anything that starts like an address is meant as one: never taken for a file's name.
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     for (const QString& port : ports()) {
         if (!scheme.match(port).hasMatch() || NetAddress::parse(port)) continue;
         return QStringLiteral(
-                   "%1: --port \"%2\": not an address of a port behind the network.\n"
+                   "--port \"%1\": not an address of a port behind the network.\n"
                    "Write rfc2217://HOST:PORT for a device server that speaks RFC 2217 (ser2net's\n"
                    "telnet(rfc2217) accepter, most RS232-to-Ethernet converters), or "
                    "socket://HOST:PORT\n"
                    "for a raw TCP port whose line the server sets to 9600 8N1. PORT is 1 to 65535, "
                    "an\n"
-                   "IPv6 address goes in brackets. For example:\n"
-                   "  %1 --port rfc2217://192.168.1.20:4001\n")
-            .arg(m_program, visibleBytes(QFile::encodeName(port)));
+                   "IPv6 address goes in brackets. For example: --port rfc2217://192.168.1.20:4001")
+            .arg(port);
     }
     return {};
 }

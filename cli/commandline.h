@@ -52,8 +52,9 @@ class CommandLine {
         Value value;
     };
     QString undecodableMessage(const QByteArrayList& arguments) const;
-    // Why a --port that is written as an address is none we can reach; empty when all are.
-    QString addressMessage() const;
+    // Why a --port that is written as an address is none the port can reach; empty when all
+    // are.
+    QString addressMistake() const;
 
     QString m_program;
     QString m_synopsis;

@@ -5,6 +5,7 @@
 #include "boxtest/version.h"
 #include "link/qtcomport.h"
 #include "tests/support/link/fakes.h"
+#include "tests/support/link/netservers.h"
 #include "tests/support/link/openwatch.h"
 #include "tests/support/link/ptypair.h"
 
@@ -109,6 +110,47 @@ class TestDeviceOverview : public QObject {
         table->selectRow(1);
         QVERIFY(details->toPlainText().contains(
             QString::fromUtf8("%1 ist keine serielle Schnittstelle").arg(d.file)));
+    }
+
+    // Ports behind the network have their rows in the numbering too: the address, and the
+    // state from what the last connection found. Looking connects to nothing.
+    void networkPortsHaveRows() {
+        CountingServer server;
+        FakeSystemFacts facts;
+        OpenRecord opened;
+        NetFailure held;
+        held.cause = NetFailure::Cause::InUse;
+        held.address = "rfc2217://10.0.0.9:4001";
+        held.serverText = "Port already in use";
+        opened.recordConnect(held.address, held);
+        opened.recordConnect("socket://10.0.0.8:23", std::nullopt);
+        DeviceOverview overview(
+            PortMap({held.address, "SOCKET://10.0.0.8:23", server.address()}, false), facts,
+            opened);
+        auto* table = overview.findChild<QTableWidget*>("devices");
+        QCOMPARE(rows(table),
+                 (QStringList{
+                     "Com 1 | rfc2217://10.0.0.9:4001 | von einem anderen Programm belegt | "
+                     "aufgeführt |  | im Netz, RFC 2217 |  |  |  | ",
+                     "Com 2 | socket://10.0.0.8:23 | nutzbar | aufgeführt |  | im Netz, TCP |  | "
+                     " |  | ",
+                     "Com 3 | " + server.address() +
+                         QString::fromUtf8(" | noch nicht geprüft | aufgeführt |  | im Netz, "
+                                           "TCP |  |  |  | "),
+                 }));
+        auto* details = overview.findChild<QPlainTextEdit*>("details");
+        QCOMPARE(details->toPlainText(),
+                 QString::fromUtf8("Com 1: rfc2217://10.0.0.9:4001\nrfc2217://10.0.0.9:4001: Der "
+                                   "Server hat die Verbindung sofort wieder geschlossen („Port "
+                                   "already in use“): Seine Schnittstelle wird von einem anderen "
+                                   "Programm benutzt.\nPortliste: aufgeführt\nBeschreibung: im "
+                                   "Netz, RFC 2217"));
+        table->selectRow(2);
+        QVERIFY(details->toPlainText().contains(
+            QString::fromUtf8("Abhilfe: in der Portliste „Liste aktualisieren“ wählen.")));
+        QTest::mouseClick(overview.findChild<QPushButton*>("refresh"), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(server.connections(), 0);
     }
 
     void refreshingLooksAgain() {

@@ -142,6 +142,54 @@ class TestPortChoice : public QObject {
         QVERIFY2(leftOut[1].startsWith(file + ": "), qPrintable(leftOut[1]));
     }
 
+    // A port behind the network is listed at once, untried, and its probe starts in the
+    // background once the list stands; what the probe finds comes into its tooltip later.
+    void aNetworkPortsProbeShowsInItsTooltip_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("reached") << 0 << ""
+                                 << "/dev/fake3 (im Netz, RFC 2217)";
+        QTest::newRow("refused") << 8002 << "Verbindung abgelehnt"
+                                 << QString::fromUtf8(
+                                        "/dev/fake3 (im Netz, RFC 2217) – Verbindung abgelehnt");
+        QTest::newRow("in use") << 8005 << "von einem anderen Programm belegt"
+                                << QString::fromUtf8("/dev/fake3 (im Netz, RFC 2217) – von "
+                                                     "einem anderen Programm belegt");
+    }
+    void aNetworkPortsProbeShowsInItsTooltip() {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QFETCH(QString, tip);
+        Rig rig;
+        rig.port.openErrors = {{2, 0}, {3, 8002}};
+        rig.port.inBackground = {3, 4};
+        rig.port.descriptions = {{3, "im Netz, RFC 2217"}};
+        QList<int> triedAtFill;
+        rig.port.beforeOpen = [&](int port) { triedAtFill << port; };
+        QObject::connect(&rig.ComAus, &EventCombo::popupShowing, &rig.list,
+                         &PortChoice::describePorts);
+        rig.list.FillPortList();
+        QCOMPARE(rig.entries(),
+                 (QStringList{"Liste aktualisieren", "Box suchen", "Com 2", "Com 3", "Com 4"}));
+        QVERIFY(!triedAtFill.contains(3) && !triedAtFill.contains(4)); // not even tried
+        QCOMPARE(triedAtFill.size(), 97);
+        QCOMPARE(rig.port.backgroundProbes, (QList<QList<int16_t>>{{3, 4}}));
+        QCOMPARE(displayed(rig.ComAus.itemData(3, Qt::ToolTipRole).toString()),
+                 QString::fromUtf8("/dev/fake3 – wird geprüft …"));
+
+        rig.ComAus.showPopup(); // described before the probe ends: the outcome keeps it
+        rig.ComAus.hidePopup();
+        QSignalSpy edits(&rig.ComAus, &EventCombo::Change);
+        emit rig.port.probed(3, error, reason);
+        QCOMPARE(displayed(rig.ComAus.itemData(3, Qt::ToolTipRole).toString()), tip);
+        QCOMPARE(displayed(rig.ComAus.itemData(4, Qt::ToolTipRole).toString()),
+                 QString::fromUtf8("/dev/fake4 – wird geprüft …"));
+        QCOMPARE(edits.size(), 0);
+        QVERIFY(rig.messages.shown.isEmpty());
+        QCOMPARE(rig.entries().size(), 5); // the list stands whatever the probe found
+    }
+
     void noPortsLeavesTheTwoFixedEntries() {
         Rig rig;
         rig.list.FillPortList();

@@ -435,6 +435,9 @@ class TestCheck : public QObject {
             << QStringList{"--com", "1", "--baud", "9600"} << "Unknown option 'baud'.";
         QTest::newRow("stray argument")
             << QStringList{"--com", "1", "COM1"} << "Unknown argument: COM1";
+        QTest::newRow("an address that is none")
+            << QStringList{"--port", "rfc2217://box", "--com", "1"}
+            << "--port \"rfc2217://box\": not an address of a port behind the network.";
     }
     void wrongCommandLine() {
         QFETCH(QStringList, args);

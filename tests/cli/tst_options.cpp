@@ -51,6 +51,19 @@ class TestOptions : public QObject {
         QTest::newRow("unknown option") << QStringList{"--bogus"} << QStringList{} << true << 2;
         QTest::newRow("stray argument") << QStringList{"COM3"} << QStringList{} << true << 2;
         QTest::newRow("port without path") << QStringList{"--port"} << QStringList{} << true << 2;
+        QTest::newRow("ports behind the network, among devices")
+            << QStringList{"--port", "rfc2217://box.local:4001", "--port", "/dev/a",
+                           "--port", "socket://[::1]:23"}
+            << QStringList{"rfc2217://box.local:4001", "/dev/a", "socket://[::1]:23"} << true << -1;
+        QTest::newRow("an address without a port")
+            << QStringList{"--port", "rfc2217://box"} << QStringList{} << true << 2;
+        QTest::newRow("an address with port 0")
+            << QStringList{"--port", "socket://box:0"} << QStringList{} << true << 2;
+        QTest::newRow("a scheme no port speaks")
+            << QStringList{"--port", "tcp://box:4001"} << QStringList{} << true << 2;
+        QTest::newRow("an address with a path")
+            << QStringList{"--port", "/dev/a", "--port", "rfc2217://box:4001/ttyS0"}
+            << QStringList{} << true << 2;
     }
     void parse() {
         QFETCH(QStringList, args);
@@ -63,6 +76,13 @@ class TestOptions : public QObject {
             QCOMPARE(o.exitCode, exitCode);
             QVERIFY(o.message.contains("--port <PATH>"));
             QVERIFY(!o.message.contains("<executable_name>"));
+            // A wrong address is named first, with the two forms that work.
+            const QString address = args.value(args.lastIndexOf("--port") + 1);
+            if (address.contains("://"))
+                QVERIFY2(o.message.startsWith("--port \"" + address +
+                                              "\": not an address of a port behind the network.\n"
+                                              "Write rfc2217://HOST:PORT"),
+                         qPrintable(o.message));
             return;
         }
         QCOMPARE(o.ports, ports);

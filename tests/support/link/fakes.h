@@ -112,6 +112,10 @@ class FakeComPort : public ComPort {
         return QStringLiteral("/dev/fake%1").arg(port);
     }
     QString lastFailureDetail() const override { return failureDetails.value(m_failedPort); }
+    QList<int> inBackground;                // ports probed in the background, never opened
+    QList<QList<int16_t>> backgroundProbes; // each call of probeInBackground()
+    bool probedInBackground(int16_t port) const override { return inBackground.contains(port); }
+    void probeInBackground(const QList<int16_t>& ports) override { backgroundProbes << ports; }
 
   private:
     int16_t m_port = 1;
