@@ -1,10 +1,13 @@
 // boxtest-check end to end: the program against simulated boxes on pseudo-terminals, as a test
 // bench runs it, its exit status, its report on stdout and its messages on stderr.
+#include "link/anycomport.h"
 #include "link/portmap.h"
 #include "link/qtcomport.h"
 #include "link/systemfacts.h"
 #include "tests/support/link/boxsimprocess.h"
+#include "tests/support/link/netservers.h"
 #include "tests/support/link/programrun.h"
+#include "tests/support/link/ser2netprocess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -263,6 +266,95 @@ class TestCheck : public QObject {
         QVERIFY(r["box"].isNull());
         QCOMPARE(r["messages"].toArray().size(), 1);
         QCOMPARE(sim.received(), QString());
+    }
+
+    // A box behind a device server (ser2net on 127.0.0.1), as a bench with the box on the
+    // network checks it: found, its examples and exchanges made, or why not, as for a device.
+    void behindADeviceServer_data() {
+        QTest::addColumn<QString>("accepter"); // "rfc2217", "raw", or "none" for a closed port
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("how"); // "held" by another client while the check runs
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message"); // on stderr; %1 the address
+        QTest::newRow("Zelk, RFC 2217, --com, --compose")
+            << "rfc2217" << QStringList{"--com", "1", "--compose", "5,179,1"} << "" << 0 << "";
+        QTest::newRow("Zelk, raw, --search")
+            << "raw" << QStringList{"--search", "--send", "I"} << "" << 0 << "";
+        QTest::newRow("held by another client")
+            << "rfc2217" << QStringList{"--com", "1"} << "held" << 1
+            << QString::fromUtf8(
+                   "ComPort 1 Fehler: ComPort 1 ist bereits geöffnet!  Bitte schließen Sie das "
+                   "Programm, welches auf Com 1 zugreift!    [%1: Der Server hat die Verbindung "
+                   "sofort wieder geschlossen („Port already in use“): Seine Schnittstelle wird "
+                   "von einem anderen Programm benutzt.]");
+        QTest::newRow("nobody listens")
+            << "none" << QStringList{"--com", "1"} << "" << 1
+            << QString::fromUtf8("ComPort 1 Fehler: ComPort 1 ist nicht vorhanden!  Bitte "
+                                 "schließen Sie erst die Box an den PC an!    [%1: Der Rechner "
+                                 "lehnt die Verbindung ab – an diesem Port nimmt kein Server "
+                                 "Verbindungen an.]");
+    }
+    void behindADeviceServer() {
+        QFETCH(QString, accepter);
+        QFETCH(QStringList, args);
+        QFETCH(QString, how);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        if (accepter != "none" && Ser2NetProcess::program().isEmpty())
+            QSKIP("ser2net is not installed (./dev test installs it)");
+        BoxSimProcess sim(QStringList{"--kind", "zelk"});
+        std::unique_ptr<Ser2NetProcess> server;
+        QString address = QStringLiteral("rfc2217://127.0.0.1:%1").arg(closedPort());
+        if (accepter != "none") {
+            server = std::make_unique<Ser2NetProcess>(
+                sim.path(), accepter == "raw" ? Ser2NetProcess::Accepter::Raw
+                                              : Ser2NetProcess::Accepter::Rfc2217);
+            QVERIFY2(server->started(), qPrintable(server->error()));
+            address = server->address();
+        }
+        AnyComPort other(PortMap({address}, false));
+        if (how == "held") QCOMPARE(other.open(), 0);
+        const ProgramRun run = check({address}, args + QStringList{"--json"});
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(lines(run.err),
+                 message.isEmpty() ? QStringList() : QStringList{message.arg(address)});
+        const QJsonObject r = json(run);
+        QCOMPARE(r["device"].toString(), address);
+        QCOMPARE(r["port"].toInt(), 1);
+        if (exitCode != 0) return;
+        QCOMPARE(r["box"].toString(), QString("ZELK-MUX V2.10"));
+        QCOMPARE(r["steps"].toArray().size(), 4);
+        QVERIFY(sim.received().startsWith("I<CR>1011110000001<CR>1011110000001<CR>"));
+    }
+
+    // ser2net is stopped while an example waits for its reply: one message, and the check
+    // ends at once and fails.
+    void ser2netStoppedDuringTheCheck() {
+        if (Ser2NetProcess::program().isEmpty())
+            QSKIP("ser2net is not installed (./dev test installs it)");
+        BoxSimProcess sim(QStringList{"--kind", "mitcr", "--delay", "200"});
+        Ser2NetProcess server(sim.path(), Ser2NetProcess::Accepter::Rfc2217);
+        QVERIFY2(server.started(), qPrintable(server.error()));
+        QProcess process;
+        process.start(kCheck,
+                      {"--port", server.address(), "--no-system-ports", "--com", "1", "--json"});
+        QVERIFY(sim.waitReceived("I<CR>1<CR>I<CR>", 10000));
+        server.stop();
+        QVERIFY(process.waitForFinished(5000));
+        QCOMPARE(process.exitCode(), 1);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(lines(err),
+                 QStringList{QString::fromUtf8("ComPort 1 Fehler: Com 1 ist nicht mehr verfügbar!  "
+                                               "Bitte schließen Sie die Box wieder an! [%1: Der "
+                                               "Rechner lehnt die Verbindung ab – an diesem Port "
+                                               "nimmt kein Server Verbindungen an.]")
+                                 .arg(server.address())});
+        const QJsonObject r =
+            json({true, 1, QString::fromUtf8(process.readAllStandardOutput()), err});
+        QCOMPARE(r["result"].toString(), QString("fail"));
+        QCOMPARE(r["box"].toString(), QString("MUX-8 V3.2"));
+        QCOMPARE(r["steps"].toArray().size(), 1);
+        QCOMPARE(r["steps"][0]["ok"].toBool(), false);
     }
 
     void searchFindsTheBoxOnTheThirdPort() {
