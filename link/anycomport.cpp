@@ -34,8 +34,9 @@ AnyComPort::~AnyComPort() {
 }
 
 int AnyComPort::setCommPort(int16_t port) {
-    // The port in use answers for itself: it cannot change while open.
-    if (m_current->isOpen()) return m_current->setCommPort(port);
+    // The port in use answers for itself: it cannot change while open, or being opened.
+    if (m_current->isOpen() || (m_current == &m_net && m_net.isOpening()))
+        return m_current->setCommPort(port);
     m_current = m_map.isNetwork(port) ? static_cast<ComPort*>(&m_net) : &m_serial;
     const int error = m_current->setCommPort(port);
     if (error == NoError) m_commPort = port;
