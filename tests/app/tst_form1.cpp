@@ -10,6 +10,7 @@
 #include "cli/terminationsignals.h"
 #include "link/qtcomport.h"
 #include "link/trafficlog.h"
+#include "tests/support/app/simwindow.h"
 #include "tests/support/app/windowrig.h"
 #include "tests/support/link/boxsimprocess.h"
 #include "tests/support/link/fakes.h"
@@ -610,19 +611,9 @@ class TestForm1 : public QObject {
     void enterClicksTheFocusedButton() {
         QFETCH(QString, button);
         QFETCH(int, key);
-        BoxSimProcess sim({"--kind", "zelk"});
-        WindowRig<QtComPort> rig(PortMap({sim.path()}, false));
-        rig.form.Form_Load();
-        rig.form.show();
-        rig.form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&rig.form));
-        rig.choose("Com 1");
-        rig.get<QPushButton>("Verbinden")->click();
+        SimWindow rig({"--kind", "zelk"});
         QCOMPARE(rig.form.state().BoxMode, QString("Zelk"));
-        rig.form.activateWindow(); // back from the list's popup
-        QVERIFY(QTest::qWaitForWindowActive(&rig.form));
         rig.form.display().AppendReplyLine("davor");
-        const QString sentBefore = sim.received();
 
         auto* target = rig.get<QPushButton>(button);
         rig.get("Sendepuffer")->setFocus();
@@ -633,7 +624,7 @@ class TestForm1 : public QObject {
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QTest::qWait(300); // a second click would have sent its command by now
 
-        const QString sent = sim.received().mid(sentBefore.size());
+        const QString sent = rig.sent();
         const QMap<QString, QString> commands = {{"Anf1", "1011110000001<CR>"},
                                                  {"Anf2", "1011110001001<CR>"},
                                                  {"Anf3", "1051110179001<CR>"},
@@ -649,24 +640,14 @@ class TestForm1 : public QObject {
 
     // No button is a default: Enter elsewhere does what that control does, and clicks nothing.
     void enterElsewhereClicksNoButton() {
-        BoxSimProcess sim({"--kind", "zelk"});
-        WindowRig<QtComPort> rig(PortMap({sim.path()}, false));
-        rig.form.Form_Load();
-        rig.form.show();
-        rig.form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&rig.form));
-        rig.choose("Com 1");
-        rig.get<QPushButton>("Verbinden")->click();
-        rig.form.activateWindow(); // back from the list's popup
-        QVERIFY(QTest::qWaitForWindowActive(&rig.form));
-        const QString sentBefore = sim.received();
+        SimWindow rig({"--kind", "zelk"});
         for (const char* control : {"Fußtaster", "Kanal"}) {
             QWidget* w = rig.get(control);
             w->setFocus();
             QTest::keyClick(w, Qt::Key_Return);
         }
         QTest::qWait(300);
-        QCOMPARE(sim.received().mid(sentBefore.size()), QString());
+        QCOMPARE(rig.sent(), QString());
         QVERIFY(rig.port.isOpen());
         QVERIFY(rig.shell.requests.isEmpty());
     }
@@ -677,16 +658,12 @@ class TestForm1 : public QObject {
         QTemporaryDir dir;
         TrafficLog log(dir.filePath("traffic.log"));
         QVERIFY(log.open());
-        BoxSimProcess sim({"--kind", "mitcr"});
-        WindowRig<QtComPort> rig(PortMap({sim.path()}, false), &log);
+        SimWindow rig({"--kind", "mitcr"});
+        rig.port.setTrafficLog(&log);
         TerminationSignals termination;
         closeOnTermination(termination, rig.form);
-        rig.form.Form_Load();
-        rig.form.show();
-        rig.choose("Com 1");
-        rig.get<QPushButton>("Verbinden")->click();
         QVERIFY(rig.port.isOpen());
-        const QString device = QFileInfo(sim.path()).canonicalFilePath();
+        const QString device = QFileInfo(rig.sim->path()).canonicalFilePath();
         const QStringList locks = SystemFacts::lockFilePaths(device);
         const auto locked = [&] {
             return std::any_of(locks.cbegin(), locks.cend(),

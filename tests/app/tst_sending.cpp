@@ -4,37 +4,15 @@
 #include "app/form1.h"
 #include "app/receivedisplay.h"
 #include "link/qtcomport.h"
-#include "tests/support/app/windowrig.h"
-#include "tests/support/link/boxsimprocess.h"
+#include "tests/support/app/simwindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 
-namespace {
-// A window connected to a simulated box on Com 1.
-struct Rig : WindowRig<QtComPort> {
-    std::unique_ptr<BoxSimProcess> sim;
-    QString sentBefore;
-
-    explicit Rig(const QStringList& args) : Rig(std::make_unique<BoxSimProcess>(args)) {}
-    explicit Rig(std::unique_ptr<BoxSimProcess> box)
-        : WindowRig(PortMap({box->path()}, false)), sim(std::move(box)) {
-        form.Form_Load();
-        form.show();
-        choose("Com 1");
-        get<QPushButton>("Verbinden")->click();
-        sentBefore = sim->received();
-    }
-    // What the box received since connecting.
-    QString sent() const { return sim->received().mid(sentBefore.size()); }
-    bool waitSent(const QString& bytes) const { return sim->waitReceived(sentBefore + bytes); }
-    QString display() { return form.display().text(); }
-};
-} // namespace
+using Rig = SimWindow;
 
 class TestSending : public QObject {
     Q_OBJECT
