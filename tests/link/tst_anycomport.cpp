@@ -8,6 +8,7 @@
 #include "tests/support/link/fakes.h"
 #include "tests/support/link/netservers.h"
 #include "tests/support/link/openwatch.h"
+#include "tests/support/link/portreading.h"
 #include "tests/support/link/ptypair.h"
 
 #include <QDir>
@@ -19,22 +20,6 @@
 #include <QTimer>
 
 namespace {
-QString readAll(ComPort& port) {
-    QString read, ch;
-    while (port.input(ch) == 0 && !ch.isEmpty())
-        read += ch;
-    return read;
-}
-
-QStringList untimedLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("(cannot be read)")};
-    QStringList out;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
-        out << line.mid(QStringLiteral("2026-12-13 14:02:11.407 ").size());
-    return out;
-}
-
 struct Outcome {
     int error;
     QString reason;

@@ -5,6 +5,7 @@
 #include "link/netcomport.h"
 #include "link/trafficlog.h"
 #include "tests/support/link/netservers.h"
+#include "tests/support/link/portreading.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -150,25 +151,6 @@ class ScriptedServer {
     QByteArray m_pending;
 };
 
-NetComPort::AddressOf one(const QString& address) {
-    return [address](int16_t port) { return port == 1 ? address : QString(); };
-}
-
-QString readAll(ComPort& port) {
-    QString read, ch;
-    while (port.input(ch) == 0 && !ch.isEmpty())
-        read += ch;
-    return read;
-}
-
-QStringList untimedLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("(cannot be read)")};
-    QStringList out;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
-        out << line.mid(QStringLiteral("2026-12-13 14:02:11.407 ").size());
-    return out;
-}
 } // namespace
 
 class TestNetComPort : public QObject {
@@ -304,7 +286,7 @@ class TestNetComPort : public QObject {
             server = std::make_unique<ScriptedServer>(plays.value(where));
             address = server->address(scheme);
         }
-        NetComPort port(one(address));
+        NetComPort port(portOneAt(address));
         // Short where the time-out is the point; elsewhere a slow name service has its time.
         const bool waits = where == "deaf" || where == "Silent";
         const std::chrono::milliseconds timeout =
@@ -343,7 +325,7 @@ class TestNetComPort : public QObject {
         QFETCH(QString, scheme);
         const bool telnet = scheme == "rfc2217";
         ScriptedServer server(telnet ? ScriptedServer::Play::Agrees : ScriptedServer::Play::Silent);
-        NetComPort port(one(server.address(scheme)));
+        NetComPort port(portOneAt(server.address(scheme)));
         QCOMPARE(port.open(), 0);
         QVERIFY(port.isOpen());
         QCOMPARE(port.deviceName(1), server.address(scheme));
@@ -387,7 +369,7 @@ class TestNetComPort : public QObject {
 
     void aLostConnectionFailsTheLineOnceAndAtOnce() {
         ScriptedServer server(ScriptedServer::Play::Agrees);
-        NetComPort port(one(server.address("rfc2217")));
+        NetComPort port(portOneAt(server.address("rfc2217")));
         QCOMPARE(port.open(), 0);
         int notifications = 0;
         connect(&port, &ComPort::onComm, this, [&] { ++notifications; }); // reads nothing
@@ -428,7 +410,7 @@ class TestNetComPort : public QObject {
         QFETCH(QString, scheme);
         const bool telnet = scheme == "rfc2217";
         ScriptedServer server(telnet ? ScriptedServer::Play::Agrees : ScriptedServer::Play::Silent);
-        NetComPort port(one(server.address(scheme)));
+        NetComPort port(portOneAt(server.address(scheme)));
         QCOMPARE(port.open(), 0);
         QByteArray sent;
         QByteArray wire;
@@ -465,7 +447,7 @@ class TestNetComPort : public QObject {
         // A handler that waits inside the notification still hears the bytes that arrive
         // meanwhile: the notification runs again, nested.
         ScriptedServer server(ScriptedServer::Play::Silent);
-        NetComPort port(one(server.address("socket")));
+        NetComPort port(portOneAt(server.address("socket")));
         QCOMPARE(port.open(), 0);
         int depth = 0;
         int deepest = 0;
@@ -490,7 +472,7 @@ class TestNetComPort : public QObject {
     void bytesLeftAfterTheHandlerAreAnnounced() {
         // The handler reads only one character; the rest must be announced again.
         ScriptedServer server(ScriptedServer::Play::Agrees);
-        NetComPort port(one(server.address("rfc2217")));
+        NetComPort port(portOneAt(server.address("rfc2217")));
         QCOMPARE(port.open(), 0);
         QString read;
         connect(&port, &ComPort::onComm, this, [&] {
@@ -509,7 +491,7 @@ class TestNetComPort : public QObject {
         QVERIFY(log.open());
         ScriptedServer server(ScriptedServer::Play::Agrees);
         const QString address = server.address("rfc2217");
-        NetComPort port(one(address), &log);
+        NetComPort port(portOneAt(address), &log);
         QCOMPARE(port.open(), 0);
         QCOMPARE(port.output(QString::fromUtf8("I\rÿ")), 0);
         QTRY_COMPARE(server.line, QByteArray("I\r\xff"));
@@ -533,7 +515,7 @@ class TestNetComPort : public QObject {
 
     void whileOpening() {
         ScriptedServer server(ScriptedServer::Play::Silent);
-        NetComPort port(one(server.address("rfc2217")));
+        NetComPort port(portOneAt(server.address("rfc2217")));
         int again = -1;
         QElapsedTimer clock;
         QTimer::singleShot(50, this, [&] {
@@ -556,7 +538,7 @@ class TestNetComPort : public QObject {
         ScriptedServer server(ScriptedServer::Play::Agrees);
         QElapsedTimer sinceClose;
         server.heldNow = [&] { return sinceClose.isValid() && sinceClose.elapsed() < 250; };
-        NetComPort port(one(server.address("rfc2217")));
+        NetComPort port(portOneAt(server.address("rfc2217")));
         QCOMPARE(port.open(), 0);
         port.close();
         sinceClose.start();
@@ -566,7 +548,7 @@ class TestNetComPort : public QObject {
         // Another port never had the server: in use is in use.
         port.close();
         sinceClose.start();
-        NetComPort other(one(server.address("rfc2217")));
+        NetComPort other(portOneAt(server.address("rfc2217")));
         QCOMPARE(other.open(), 8005);
     }
 };

@@ -5,6 +5,8 @@
 #include "link/netcomport.h"
 #include "tests/support/link/boxsimprocess.h"
 #include "tests/support/link/fakes.h"
+#include "tests/support/link/netservers.h"
+#include "tests/support/link/portreading.h"
 #include "tests/support/link/ser2netprocess.h"
 
 #include <QElapsedTimer>
@@ -17,10 +19,6 @@
 
 namespace {
 using Accepter = Ser2NetProcess::Accepter;
-
-NetComPort::AddressOf one(const QString& address) {
-    return [address](int16_t port) { return port == 1 ? address : QString(); };
-}
 
 // The terminal's settings as the device's side sees them.
 termios settingsOf(const QString& device) {
@@ -59,6 +57,22 @@ class NoDisplay : public ReceiveSink {
     void AppendToDisplay(const QString& t) override { text += t; }
     void TrimAfterBatch() override {}
 };
+
+// The exchange on a network port to a server, wired as the window wires it, with what
+// reception shows kept apart.
+struct NetExchange {
+    NetComPort port;
+    FormState state;
+    NoDisplay display;
+    FakeMessageBoxes messages;
+    SteadyClock clock;
+    Exchange exchange{port, state, display, messages, clock};
+
+    explicit NetExchange(const QString& address) : port(portOneAt(address)) {
+        state.Idle = true;
+        QObject::connect(&port, &ComPort::onComm, &exchange, &Exchange::MSComm1_OnComm);
+    }
+};
 } // namespace
 
 class TestSer2Net : public QObject {
@@ -83,7 +97,7 @@ class TestSer2Net : public QObject {
         QVERIFY(sim.started());
         Ser2NetProcess server(sim.path(), accepter, "9600n81");
         QVERIFY2(server.started(), qPrintable(server.error()));
-        NetComPort port(one(server.address()));
+        NetComPort port(portOneAt(server.address()));
         QCOMPARE(port.open(), 0);
 
         QCOMPARE(port.output("I\r"), 0);
@@ -104,14 +118,8 @@ class TestSer2Net : public QObject {
         QVERIFY(sim.started());
         Ser2NetProcess server(sim.path(), accepter, "9600n81");
         QVERIFY2(server.started(), qPrintable(server.error()));
-        NetComPort port(one(server.address()));
-        FormState state;
-        state.Idle = true;
-        NoDisplay display;
-        FakeMessageBoxes messages;
-        SteadyClock clock;
-        Exchange exchange(port, state, display, messages, clock);
-        connect(&port, &ComPort::onComm, &exchange, &Exchange::MSComm1_OnComm);
+        NetExchange rig(server.address());
+        auto& [port, state, display, messages, clock, exchange] = rig;
         QCOMPARE(port.open(), 0);
         for (int i = 0; i < 5; ++i) {
             exchange.Wait4Com("I\r", 3.0f);
@@ -146,7 +154,7 @@ class TestSer2Net : public QObject {
             QVERIFY(before.c_cflag & CRTSCTS);
             plain.disconnectFromHost();
         }
-        NetComPort port(one(server.address()));
+        NetComPort port(portOneAt(server.address()));
         QCOMPARE(openSoon(port), 0); // ser2net may still let go of the first client
         const termios after = settingsOf(sim.path());
         QCOMPARE(cfgetospeed(&after), speed_t(B9600));
@@ -167,14 +175,8 @@ class TestSer2Net : public QObject {
         QVERIFY(sim.started());
         Ser2NetProcess server(sim.path(), accepter);
         QVERIFY2(server.started(), qPrintable(server.error()));
-        NetComPort port(one(server.address()));
-        FormState state;
-        state.Idle = true;
-        NoDisplay display;
-        FakeMessageBoxes messages;
-        SteadyClock clock;
-        Exchange exchange(port, state, display, messages, clock);
-        connect(&port, &ComPort::onComm, &exchange, &Exchange::MSComm1_OnComm);
+        NetExchange rig(server.address());
+        auto& [port, state, display, messages, clock, exchange] = rig;
         int lost = 0;
         exchange.setRecoveryFailedHandler([&] { ++lost; });
         QCOMPARE(port.open(), 0);
@@ -202,9 +204,9 @@ class TestSer2Net : public QObject {
         QVERIFY(sim.started());
         Ser2NetProcess server(sim.path(), accepter);
         QVERIFY2(server.started(), qPrintable(server.error()));
-        NetComPort first(one(server.address()));
+        NetComPort first(portOneAt(server.address()));
         QCOMPARE(first.open(), 0);
-        NetComPort second(one(server.address()));
+        NetComPort second(portOneAt(server.address()));
         QCOMPARE(second.open(), 8005);
         QCOMPARE(second.lastFailureDetail(),
                  server.address() +
@@ -224,7 +226,7 @@ class TestSer2Net : public QObject {
         QVERIFY(sim.started());
         Ser2NetProcess server(sim.path(), accepter);
         QVERIFY2(server.started(), qPrintable(server.error()));
-        NetComPort port(one(server.address()));
+        NetComPort port(portOneAt(server.address()));
         for (int i = 0; i < 10; ++i) {
             QCOMPARE(port.open(), 0);
             QCOMPARE(port.output("I\r"), 0);

@@ -2,6 +2,7 @@
 #include "link/codepage.h"
 #include "link/qtcomport.h"
 #include "link/trafficlog.h"
+#include "tests/support/link/portreading.h"
 #include "tests/support/link/ptypair.h"
 #include "tests/support/link/smalldisk.h"
 
@@ -41,14 +42,6 @@ QStringList untimed(const QStringList& lines) {
         out << line.mid(m.capturedLength());
     }
     return out;
-}
-
-// Reads everything waiting, one character at a time, as reception does.
-QString readAll(ComPort& port) {
-    QString read, ch;
-    while (port.input(ch) == 0 && !ch.isEmpty())
-        read += ch;
-    return read;
 }
 
 struct PortRig {

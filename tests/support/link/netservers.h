@@ -1,9 +1,16 @@
 #pragma once
 
+#include "link/netcomport.h"
+
 #include <QList>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+// Port 1 of a network port is the address; no other number has one.
+inline NetComPort::AddressOf portOneAt(const QString& address) {
+    return [address](int16_t port) { return port == 1 ? address : QString(); };
+}
 
 // A port on 127.0.0.1 that takes no connection: its queue is full, so a new one is never
 // answered, as with a host that is switched off.
