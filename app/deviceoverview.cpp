@@ -132,7 +132,7 @@ void DeviceOverview::refresh() {
     // A column no device has anything in takes no room.
     for (int column = 0; column < Columns; ++column)
         m_table->setColumnHidden(column, column > List && !used[column]);
-    fitColumns(m_table->viewport()->width());
+    fitColumns(m_table->viewport()->width(), naturalWidths());
     if (!m_devices.isEmpty()) m_table->selectRow(std::min(chosen, int(m_devices.size()) - 1));
     showDetails();
 }
@@ -147,8 +147,7 @@ QList<int> DeviceOverview::naturalWidths() {
     return out;
 }
 
-void DeviceOverview::fitColumns(int width) {
-    const QList<int> natural = naturalWidths();
+void DeviceOverview::fitColumns(int width, const QList<int>& natural) {
     const int total = std::accumulate(natural.cbegin(), natural.cend(), 0);
     // The widest columns give way first, down to one cap for all of them: their cells end in
     // "…", with the whole text in the tooltip and below the table.
@@ -189,7 +188,7 @@ void DeviceOverview::fitToScreen() {
     const QList<int> natural = naturalWidths();
     const int columns = std::accumulate(natural.cbegin(), natural.cend(), 0);
     const int width = std::min(most.width(), std::max(sizeHint().width(), columns + around));
-    fitColumns(width - around);
+    fitColumns(width - around, natural);
 
     const int rows = std::min(int(m_devices.size()), 8) + 1;
     const int tableHeight = m_table->horizontalHeader()->sizeHint().height() +

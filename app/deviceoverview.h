@@ -32,8 +32,9 @@ class DeviceOverview : public QDialog {
     void showDetails();
     // What each column needs for its widest text; 0 for a hidden one.
     QList<int> naturalWidths();
-    // Column widths that add up to no more than `width` where the columns need more.
-    void fitColumns(int width);
+    // Column widths that add up to no more than `width` where the columns need more than that
+    // (`natural`, from naturalWidths()).
+    void fitColumns(int width, const QList<int>& natural);
     // The opening size: what the devices need, within the screen's free area.
     void fitToScreen();
 
