@@ -3,15 +3,17 @@
 // Runs both in turn, several times, and prints the medians and their ratios; with the tool's
 // own programs also the bare window showing one label, the least any window with text pays.
 //   bench_startup [ROUNDS] [BOXTEST BAREWINDOW]
-// Starts its own Xvfb (at 96 dpi); asserts nothing.
+// Starts its own Xvfb (at 96 dpi) on a display number that is free; asserts nothing.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <poll.h>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -33,6 +35,7 @@ struct Sample {
     double residentMiB = 0;
 };
 
+// The child inherits the descriptors that are not close-on-exec: keepOpen, for one.
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     std::vector<char*> args;
     for (const auto& a : argv)
@@ -55,21 +58,43 @@ double residentMiB(pid_t pid) {
     return 0;
 }
 
+// The display number Xvfb chose and wrote to fd, a line of digits; -1 when it wrote none
+// within ten seconds.
+int readDisplayNumber(int fd) {
+    std::string text;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (text.find('\n') == std::string::npos && Clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[32];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text.find('\n') == std::string::npos ? -1 : std::atoi(text.c_str());
+}
+
 class Display {
   public:
-    explicit Display(int number) : m_number(number) {
-        const std::string name = ":" + std::to_string(number);
-        m_server = spawn({"/usr/bin/Xvfb", name, "-screen", "0", "1280x1024x24", "-dpi", "96",
-                          "-nolisten", "tcp"},
+    // Xvfb picks a free display number and tells it through a pipe (-displayfd): benchmarks
+    // and other virtual displays on the machine never collide.
+    Display() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        m_server = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                          "1280x1024x24", "-dpi", "96", "-nolisten", "tcp"},
                          {});
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        close(fds[1]);
+        m_number = m_server > 0 ? readDisplayNumber(fds[0]) : -1;
+        close(fds[0]);
+        if (m_number < 0) return;
+        const std::string name = ":" + std::to_string(m_number);
         for (int i = 0; i < 100 && !m_conn; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            struct stat st {};
-            if (stat(socket.c_str(), &st) != 0) continue;
             xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
             if (xcb_connection_has_error(c)) {
                 xcb_disconnect(c);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 continue;
             }
             m_conn = c;
@@ -146,7 +171,7 @@ class Display {
     }
 
   private:
-    int m_number;
+    int m_number = -1;
     pid_t m_server = -1;
     xcb_connection_t* m_conn = nullptr;
     xcb_window_t m_root = 0;
@@ -168,7 +193,7 @@ int main(int argc, char** argv) {
         std::printf("start-up: no Xvfb, not measured\n");
         return 0;
     }
-    Display display(90 + getpid() % 9);
+    Display display;
     if (!display.ready()) {
         std::printf("start-up: the virtual display did not come up, not measured\n");
         return 0;

@@ -6,12 +6,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 out=docs
-display=${SHOTS_DISPLAY:-:97} # another with SHOTS_DISPLAY=:N
 
-Xvfb $display -screen 0 1024x768x24 >/dev/null 2>&1 &
+# A virtual display on a number that is free (Xvfb tells which), or on SHOTS_DISPLAY=:N.
+numberfile=$(mktemp)
+if [ -n "${SHOTS_DISPLAY:-}" ]; then
+    Xvfb "$SHOTS_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    echo "${SHOTS_DISPLAY#:}" >"$numberfile"
+else
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+fi
 xvfb=$!
-export DISPLAY=$display
-sleep 1
+for _ in $(seq 100); do [ -s "$numberfile" ] && break; sleep 0.05; done
+export DISPLAY=:$(head -n1 "$numberfile")
+rm -f "$numberfile"
+sleep 0.5
 # A box with a gauge missing on channel 5 and the maker 179 unknown, so that the pictures show
 # error replies decoded beside measurements.
 "$build/boxtest-sim" --kind zelk --gauges 4 --makers 99 >"$build/shots-sim.path" \
