@@ -52,7 +52,7 @@ int QtComPort::setCommPort(int16_t port) {
     m_failure.reset();
     if (m_open) return PortInUse;
     if (port < 1) {
-        m_failure = Failure{port, {}, QSerialPort::DeviceNotFoundError};
+        m_failure = Failure{port, {}, QSerialPort::DeviceNotFoundError, {}};
         return PortNotFound;
     }
     m_commPort = port;
@@ -65,7 +65,7 @@ int QtComPort::open() {
     if (m_open) return PortInUse;
     const QString path = m_map.path(m_commPort);
     if (path.isEmpty()) {
-        m_failure = Failure{m_commPort, {}, QSerialPort::DeviceNotFoundError};
+        m_failure = Failure{m_commPort, {}, QSerialPort::DeviceNotFoundError, {}};
         m_failureReason = texts::noDevice();
         return PortNotFound;
     }
@@ -77,7 +77,8 @@ int QtComPort::open() {
     if (!m_facts->mayReadWrite(path)) return openFailed(path, QSerialPort::PermissionError);
     // Another program's lock, under any name and in any form, before Qt sees it: Qt takes a lock
     // file it did not write for stale and deletes it, and knows the device by one name only.
-    if (m_facts->lock(path)) return openFailed(path, QSerialPort::PermissionError);
+    if (auto held = m_facts->lock(path))
+        return openFailed(path, QSerialPort::PermissionError, std::move(held));
     m_facts->removeStaleLocks(path);
     // By its real name, as other programs lock it: a link's name would make Qt's lock file one
     // that they never look at.
@@ -95,8 +96,9 @@ int QtComPort::open() {
     return NoError;
 }
 
-int QtComPort::openFailed(const QString& path, QSerialPort::SerialPortError error) {
-    m_failure = Failure{m_commPort, path, error};
+int QtComPort::openFailed(const QString& path, QSerialPort::SerialPortError error,
+                          std::optional<SystemFacts::Lock> lock) {
+    m_failure = Failure{m_commPort, path, error, std::move(lock)};
 #ifndef Q_OS_WIN
     const bool mayReadWrite = error != QSerialPort::PermissionError || m_facts->mayReadWrite(path);
 #else
@@ -108,7 +110,9 @@ int QtComPort::openFailed(const QString& path, QSerialPort::SerialPortError erro
         m_failureReason = texts::deviceMissing();
         break;
     case QSerialPort::PermissionError:
-        m_failureReason = mayReadWrite ? texts::heldByOther() : texts::noAccess();
+        m_failureReason = !mayReadWrite                               ? texts::noAccess()
+                          : m_failure->lock && m_failure->lock->stale ? texts::staleLockState()
+                                                                      : texts::heldByOther();
         break;
     default:
         m_failureReason = texts::notSerial();
@@ -120,7 +124,9 @@ int QtComPort::openFailed(const QString& path, QSerialPort::SerialPortError erro
 QString QtComPort::lastFailureDetail() const {
     if (!m_failure) return {};
     if (m_failure->path.isEmpty()) return DeviceDiagnosis::noDevice(m_failure->port).explanation();
-    return DeviceDiagnosis::ofFailedOpen(m_failure->path, m_failure->error, *m_facts).explanation();
+    return DeviceDiagnosis::ofFailedOpen(m_failure->path, m_failure->error, *m_facts,
+                                         m_failure->lock)
+        .explanation();
 }
 
 void QtComPort::setTrafficLog(TrafficLog* log) {

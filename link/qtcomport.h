@@ -55,8 +55,10 @@ class QtComPort final : public ComPort {
     void onError(QSerialPort::SerialPortError error);
     // Logs the bytes that arrived since the last look.
     void logReceived();
-    // Records why opening path failed, as Qt names it, and returns the error number for it.
-    int openFailed(const QString& path, QSerialPort::SerialPortError error);
+    // Records why opening path failed, as Qt names it, and returns the error number for it;
+    // lock: the lock file that stood in the way, as it was found then.
+    int openFailed(const QString& path, QSerialPort::SerialPortError error,
+                   std::optional<SystemFacts::Lock> lock = std::nullopt);
 
     // The settings every open() takes over.
     static void configure(QSerialPort& port);
@@ -73,6 +75,7 @@ class QtComPort final : public ComPort {
         int16_t port = 0;
         QString path; // empty: no device has the number
         QSerialPort::SerialPortError error = QSerialPort::NoError;
+        std::optional<SystemFacts::Lock> lock;
     };
     std::optional<Failure> m_failure;
     OpenRecord m_opened;

@@ -221,6 +221,7 @@ class TestComPort : public QObject {
             }
         }
         QTest::newRow("no process named") << "garbage" << true << true;
+        QTest::newRow("four letters, no binary id") << "abc" << true << true;
     }
     void anotherProgramsLockIsRespected() {
         QFETCH(QString, form);
@@ -252,6 +253,8 @@ class TestComPort : public QObject {
             text = QByteArray::number(pid).rightJustified(10, ' ') + " minicom root\n";
         } else if (form == "Qt") {
             text = QByteArray::number(pid) + "\nsleep\nsomehost\n";
+        } else if (form == "abc") {
+            text = "abc\n";
         } else {
             text = "?\n";
         }
@@ -273,7 +276,7 @@ class TestComPort : public QObject {
         if (!alive) return;
         QCOMPARE(watch.opens(), QStringList());
         const QString detail = port.lastFailureDetail();
-        if (form == "garbage")
+        if (form == "garbage" || form == "abc")
             QVERIFY2(detail.contains(lock), qPrintable(detail));
         else
             QCOMPARE(
