@@ -15,6 +15,7 @@
 
 #ifndef Q_OS_WIN
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -319,8 +320,8 @@ bool isWritableDirectory(const QString& dir) {
            ::access(name.constData(), W_OK | X_OK) == 0;
 }
 
-// Where the lock on a device goes when this process opens it: under the device's name in the
-// first lock directory that it may write, in Qt's order; empty when there is none.
+// Where this process puts its own lock on a device: under the device's name in the first lock
+// directory that it may write, in Qt's order; empty when there is none.
 QString ownLockFile(const QString& device) {
     for (const QString& file : SystemFacts::lockFilePaths(device))
         if (isWritableDirectory(QFileInfo(file).path())) return file;
@@ -330,6 +331,10 @@ QString ownLockFile(const QString& device) {
 QString canonicalOrSelf(const QString& path) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? path : canonical;
+}
+
+QByteArray hdbText(SystemFacts::Pid pid) {
+    return QByteArray::number(pid).rightJustified(10, ' ') + '\n';
 }
 #endif
 } // namespace
@@ -393,6 +398,81 @@ bool SystemFacts::mayRemove(const QString& file) const {
     Q_UNUSED(file);
     return true;
 #endif
+}
+
+SystemFacts::OwnLock SystemFacts::takeLock(const QString& device) const {
+    OwnLock out;
+#ifndef Q_OS_WIN
+    out.file = ownLockFile(device);
+    if (out.file.isEmpty()) {
+        out.error = EACCES;
+        return out;
+    }
+    QByteArray aside =
+        QFile::encodeName(QFileInfo(out.file).path() + QStringLiteral("/LTMP.XXXXXX"));
+    const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
+    if (fd < 0) {
+        out.error = errno;
+        return out;
+    }
+    const QByteArray text = hdbText(ownPid());
+    // Readable by every program that looks for locks, as lock files are.
+    if (::fchmod(fd, 0644) != 0) out.error = errno;
+    qint64 done = 0;
+    while (out.error == 0 && done < text.size()) {
+        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0)
+            out.error = EIO;
+        else if (errno != EINTR)
+            out.error = errno;
+    }
+    ::close(fd);
+    if (out.error == 0 && ::link(aside.constData(), QFile::encodeName(out.file).constData()) != 0)
+        out.error = errno;
+    ::unlink(aside.constData());
+#else
+    Q_UNUSED(device);
+#endif
+    return out;
+}
+
+void SystemFacts::releaseLock(const QString& file) const {
+#ifndef Q_OS_WIN
+    if (file.isEmpty()) return;
+    const std::optional<LockRead> read = readLock(file);
+    // Only while it is the lock this process wrote: another program may have taken the name
+    // after someone removed it.
+    if (read && read->node == Node::File && read->readable && read->text == hdbText(ownPid()))
+        removeIfUnchanged(file, *read);
+#else
+    Q_UNUSED(file);
+#endif
+}
+
+std::optional<SystemFacts::Lock> SystemFacts::clearPrivateLock(const QString& portName) const {
+#ifndef Q_OS_WIN
+    // Where Qt puts it: the first lock directory that it may read and where the file is or
+    // that it may write.
+    for (const QString& file : lockFilePaths(portName)) {
+        const QByteArray dir = QFile::encodeName(QFileInfo(file).path());
+        if (::access(dir.constData(), R_OK) != 0) continue;
+        const std::optional<LockRead> read = readLock(file);
+        if (!read) {
+            if (::access(dir.constData(), W_OK) == 0) return std::nullopt;
+            continue;
+        }
+        if (read->node == Node::File && mayRemove(file)) {
+            removeIfUnchanged(file, *read);
+            if (!readLock(file)) return std::nullopt;
+        }
+        return Lock{file, 0, read->node, false, mayRemove(file), read->owner};
+    }
+#else
+    Q_UNUSED(portName);
+#endif
+    return std::nullopt;
 }
 
 QString SystemFacts::processName(Pid pid) const {

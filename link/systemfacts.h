@@ -80,6 +80,22 @@ class SystemFacts {
     // sticky bit, as /run/lock, only a file of one's own).
     virtual bool mayRemove(const QString& file) const;
 
+    // This process's own lock on a device, as other programs read it: its id in ten characters
+    // and a line end (HDB), under the device's name in the first lock directory this process
+    // may write. It appears at once and whole (written aside, then linked to its name), and
+    // only where no lock file is: error is EEXIST when another program's lock stands there.
+    struct OwnLock {
+        QString file;
+        int error = 0; // 0 when taken, else the system's error number
+    };
+    virtual OwnLock takeLock(const QString& device) const;
+    // Removes the lock that takeLock() returned, if it is still this process's.
+    void releaseLock(const QString& file) const;
+    // Clears the way for Qt Serial Port's own lock file of a port name that only this process
+    // uses: removes a plain file that a run before left there and returns what else stands
+    // there, which Qt would wait on or take for held.
+    std::optional<Lock> clearPrivateLock(const QString& portName) const;
+
     virtual QString processName(Pid pid) const;
     virtual Pid ownPid() const;
 

@@ -146,6 +146,8 @@ class FakeSystemFacts : public SystemFacts {
     uint permissions = 0660;        // of the devices in noPermission
     QMap<QString, Pid> holders;     // device -> the process a lock file names
     QStringList fixedFiles;         // files that this user may not remove
+    // Runs just before the port takes its own lock: another program's moment to take it first.
+    std::function<void()> beforeLocking;
     QMap<Pid, QString> programs;
     QStringList systemDevices;
     QMap<QString, SerialPort> ports; // by canonical path
@@ -184,6 +186,10 @@ class FakeSystemFacts : public SystemFacts {
         for (const QString& fixed : fixedFiles)
             if (place(fixed) == place(file)) return false;
         return SystemFacts::mayRemove(file);
+    }
+    OwnLock takeLock(const QString& device) const override {
+        if (beforeLocking) beforeLocking();
+        return SystemFacts::takeLock(device);
     }
     QString processName(Pid pid) const override {
         return programs.contains(pid) ? programs.value(pid) : SystemFacts::processName(pid);
