@@ -163,10 +163,10 @@ int main(int argc, char** argv) {
     std::printf("  %5.1f ms  on the processor for all else it does: Qt's application object, the "
                 "port map, the exchanges, the report\n",
                 std::max(0.0, cpuMs - startCpu));
-    std::printf("  %5.1f ms  opening the serial device: Qt's lock file written and synced to "
-                "disk, the terminal set to 9600 8N1 (measured in this process)\n",
+    std::printf("  %5.1f ms  opening the serial device: its lock file and Qt's written (Qt's "
+                "synced to disk), the terminal set to 9600 8N1 (measured in this process)\n",
                 opening);
-    std::printf("  %5.1f ms  closing it: the terminal restored, the lock file removed\n", closing);
+    std::printf("  %5.1f ms  closing it: the terminal restored, the lock files removed\n", closing);
     std::printf("  %5.1f ms  the round trips of the 5 exchanges that end with a reply, through the "
                 "simulator's terminal (5 x the examples' mean from --json)\n",
                 exchangeMs);

@@ -9,13 +9,18 @@ namespace {
 using State = DeviceDiagnosis::State;
 using Kind = SystemFacts::Kind;
 
-void findHolder(DeviceDiagnosis& d, const SystemFacts& system) {
+void findHolder(DeviceDiagnosis& d, const SystemFacts& system,
+                const std::optional<SystemFacts::Lock>& found = {}) {
     d.state = State::Held;
-    const auto lock = system.lock(d.path);
+    const auto lock = found ? found : system.lock(d.path);
     if (!lock) return;
     d.lockFile = lock->file;
     d.pid = lock->pid;
-    if (d.pid == 0) return;
+    d.lockNode = lock->node;
+    d.staleLock = lock->stale;
+    d.lockRemovable = lock->removable;
+    d.lockOwner = system.userName(lock->owner);
+    if (d.pid == 0 || d.staleLock) return;
     d.heldHere = d.pid == system.ownPid();
     d.program = system.processName(d.pid);
 }
@@ -50,6 +55,24 @@ QString kindText(Kind kind) {
     default:
         return texts::otherFile();
     }
+}
+
+QString nodeText(SystemFacts::Node node) {
+    switch (node) {
+    case SystemFacts::Node::Directory:
+        return texts::directory();
+    case SystemFacts::Node::Pipe:
+        return texts::namedPipe();
+    case SystemFacts::Node::Socket:
+        return texts::socketFile();
+    case SystemFacts::Node::Device:
+        return texts::deviceFile();
+    case SystemFacts::Node::Link:
+        return texts::symbolicLink();
+    case SystemFacts::Node::File:
+        break;
+    }
+    return texts::regularFile();
 }
 
 // "rw-rw----"
@@ -106,12 +129,14 @@ DeviceDiagnosis DeviceDiagnosis::of(const QString& path, const SystemFacts& syst
 
 DeviceDiagnosis DeviceDiagnosis::ofFailedOpen(const QString& path,
                                               QSerialPort::SerialPortError error,
-                                              const SystemFacts& system) {
+                                              const SystemFacts& system,
+                                              const std::optional<SystemFacts::Lock>& lock) {
     DeviceDiagnosis d;
     d.path = path;
 #ifdef Q_OS_WIN
     // COM ports are no files: what Qt says is all there is to know.
     Q_UNUSED(system);
+    Q_UNUSED(lock);
     d.state = error == QSerialPort::DeviceNotFoundError ? State::Missing
               : error == QSerialPort::PermissionError   ? State::Held
                                                         : State::Unusable;
@@ -131,7 +156,7 @@ DeviceDiagnosis DeviceDiagnosis::ofFailedOpen(const QString& path,
         if (!system.mayReadWrite(path))
             findRights(d, file, system);
         else
-            findHolder(d, system);
+            findHolder(d, system, lock);
         break;
     case QSerialPort::UnsupportedOperationError: // no terminal
         notSerial(d, file.kind);
@@ -197,6 +222,10 @@ QString DeviceDiagnosis::explanation() const {
         return texts::notProbedDetail(path);
     case State::Held:
         if (heldHere) return texts::heldHereDetail(path);
+        if (staleLock) return texts::staleLockDetail(path, lockFile, pid, lockOwner);
+        if (lockNode != SystemFacts::Node::File)
+            return texts::lockNoFileDetail(path, lockFile, nodeText(lockNode),
+                                           lockNode == SystemFacts::Node::Directory, lockRemovable);
         if (pid != 0) return texts::heldByProcessDetail(path, pid, program);
         if (!lockFile.isEmpty()) return texts::heldByLockFileDetail(path, lockFile);
         return texts::heldDetail(path);
@@ -237,7 +266,8 @@ QString DeviceDiagnosis::summary() const {
     case State::NotProbed:
         return texts::notProbedState();
     case State::Held:
-        return texts::heldState(heldHere, pid, program);
+        if (staleLock) return texts::staleLockState();
+        return texts::heldState(heldHere, lockNode == SystemFacts::Node::File ? pid : 0, program);
     case State::NoPermission:
         // Name the group where joining it helps; otherwise the rights are the cause.
         return (permissions & 060) == 060 ? texts::noPermissionState(group)

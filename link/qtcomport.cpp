@@ -6,7 +6,14 @@
 #include "link/trafficlog.h"
 #include "texts/texts.h"
 
+#include <QFile>
 #include <limits>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 QtComPort::QtComPort(PortMap map, TrafficLog* log, QObject* parent)
     : ComPort(parent), m_map(std::move(map)),
@@ -52,7 +59,7 @@ int QtComPort::setCommPort(int16_t port) {
     m_failure.reset();
     if (m_open) return PortInUse;
     if (port < 1) {
-        m_failure = Failure{port, {}, QSerialPort::DeviceNotFoundError};
+        m_failure = Failure{port, {}, QSerialPort::DeviceNotFoundError, {}};
         return PortNotFound;
     }
     m_commPort = port;
@@ -65,7 +72,7 @@ int QtComPort::open() {
     if (m_open) return PortInUse;
     const QString path = m_map.path(m_commPort);
     if (path.isEmpty()) {
-        m_failure = Failure{m_commPort, {}, QSerialPort::DeviceNotFoundError};
+        m_failure = Failure{m_commPort, {}, QSerialPort::DeviceNotFoundError, {}};
         m_failureReason = texts::noDevice();
         return PortNotFound;
     }
@@ -75,19 +82,22 @@ int QtComPort::open() {
         return openFailed(path, QSerialPort::DeviceNotFoundError);
     // Without rights Qt fails as it does on a port in use; no need to try.
     if (!m_facts->mayReadWrite(path)) return openFailed(path, QSerialPort::PermissionError);
-    // Another program's lock, under any name and in any form, before Qt sees it: Qt takes a lock
-    // file it did not write for stale and deletes it, and knows the device by one name only.
-    if (m_facts->lock(path)) return openFailed(path, QSerialPort::PermissionError);
+    // Another program's lock file, under any name and in any form.
+    if (auto held = m_facts->lock(path))
+        return openFailed(path, QSerialPort::PermissionError, std::move(held));
     m_facts->removeStaleLocks(path);
-    // By its real name, as other programs lock it: a link's name would make Qt's lock file one
+    // By its real name, as other programs lock it: a link's name would make the lock file one
     // that they never look at.
-    m_port.setPortName(file.canonical.isEmpty() ? path : file.canonical);
+    std::optional<SystemFacts::Lock> inTheWay;
+    const QSerialPort::SerialPortError error =
+        openLocked(path, file.canonical.isEmpty() ? path : file.canonical, inTheWay);
+    if (error != QSerialPort::NoError) return openFailed(path, error, inTheWay);
 #else
     m_port.setPortName(path);
-#endif
     const bool opened = m_port.open(QIODevice::ReadWrite);
     m_record->record(path, opened ? QSerialPort::NoError : m_port.error());
     if (!opened) return openFailed(path, m_port.error());
+#endif
     m_open = true;
     m_notifier.reset();
     m_logged = 0;
@@ -95,8 +105,55 @@ int QtComPort::open() {
     return NoError;
 }
 
-int QtComPort::openFailed(const QString& path, QSerialPort::SerialPortError error) {
-    m_failure = Failure{m_commPort, path, error};
+#ifndef Q_OS_WIN
+QSerialPort::SerialPortError QtComPort::openLocked(const QString& path, const QString& device,
+                                                   std::optional<SystemFacts::Lock>& inTheWay) {
+    // Qt's own lock step takes a lock file that it did not write for stale by its own rules (any
+    // older than half a minute, one that names another program) and deletes it, so a lock that
+    // another program takes between the check and the open would be lost. So this program takes
+    // the lock itself, at once and whole, and Qt opens the device by a name that no other
+    // program uses: this process's descriptor that names the device (/proc/PID/fd/N), whose
+    // lock file (LCK.._proc_PID_fd_N) only Qt in this process writes. The descriptor opens
+    // nothing (O_PATH): the device is opened once, by Qt, and it is the very device locked.
+    const SystemFacts::OwnLock own = m_facts->takeLock(device);
+    // Qt reports a lock it cannot take as a missing permission; so does the program.
+    if (own.error != 0) return QSerialPort::PermissionError;
+    m_ownLock = own.file;
+    m_pinned = ::open(QFile::encodeName(device).constData(), O_PATH | O_CLOEXEC);
+    if (m_pinned < 0) {
+        const QSerialPort::SerialPortError error =
+            errno == ENOENT ? QSerialPort::DeviceNotFoundError : QSerialPort::PermissionError;
+        unlock();
+        m_record->record(path, error);
+        return error;
+    }
+    const QString name = QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(m_pinned);
+    inTheWay = m_facts->clearPrivateLock(name);
+    if (inTheWay) {
+        unlock();
+        return QSerialPort::PermissionError;
+    }
+    m_port.setPortName(name);
+    const bool opened = m_port.open(QIODevice::ReadWrite);
+    const QSerialPort::SerialPortError error = opened ? QSerialPort::NoError : m_port.error();
+    m_record->record(path, error);
+    if (!opened) unlock();
+    return error;
+}
+#endif
+
+void QtComPort::unlock() {
+#ifndef Q_OS_WIN
+    if (m_pinned >= 0) ::close(m_pinned);
+    m_pinned = -1;
+    m_facts->releaseLock(m_ownLock);
+    m_ownLock.clear();
+#endif
+}
+
+int QtComPort::openFailed(const QString& path, QSerialPort::SerialPortError error,
+                          std::optional<SystemFacts::Lock> lock) {
+    m_failure = Failure{m_commPort, path, error, std::move(lock)};
 #ifndef Q_OS_WIN
     const bool mayReadWrite = error != QSerialPort::PermissionError || m_facts->mayReadWrite(path);
 #else
@@ -108,7 +165,9 @@ int QtComPort::openFailed(const QString& path, QSerialPort::SerialPortError erro
         m_failureReason = texts::deviceMissing();
         break;
     case QSerialPort::PermissionError:
-        m_failureReason = mayReadWrite ? texts::heldByOther() : texts::noAccess();
+        m_failureReason = !mayReadWrite                               ? texts::noAccess()
+                          : m_failure->lock && m_failure->lock->stale ? texts::staleLockState()
+                                                                      : texts::heldByOther();
         break;
     default:
         m_failureReason = texts::notSerial();
@@ -120,7 +179,9 @@ int QtComPort::openFailed(const QString& path, QSerialPort::SerialPortError erro
 QString QtComPort::lastFailureDetail() const {
     if (!m_failure) return {};
     if (m_failure->path.isEmpty()) return DeviceDiagnosis::noDevice(m_failure->port).explanation();
-    return DeviceDiagnosis::ofFailedOpen(m_failure->path, m_failure->error, *m_facts).explanation();
+    return DeviceDiagnosis::ofFailedOpen(m_failure->path, m_failure->error, *m_facts,
+                                         m_failure->lock)
+        .explanation();
 }
 
 void QtComPort::setTrafficLog(TrafficLog* log) {
@@ -140,6 +201,7 @@ void QtComPort::close() {
     m_logged = 0;
     m_poll.stop();
     if (m_port.isOpen()) m_port.close();
+    unlock();
 }
 
 int QtComPort::output(const QString& text) {
@@ -212,6 +274,8 @@ void QtComPort::onError(QSerialPort::SerialPortError error) {
     // First, so that errors the closing may report find the line failed already.
     m_notifier.fail(m_port.readAll());
     m_port.close();
+    // The device is gone: its name is free for the next device that takes it.
+    unlock();
     m_poll.stop();
 }
 

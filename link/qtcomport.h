@@ -55,8 +55,16 @@ class QtComPort final : public ComPort {
     void onError(QSerialPort::SerialPortError error);
     // Logs the bytes that arrived since the last look.
     void logReceived();
-    // Records why opening path failed, as Qt names it, and returns the error number for it.
-    int openFailed(const QString& path, QSerialPort::SerialPortError error);
+    // Records why opening path failed, as Qt names it, and returns the error number for it;
+    // lock: the lock file that stood in the way, as it was found then.
+    int openFailed(const QString& path, QSerialPort::SerialPortError error,
+                   std::optional<SystemFacts::Lock> lock = std::nullopt);
+    // Opens the device (path's canonical name) under this process's own lock, and records what
+    // opening it found. Returns the error, or NoError; inTheWay: what kept Qt from its lock.
+    QSerialPort::SerialPortError openLocked(const QString& path, const QString& device,
+                                            std::optional<SystemFacts::Lock>& inTheWay);
+    // Lets go of the lock and of the device's descriptor that openLocked() took.
+    void unlock();
 
     // The settings every open() takes over.
     static void configure(QSerialPort& port);
@@ -73,8 +81,13 @@ class QtComPort final : public ComPort {
         int16_t port = 0;
         QString path; // empty: no device has the number
         QSerialPort::SerialPortError error = QSerialPort::NoError;
+        std::optional<SystemFacts::Lock> lock;
     };
     std::optional<Failure> m_failure;
+    // While the device is open: this process's lock file on it, and a descriptor that only
+    // names the device (no open of the device itself), by which Qt Serial Port opens it.
+    QString m_ownLock;
+    int m_pinned = -1;
     OpenRecord m_opened;
     OpenRecord* m_record = &m_opened;
     // Open as the program sees it, from a successful open() to close(). When the device fails

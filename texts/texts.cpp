@@ -2,6 +2,8 @@
 
 #include "texts/chars.h"
 
+#include <algorithm>
+
 namespace texts {
 namespace {
 QString portTitle(int port) {
@@ -94,6 +96,44 @@ QString heldByLockFileDetail(const QString& path, const QString& lockFile) {
            " nennt keinen Prozess." + CR +
            "Wenn kein Programm die Schnittstelle benutzt, löschen Sie die Sperrdatei.";
 }
+namespace {
+// A path as one word for the shell: in single quotes unless it needs none.
+QString shellWord(const QString& path) {
+    const auto plain = [](QChar c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               QStringLiteral("/._-+:,@%=").contains(c);
+    };
+    if (!path.isEmpty() && std::all_of(path.cbegin(), path.cend(), plain)) return path;
+    QString out = path;
+    return "'" + out.replace("'", "'\\''") + "'";
+}
+} // namespace
+QString lockNoFileDetail(const QString& path, const QString& lockFile, const QString& what,
+                         bool directory, bool removable) {
+    return path + " gilt als belegt: " + lockFile + " ist keine gewöhnliche Sperrdatei, sondern " +
+           what + ". Wer das angelegt hat, ist unbekannt." + CR +
+           "Abhilfe: wenn kein Programm die Schnittstelle benutzt, entfernen mit: " +
+           (removable ? "" : "sudo ") + (directory ? "rm -r " : "rm ") + shellWord(lockFile);
+}
+QString staleLockDetail(const QString& path, const QString& lockFile, qint64 pid,
+                        const QString& owner) {
+    return path + " ist durch eine veraltete Sperrdatei gesperrt: " + lockFile +
+           " nennt den Prozess " + QString::number(pid) + ", der nicht mehr läuft. Sie gehört " +
+           owner + ", und Sie dürfen sie nicht löschen." + CR + "Abhilfe: sudo rm " +
+           shellWord(lockFile);
+}
+QString namedPipe() {
+    return QStringLiteral("eine benannte Pipe (FIFO)");
+}
+QString socketFile() {
+    return QStringLiteral("ein Socket");
+}
+QString deviceFile() {
+    return QStringLiteral("eine Gerätedatei");
+}
+QString symbolicLink() {
+    return QStringLiteral("ein symbolischer Verweis");
+}
 QString notInGroupDetail(const QString& path, const QString& group) {
     return path + ": kein Zugriff – Sie sind nicht in der Gruppe " + group + "." + CR +
            "Abhilfe: sudo usermod -aG " + group + " $USER, danach neu anmelden.";
@@ -153,6 +193,9 @@ QString heldState(bool here, qint64 pid, const QString& program) {
     if (pid == 0) return QStringLiteral("belegt von einem anderen Programm");
     return "belegt von Prozess " + QString::number(pid) +
            (program.isEmpty() ? QString() : " (" + program + ")");
+}
+QString staleLockState() {
+    return QStringLiteral("gesperrt durch eine veraltete Sperrdatei");
 }
 QString noPermissionState(const QString& group) {
     return "kein Zugriff (Gruppe " + group + ")";

@@ -44,6 +44,16 @@ QString heldHereDetail(const QString& path);
 QString heldByProcessDetail(const QString& path, qint64 pid, const QString& program);
 QString heldDetail(const QString& path);
 QString heldByLockFileDetail(const QString& path, const QString& lockFile);
+// what: namedPipe() and the like; the remedy removes lockFile, with sudo where this user may
+// not, a directory with what is in it.
+QString lockNoFileDetail(const QString& path, const QString& lockFile, const QString& what,
+                         bool directory, bool removable);
+QString staleLockDetail(const QString& path, const QString& lockFile, qint64 pid,
+                        const QString& owner);
+QString namedPipe();
+QString socketFile();
+QString deviceFile();
+QString symbolicLink();
 QString notInGroupDetail(const QString& path, const QString& group);
 QString loginAgainDetail(const QString& path, const QString& group);
 QString permissionsDetail(const QString& path, const QString& rwx, const QString& owner,
@@ -63,6 +73,7 @@ QString systemError(int error);
 QString usableState();
 QString notProbedState();
 QString heldState(bool here, qint64 pid, const QString& program);
+QString staleLockState();
 QString noPermissionState(const QString& group);
 QString noRightsState(const QString& rwx);
 QString notSerialState(const QString& what);

@@ -1,19 +1,24 @@
 // Connecting, searching and disconnecting, end to end through the real serial layer against
 // simulated boxes on pseudo-terminals.
+#include "app/deviceoverview.h"
 #include "app/eventcombo.h"
 #include "app/form1.h"
 #include "app/receivedisplay.h"
 #include "link/qtcomport.h"
 #include "tests/support/app/windowrig.h"
 #include "tests/support/link/boxsimprocess.h"
+#include "tests/support/link/lockplace.h"
 #include "tests/support/link/ptypair.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -368,6 +373,70 @@ class TestConnect : public QObject {
                                        QString::number(boxPort) + " gefunden, Format: MUX10");
         else
             QCOMPARE(rig.status(), kFailed);
+    }
+
+    // Anything but a lock file where the device's lock file belongs, as any user can put it in
+    // the lock directory: the port is held by someone unknown wherever the window looks, each
+    // look ends at once, and nothing there is removed.
+    void placesThatAreNoLockFiles_data() {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : LockPlace::kinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void placesThatAreNoLockFiles() {
+        QFETCH(QString, kind);
+        BoxSimProcess sim({"--kind", "mitcr"});
+        const QString lock =
+            SystemFacts::lockFilePaths(QFileInfo(sim.path()).canonicalFilePath()).first();
+        LockPlace place(kind, lock);
+        if (!place.made()) QSKIP("the lock directory is not writable");
+        const QString detail =
+            QString::fromUtf8("%1 gilt als belegt: %2 ist keine gewöhnliche Sperrdatei, sondern "
+                              "%3. Wer das angelegt hat, ist unbekannt.\rAbhilfe: wenn kein "
+                              "Programm die Schnittstelle benutzt, entfernen mit: %4 %2")
+                .arg(sim.path(), lock, LockPlace::described(kind),
+                     kind == "directory" ? "rm -r" : "rm");
+        QElapsedTimer took;
+
+        // The window starts and probes: listed as a port in use.
+        took.start();
+        Rig rig({sim.path()});
+        QVERIFY(took.elapsed() < 1000);
+        auto* list = rig.get<QComboBox>("ComAus");
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->itemText(2), QString("Com 1"));
+        QVERIFY(list->itemData(2, Qt::ToolTipRole).toString().contains("belegt"));
+
+        // Connecting to it: M3, with the cause beneath.
+        took.restart();
+        rig.connectVia("Com 1");
+        QVERIFY(took.elapsed() < 1000);
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QCOMPARE(rig.messages.shown[0].flags, 0x30);
+        QVERIFY(rig.messages.shown[0].text.startsWith("ComPort 1 ist bereits"));
+        QCOMPARE(rig.messages.shown[0].detail, detail);
+
+        // Searching: M5, the same beneath; Abort ends the search.
+        rig.messages.answers = {3};
+        took.restart();
+        rig.connectVia("Box suchen");
+        QVERIFY(took.elapsed() < 1000);
+        QCOMPARE(rig.messages.shown.size(), 2);
+        QCOMPARE(rig.messages.shown[1].flags, 0x242);
+        QCOMPARE(rig.messages.shown[1].detail, detail);
+
+        // The overview of the devices.
+        took.restart();
+        DeviceOverview overview(PortMap({sim.path()}, false), SystemFacts(), rig.port.openRecord());
+        QVERIFY(took.elapsed() < 1000);
+        auto* table = overview.findChild<QTableWidget*>("devices");
+        QCOMPARE(table->item(0, 2)->text(), QString("belegt von einem anderen Programm"));
+        QVERIFY(overview.findChild<QPlainTextEdit*>("details")->toPlainText().contains(
+            QString(detail).replace('\r', '\n')));
+
+        QVERIFY(!rig.port.isOpen());
+        QCOMPARE(sim.received(), QString());
+        QVERIFY(QFileInfo(lock).isSymLink() || QFileInfo::exists(lock)); // left as it was
     }
 
     void missingPort() {

@@ -5,6 +5,7 @@
 #include "link/qtcomport.h"
 #include "link/systemfacts.h"
 #include "tests/support/link/boxsimprocess.h"
+#include "tests/support/link/lockplace.h"
 #include "tests/support/link/netservers.h"
 #include "tests/support/link/programrun.h"
 #include "tests/support/link/ser2netprocess.h"
@@ -17,10 +18,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -266,6 +270,86 @@ class TestCheck : public QObject {
         QVERIFY(r["box"].isNull());
         QCOMPARE(r["messages"].toArray().size(), 1);
         QCOMPARE(sim.received(), QString());
+    }
+
+    // Anything but a lock file where the device's lock file belongs: the port is held by someone
+    // unknown, the check ends at once with the message and its cause, and leaves it standing.
+    void placesThatAreNoLockFiles_data() {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : LockPlace::kinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void placesThatAreNoLockFiles() {
+        QFETCH(QString, kind);
+        BoxSimProcess sim(QStringList{"--kind", "mitcr"});
+        const QString lock =
+            SystemFacts::lockFilePaths(QFileInfo(sim.path()).canonicalFilePath()).first();
+        LockPlace place(kind, lock);
+        if (!place.made()) QSKIP("the lock directory is not writable");
+        QElapsedTimer took;
+        took.start();
+        const ProgramRun run = check({sim.path()}, {"--com", "1", "--json"});
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(lines(run.err),
+                 QStringList{QString::fromUtf8(
+                                 "ComPort 1 Fehler: ComPort 1 ist bereits geöffnet!  Bitte "
+                                 "schließen Sie das Programm, welches auf Com 1 zugreift!    [%1 "
+                                 "gilt als belegt: %2 ist keine gewöhnliche Sperrdatei, sondern "
+                                 "%3. Wer das angelegt hat, ist unbekannt. Abhilfe: wenn kein "
+                                 "Programm die Schnittstelle benutzt, entfernen mit: %4 %2]")
+                                 .arg(sim.path(), lock, LockPlace::described(kind),
+                                      kind == "directory" ? "rm -r" : "rm")});
+        QCOMPARE(json(run)["result"].toString(), QString("fail"));
+        QCOMPARE(sim.received(), QString());
+        QVERIFY(QFileInfo(lock).isSymLink() || QFileInfo::exists(lock)); // left as it was
+    }
+
+    // For real, as another user: root's lock naming a process that has ended, which that user
+    // may not remove from the lock directory. The check says what it is and how to remove it.
+    void aStaleLockOfRootSeenByAnotherUser() {
+        if (::geteuid() != 0) QSKIP("a lock file of root's needs root");
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        if (setpriv.isEmpty()) QSKIP("setpriv is not installed (util-linux)");
+        BoxSimProcess sim(QStringList{"--kind", "mitcr"});
+        // The terminal itself, open to every user: the simulator's link lies in a folder of
+        // root's.
+        const QString device = QFileInfo(sim.path()).canonicalFilePath();
+        QVERIFY(QFile::setPermissions(device, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                  QFileDevice::ReadOther |
+                                                  QFileDevice::WriteOther));
+        const QString lock = SystemFacts::lockFilePaths(device).first();
+        QProcess ended;
+        ended.start("true", {});
+        QVERIFY(ended.waitForStarted(5000));
+        const qint64 pid = ended.processId();
+        QVERIFY(ended.waitForFinished(5000));
+        QFile file(lock);
+        if (!file.open(QIODevice::NewOnly)) QSKIP("the lock directory is not writable");
+        const auto remove = qScopeGuard([&] { QFile::remove(lock); });
+        file.write(QByteArray::number(pid).rightJustified(10, ' ') + "\n");
+        file.close();
+
+        const ProgramRun run =
+            runProgram(setpriv, {"--reuid=nobody", "--regid=nogroup", "--clear-groups", kCheck,
+                                 "--port", device, "--no-system-ports", "--com", "1", "--json"});
+        if (run.exitCode == 126 || run.exitCode == 127)
+            QSKIP("the check program is out of nobody's reach");
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(lines(run.err),
+                 QStringList{QString::fromUtf8(
+                                 "ComPort 1 Fehler: ComPort 1 ist bereits geöffnet!  Bitte "
+                                 "schließen Sie das Programm, welches auf Com 1 zugreift!    [%1 "
+                                 "ist durch eine veraltete Sperrdatei gesperrt: %2 nennt den "
+                                 "Prozess %3, der nicht mehr läuft. Sie gehört root, und Sie "
+                                 "dürfen sie nicht löschen. Abhilfe: sudo rm %2]")
+                                 .arg(device, lock)
+                                 .arg(pid)});
+        QVERIFY(QFile::exists(lock));
+        // Root may remove it: the check runs.
+        QCOMPARE(check({device}, {"--com", "1", "--json"}).exitCode, 0);
+        QVERIFY(!QFile::exists(lock));
     }
 
     // A box behind a device server (ser2net on 127.0.0.1), as a bench with the box on the

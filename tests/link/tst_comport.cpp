@@ -4,16 +4,20 @@
 #include "link/portprobe.h"
 #include "link/qtcomport.h"
 #include "tests/support/link/fakes.h"
+#include "tests/support/link/lockplace.h"
 #include "tests/support/link/openwatch.h"
 #include "tests/support/link/ptypair.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
+#include <memory>
 #include <termios.h>
 #include <unistd.h>
 
@@ -221,6 +225,7 @@ class TestComPort : public QObject {
             }
         }
         QTest::newRow("no process named") << "garbage" << true << true;
+        QTest::newRow("four letters, no binary id") << "abc" << true << true;
     }
     void anotherProgramsLockIsRespected() {
         QFETCH(QString, form);
@@ -252,6 +257,8 @@ class TestComPort : public QObject {
             text = QByteArray::number(pid).rightJustified(10, ' ') + " minicom root\n";
         } else if (form == "Qt") {
             text = QByteArray::number(pid) + "\nsleep\nsomehost\n";
+        } else if (form == "abc") {
+            text = "abc\n";
         } else {
             text = "?\n";
         }
@@ -273,7 +280,7 @@ class TestComPort : public QObject {
         if (!alive) return;
         QCOMPARE(watch.opens(), QStringList());
         const QString detail = port.lastFailureDetail();
-        if (form == "garbage")
+        if (form == "garbage" || form == "abc")
             QVERIFY2(detail.contains(lock), qPrintable(detail));
         else
             QCOMPARE(
@@ -283,6 +290,139 @@ class TestComPort : public QObject {
         const DeviceDiagnosis d = DeviceDiagnosis::of(pty.slavePath(), SystemFacts(), OpenRecord());
         QCOMPARE(int(d.state), int(DeviceDiagnosis::State::Held));
         QCOMPARE(d.explanation(), detail);
+    }
+
+    // While the port is open its lock file is this program's, in the form other programs read
+    // (HDB: the process id in ten characters and a line end), under the device's name. Qt's own
+    // lock file has a name that no other program uses. Closing removes both.
+    void holdsItsOwnLockWhileOpen() {
+        Pty pty;
+        const QString device = QFileInfo(pty.slavePath()).canonicalFilePath();
+        const QString lock = SystemFacts::lockFilePaths(device).first();
+        const qint64 pid = QCoreApplication::applicationPid();
+        const QDir lockDir = QFileInfo(lock).dir();
+        const auto qtLocks = [&] {
+            return lockDir.entryList({QString("LCK.._proc_%1_fd_*").arg(pid)},
+                                     QDir::Files | QDir::System | QDir::Hidden);
+        };
+        QtComPort port(PortMap({pty.slavePath()}, false));
+        QCOMPARE(port.open(), 0);
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray::number(pid).rightJustified(10, ' ') + "\n");
+        QCOMPARE(qtLocks().size(), 1);
+        port.close();
+        QVERIFY(!QFile::exists(lock));
+        QCOMPARE(qtLocks(), QStringList());
+    }
+
+    // Another program that locks the port in the moment before this one takes its lock keeps it,
+    // also in forms that Qt's own lock step takes for stale and deletes: Qt's form naming another
+    // program, or a lock older than half a minute. The port counts as held, and is not opened.
+    void aLockTakenJustBeforeOursIsKept_data() {
+        QTest::addColumn<QByteArray>("form"); // %p: the process id, %h: the host's name
+        QTest::addColumn<int>("age");         // seconds
+        QTest::newRow("HDB") << QByteArray("%p\n") << 0;
+        QTest::newRow("Qt's form, another program") << QByteArray("%p\nminicom\n%h\n") << 0;
+        QTest::newRow("HDB, an hour old") << QByteArray("%p\n") << 3600;
+    }
+    void aLockTakenJustBeforeOursIsKept() {
+        QFETCH(QByteArray, form);
+        QFETCH(int, age);
+        Pty pty;
+        const QString device = QFileInfo(pty.slavePath()).canonicalFilePath();
+        const QString lock = SystemFacts::lockFilePaths(device).first();
+        QProcess holder; // plays the program that takes the lock
+        holder.start("sleep", {"30"});
+        QVERIFY(holder.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            holder.kill();
+            holder.waitForFinished();
+            QFile::remove(lock);
+        });
+        const QByteArray pid = QByteArray::number(holder.processId());
+        const QByteArray text =
+            QByteArray(form)
+                .replace("%p", form.contains("%h") ? pid : pid.rightJustified(10, ' '))
+                .replace("%h", QSysInfo::machineHostName().toUtf8());
+        FakeSystemFacts facts;
+        bool taken = false;
+        facts.beforeLocking = [&] {
+            QFile file(lock);
+            taken = file.open(QIODevice::NewOnly) && file.write(text) == text.size() &&
+                    file.flush() &&
+                    file.setFileTime(QDateTime::currentDateTime().addSecs(-age),
+                                     QFileDevice::FileModificationTime);
+        };
+        OpenWatch watch({pty.slavePath()});
+        QtComPort port(PortMap({pty.slavePath()}, false), facts);
+        QCOMPARE(port.open(), int(ComPort::PortInUse));
+        QVERIFY(taken);
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), text);
+        QVERIFY(qAbs(QFileInfo(lock).lastModified().secsTo(QDateTime::currentDateTime()) - age) <
+                10);
+        QCOMPARE(watch.opens(), QStringList());
+        QCOMPARE(port.lastFailureDetail(), QString("%1 wird von Prozess %2 (sleep) benutzt.")
+                                               .arg(pty.slavePath())
+                                               .arg(holder.processId()));
+    }
+
+    // Qt's own lock file has a name of this process's own: what a run before with the same
+    // process id left there is removed, and what else stands there keeps the port closed,
+    // without waiting on it.
+    void somethingWhereQtsOwnLockGoes_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("error");
+        QTest::newRow("left by a run before") << "file" << 0;
+        QTest::newRow("a pipe") << "pipe" << int(ComPort::PortInUse);
+    }
+    void somethingWhereQtsOwnLockGoes() {
+        QFETCH(QString, what);
+        QFETCH(int, error);
+        Pty pty;
+        QtComPort port(PortMap({pty.slavePath()}, false));
+        // The device's descriptor will be the lowest free one; in case, the next few too.
+        const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        QVERIFY(next >= 0);
+        ::close(next);
+        const qint64 pid = QCoreApplication::applicationPid();
+        std::vector<std::unique_ptr<LockPlace>> pipes;
+        QStringList files;
+        for (int fd = next; fd < next + 4; ++fd) {
+            const QString name =
+                SystemFacts::lockFilePaths(QString("/proc/%1/fd/%2").arg(pid).arg(fd)).first();
+            if (what == "pipe") {
+                pipes.push_back(std::make_unique<LockPlace>("pipe", name));
+                if (!pipes.back()->made()) QSKIP("the lock directory is not writable");
+            } else {
+                QFile file(name);
+                if (!file.open(QIODevice::WriteOnly)) QSKIP("the lock directory is not writable");
+                // Qt's form, naming this very process, as Qt would write it again
+                file.write(QByteArray::number(pid) + "\n" +
+                           QCoreApplication::applicationName().toUtf8() + "\n" +
+                           QSysInfo::machineHostName().toUtf8() + "\n");
+                files << name;
+            }
+        }
+        const auto remove = qScopeGuard([&] {
+            for (const QString& file : files)
+                QFile::remove(file);
+        });
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(port.open(), error);
+        QVERIFY(took.elapsed() < 1000);
+        if (error == 0) {
+            QVERIFY(port.isOpen());
+            port.close();
+            return;
+        }
+        const QString detail = port.lastFailureDetail();
+        QVERIFY2(detail.contains(QString("_proc_%1_fd_%2 ist keine").arg(pid).arg(next)),
+                 qPrintable(detail));
+        QVERIFY2(detail.contains("benannte Pipe"), qPrintable(detail));
     }
 
     void notifiesAgainWhileItsHandlerWaits() {

@@ -3,10 +3,13 @@
 #include "link/devicediagnosis.h"
 #include "link/qtcomport.h"
 #include "tests/support/link/fakes.h"
+#include "tests/support/link/lockplace.h"
 #include "tests/support/link/ptypair.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -157,6 +160,11 @@ class TestDeviceDiagnosis : public QObject {
         QTest::newRow("all processes") << QByteArray("-1\n") << true << false;
         QTest::newRow("beyond process ids") << QByteArray("4294967296\n") << true << false;
         QTest::newRow("no number") << QByteArray("minicom\n") << true << false;
+        // Four bytes of text are text, not a binary process id.
+        QTest::newRow("four letters") << QByteArray("abc\n") << true << false;
+        const qint32 beyond = 0x7fff0000;
+        QTest::newRow("binary beyond process ids")
+            << QByteArray(reinterpret_cast<const char*>(&beyond), 4) << true << false;
         QTest::newRow("empty") << QByteArray() << true << false;
     }
     void lockFiles() {
@@ -186,6 +194,99 @@ class TestDeviceDiagnosis : public QObject {
         QCOMPARE(found->pid, pidKnown ? QCoreApplication::applicationPid() : 0);
         SystemFacts().removeStaleLocks(path);
         QVERIFY(QFile::exists(lock)); // only a void lock is ever removed
+    }
+
+    // Anything but a plain file where a lock file belongs, as any user can put it in the lock
+    // directory: held by someone unknown. Nothing there is waited on, followed or removed, and
+    // the detail says what stands there and how to remove it.
+    void placesThatAreNoLockFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("removable"); // by this user
+        for (const QString& kind : LockPlace::kinds())
+            QTest::newRow(qPrintable(kind)) << kind << true;
+        QTest::newRow("another user's pipe") << "pipe" << false;
+    }
+    void placesThatAreNoLockFiles() {
+        QFETCH(QString, kind);
+        QFETCH(bool, removable);
+        Pty pty; // a terminal this process may use: only the lock speaks against it
+        const QString device = QFileInfo(pty.slavePath()).canonicalFilePath();
+        const QString lock = SystemFacts::lockFilePaths(device).first();
+        LockPlace place(kind, lock);
+        if (!place.made()) QSKIP("the lock directory is not writable");
+        FakeSystemFacts facts;
+        if (!removable) facts.fixedFiles << lock;
+
+        QElapsedTimer took;
+        took.start();
+        const auto found = facts.lock(pty.slavePath());
+        facts.removeStaleLocks(pty.slavePath());
+        const DeviceDiagnosis d = DeviceDiagnosis::of(pty.slavePath(), facts, OpenRecord());
+        QVERIFY2(took.elapsed() < 1000, "nothing waits on what stands there");
+        QVERIFY(found);
+        QCOMPARE(found->file, lock);
+        QCOMPARE(found->pid, 0);
+        QVERIFY(found->node != SystemFacts::Node::File);
+        QCOMPARE(int(d.state), int(State::Held));
+        QCOMPARE(d.explanation(),
+                 QString::fromUtf8("%1 gilt als belegt: %2 ist keine gewöhnliche Sperrdatei, "
+                                   "sondern %3. Wer das angelegt hat, ist unbekannt.\rAbhilfe: "
+                                   "wenn kein Programm die Schnittstelle benutzt, entfernen mit: "
+                                   "%4%5 %2")
+                     .arg(pty.slavePath(), lock, LockPlace::described(kind),
+                          removable ? "" : "sudo ", kind == "directory" ? "rm -r" : "rm"));
+        QCOMPARE(d.summary(), QString("belegt von einem anderen Programm"));
+        struct stat st {};
+        QVERIFY(::lstat(QFile::encodeName(lock).constData(), &st) == 0); // still there
+    }
+
+    // A lock of an ended process that this user may not remove (root's, in the lock directory
+    // with the sticky bit) where the program's own lock must go: the port cannot be locked, and
+    // the detail says so and how to remove it. Elsewhere such a lock is void, as any stale one.
+    void aStaleLockThisUserMayNotRemove() {
+        Pty pty;
+        const QString device = QFileInfo(pty.slavePath()).canonicalFilePath();
+        const QStringList locks = SystemFacts::lockFilePaths(device);
+        const QString lock = locks.first();
+        const QString elsewhere = locks.filter(QRegularExpression("^/tmp/")).value(0);
+        QVERIFY(!elsewhere.isEmpty());
+        QProcess ended;
+        ended.start("true", {});
+        QVERIFY(ended.waitForStarted(5000));
+        const qint64 pid = ended.processId();
+        QVERIFY(ended.waitForFinished(5000));
+        FakeSystemFacts facts;
+        facts.fixedFiles << lock << elsewhere;
+        for (const QString& file : {lock, elsewhere}) {
+            QFile f(file);
+            if (!f.open(QIODevice::WriteOnly)) QSKIP("the lock directory is not writable");
+            f.write(QByteArray::number(pid).rightJustified(10, ' ') + "\n");
+        }
+        auto remove = qScopeGuard([&] {
+            QFile::remove(lock);
+            QFile::remove(elsewhere);
+        });
+
+        const auto found = facts.lock(pty.slavePath());
+        QVERIFY(found);
+        QCOMPARE(found->file, lock);
+        QCOMPARE(found->pid, pid);
+        QVERIFY(found->stale);
+        facts.removeStaleLocks(pty.slavePath());
+        QVERIFY(QFile::exists(lock));
+        const DeviceDiagnosis d = DeviceDiagnosis::of(pty.slavePath(), facts, OpenRecord());
+        QCOMPARE(int(d.state), int(State::Held));
+        QCOMPARE(d.explanation(),
+                 QString::fromUtf8("%1 ist durch eine veraltete Sperrdatei gesperrt: %2 nennt den "
+                                   "Prozess %3, der nicht mehr läuft. Sie gehört %4, und Sie "
+                                   "dürfen sie nicht löschen.\rAbhilfe: sudo rm %2")
+                     .arg(pty.slavePath(), lock)
+                     .arg(pid)
+                     .arg(SystemFacts().userName(::geteuid())));
+        QCOMPARE(d.summary(), QString("gesperrt durch eine veraltete Sperrdatei"));
+
+        QVERIFY(QFile::remove(lock));
+        QCOMPARE(facts.lock(pty.slavePath()).has_value(), false); // the one in /tmp is void
     }
 
     void lockFilesAreNamedAsQtSerialPortNamesThem() {

@@ -5,6 +5,7 @@
 #include "link/messageboxes.h"
 #include "link/systemfacts.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -144,6 +145,9 @@ class FakeSystemFacts : public SystemFacts {
     bool inGroupAfterLogin = false; // the user is listed in it
     uint permissions = 0660;        // of the devices in noPermission
     QMap<QString, Pid> holders;     // device -> the process a lock file names
+    QStringList fixedFiles;         // files that this user may not remove
+    // Runs just before the port takes its own lock: another program's moment to take it first.
+    std::function<void()> beforeLocking;
     QMap<Pid, QString> programs;
     QStringList systemDevices;
     QMap<QString, SerialPort> ports; // by canonical path
@@ -172,6 +176,20 @@ class FakeSystemFacts : public SystemFacts {
     std::optional<Lock> lock(const QString& path) const override {
         if (!holders.contains(path)) return SystemFacts::lock(path);
         return Lock{QStringLiteral("/run/lock/LCK..fake"), holders.value(path)};
+    }
+    bool mayRemove(const QString& file) const override {
+        // By its place: /var/lock and /run/lock are one directory.
+        const auto place = [](const QString& f) {
+            const QFileInfo info(f);
+            return QFileInfo(info.path()).canonicalFilePath() + '/' + info.fileName();
+        };
+        for (const QString& fixed : fixedFiles)
+            if (place(fixed) == place(file)) return false;
+        return SystemFacts::mayRemove(file);
+    }
+    OwnLock takeLock(const QString& device) const override {
+        if (beforeLocking) beforeLocking();
+        return SystemFacts::takeLock(device);
     }
     QString processName(Pid pid) const override {
         return programs.contains(pid) ? programs.value(pid) : SystemFacts::processName(pid);
