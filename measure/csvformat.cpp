@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 
 namespace {
 constexpr QChar kSeparator = u';';
@@ -82,6 +84,27 @@ QString number(double value) {
 
 QString time(const QDateTime& at) {
     if (!at.isValid()) return {};
-    return at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    // Asking the system for the local time takes microseconds, far more than the rest of a
+    // row. Time zones and their changes keep to quarter hours: the offset is asked once for
+    // each quarter hour, at its start.
+    constexpr qint64 kQuarter = 15 * 60 * 1000;
+    static thread_local qint64 quarter = std::numeric_limits<qint64>::min();
+    static thread_local qint64 offsetMs = 0;
+    const qint64 ms = at.toMSecsSinceEpoch();
+    const qint64 q = ms / kQuarter - (ms % kQuarter < 0 ? 1 : 0);
+    if (q != quarter) {
+        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(q * kQuarter, Qt::UTC)
+                              .toLocalTime()
+                              .offsetFromUtc()) *
+                   1000;
+        quarter = q;
+    }
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms + offsetMs, Qt::UTC);
+    const QDate d = local.date();
+    const QTime t = local.time();
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(),
+                  d.day(), t.hour(), t.minute(), t.second(), t.msec());
+    return QString::fromLatin1(buf);
 }
 } // namespace Csv

@@ -32,7 +32,7 @@ class MeasureSession : public QObject {
     static constexpr std::chrono::milliseconds kBusyRetry{10};
 
     MeasureSession(Exchange& exchange, FormState& state, const Clock& clock,
-                   Now now = &QDateTime::currentDateTime, QObject* parent = nullptr);
+                   Now now = &QDateTime::currentDateTimeUtc, QObject* parent = nullptr);
 
     // Each channel once, as ChannelList::parse gives them.
     void setChannels(const QList<int>& channels) { m_channels = channels; }

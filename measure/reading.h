@@ -6,7 +6,7 @@
 
 // One reading of a gauge: a reply of the box read as a number with its unit, or as an error.
 struct Reading {
-    QDateTime at;
+    QDateTime at;    // when it came, in UTC: converting to local time costs microseconds
     int channel = 0; // 1 to 99; 0 where no channel is known
     QString reply;   // as Response holds it: without its CR and LF
     std::optional<double> value;

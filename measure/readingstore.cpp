@@ -62,7 +62,7 @@ Reading ReadingStore::at(qsizetype i) const {
     const char* texts = chunk->texts.data() + e.offset;
     Reading r;
     if (e.msecs != std::numeric_limits<qint64>::min())
-        r.at = QDateTime::fromMSecsSinceEpoch(e.msecs);
+        r.at = QDateTime::fromMSecsSinceEpoch(e.msecs, Qt::UTC);
     r.channel = e.channel;
     r.reply = QString::fromUtf8(texts, e.replyBytes);
     r.unit = QString::fromUtf8(texts + e.replyBytes, e.unitBytes);

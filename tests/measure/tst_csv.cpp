@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <ctime>
 
 namespace {
 // Takes `lines` lines, then fails as a full disk does.
@@ -129,6 +130,41 @@ class TestCsv : public QObject {
         const QDateTime utc = QDateTime(QDate(2026, 5, 4), QTime(12, 0), Qt::UTC);
         QCOMPARE(Csv::time(utc), Csv::time(utc.toLocalTime()));
         QCOMPARE(Csv::time(QDateTime()), QString());
+    }
+
+    // Around the changes of the clocks, in a zone that moves them by an hour and one that
+    // moves them by half an hour: each time as the system converts it.
+    void timeAroundClockChanges_data() {
+        QTest::addColumn<QByteArray>("zone"); // POSIX rules: no zone files needed
+        QTest::addColumn<QDateTime>("change");
+        QTest::newRow("Central Europe, spring")
+            << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3")
+            << QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC);
+        QTest::newRow("Central Europe, autumn")
+            << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3")
+            << QDateTime(QDate(2026, 10, 25), QTime(1, 0), Qt::UTC);
+        QTest::newRow("half an hour, Lord Howe")
+            << QByteArray("<+1030>-10:30<+11>-11,M10.1.0,M4.1.0")
+            << QDateTime(QDate(2026, 10, 3), QTime(15, 30), Qt::UTC);
+    }
+    void timeAroundClockChanges() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, change);
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        QVERIFY(change.addSecs(-3600).toLocalTime().offsetFromUtc() !=
+                change.addSecs(3600).toLocalTime().offsetFromUtc());
+        for (qint64 ms = -2 * 3600 * 1000; ms <= 2 * 3600 * 1000; ms += 59 * 1000 + 7) {
+            const QDateTime at = change.addMSecs(ms);
+            QCOMPARE(Csv::time(at),
+                     at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")));
+        }
+        if (before.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", before);
+        tzset();
     }
 
     void rows() {
