@@ -57,6 +57,8 @@ void MeasureSession::askNext() {
     if (command.isEmpty()) return stop(); // another box, or none, since the start
 
     const QPointer<MeasureSession> alive(this);
+    emit asking(channel);
+    if (!alive || run != m_run || !m_running) return;
     const quint64 before = m_exchange.exchanges();
     m_exchange.Wait4Com(command, kWait);
     if (!alive || run != m_run || !m_running) return; // stopped meanwhile

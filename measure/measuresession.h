@@ -58,6 +58,8 @@ class MeasureSession : public QObject {
   signals:
     void started();
     void stopped();
+    // The channel's command is about to be sent.
+    void asking(int channel);
     void readingTaken(const Reading& reading);
 
   private:

@@ -163,13 +163,18 @@ class TestMeasureSession : public QObject {
         QVERIFY(rig.sim.started());
         rig.session().setChannels({1, 2});
         rig.session().setInterval(std::chrono::milliseconds(300));
+        QList<qint64> asked; // when each command went out
+        QObject::connect(&rig.session(), &MeasureSession::asking,
+                         [&] { asked << rig.w->since.elapsed(); });
         QVERIFY(rig.session().start());
         QTRY_VERIFY_WITH_TIMEOUT(rig.readings().size() >= 6, 5000);
         rig.session().stop();
-        const QList<qint64>& at = rig.w->takenAt;
+        QCOMPARE(rig.sim.received().left(18), QString("1<CR>2<CR>").repeated(3).left(18));
         for (int i = 2; i + 1 < 6; i += 2) {
-            QVERIFY2(at[i] - at[i - 2] >= 290, qPrintable(QString::number(at[i] - at[i - 2])));
-            QVERIFY2(at[i + 1] - at[i] < 250, "the round's channels come one after the other");
+            QVERIFY2(asked[i] - asked[i - 2] >= 295,
+                     qPrintable(QString::number(asked[i] - asked[i - 2])));
+            // the round's second channel at once after the first's reply, not an interval later
+            QVERIFY(asked[i + 1] - rig.w->takenAt[i] < 150);
         }
 
         SimRig fast({"--kind", "mitcr", "--delay", "0"}, "mitCR", "MUX10");
