@@ -66,10 +66,18 @@ void MeasureSession::askNext() {
     if (m_exchange.portLost() || m_exchange.exchanges() == before) return stop();
     // Another exchange that ran inside the wait took the reply, or its reply is here.
     if (m_exchange.exchanges() == before + 1) {
-        Reading reading = readReply(m_state.Response, m_state.BoxFormat);
-        reading.at = m_now();
-        reading.channel = channel;
-        emit readingTaken(reading);
+        const QString reply = m_state.Response;
+        const int named = leadingChannel(reply);
+        if (named != 0 && named != channel) {
+            // A line the box sent of its own accord came before the reply, which follows it
+            // to reception.
+            takeOwnLine(reply);
+        } else {
+            Reading reading = readReply(reply, m_state.BoxFormat);
+            reading.at = m_now();
+            reading.channel = channel;
+            emit readingTaken(reading);
+        }
         if (!alive || run != m_run || !m_running) return;
     }
 
@@ -92,15 +100,14 @@ void MeasureSession::heard(const QString& text) {
     }
     for (const QChar c : text) {
         if (c == CR || c == LF) {
-            takeHeardLine();
+            takeOwnLine(std::exchange(m_line, QString()));
             continue;
         }
         if (m_line.size() < Exchange::kMaxResponse) m_line += c;
     }
 }
 
-void MeasureSession::takeHeardLine() {
-    const QString line = std::exchange(m_line, QString());
+void MeasureSession::takeOwnLine(const QString& line) {
     if (line.isEmpty() || !m_running || !m_listening) return;
     Reading reading = readReply(line, m_state.BoxFormat);
     reading.at = m_now();

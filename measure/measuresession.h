@@ -16,8 +16,14 @@ struct FormState;
 // A measurement: asks the connected box for a reading of each chosen channel, one after the
 // other, round after round, each through the one exchange (Wait4Com, 3.0 s) and never while
 // another exchange waits; and, listening ("Mithören"), takes each line the box sends of its own
-// accord (a foot switch, a box that streams) as a reading too. It reports each reading and
-// when it starts and stops; what becomes of them is its listeners' affair.
+// accord (a foot switch, a box that streams) as a reading too, of the channel the line names.
+// It reports each reading and when it starts and stops; what becomes of them is its
+// listeners' affair.
+//
+// The exchange credits whatever arrives during a wait to the command that waits: a reply that
+// names another channel than the one asked is a line the box sent of its own accord, and the
+// reply, which follows it, reaches reception. A reply that names no channel is the asked
+// channel's.
 //
 // A round starts `interval` after the one before it started, or at once when it took longer;
 // with an interval of 0 the channels are asked as fast as the box answers. A lost port stops
@@ -65,7 +71,8 @@ class MeasureSession : public QObject {
   private:
     void askNext();
     bool askable() const;
-    void takeHeardLine();
+    // A line the box sent of its own accord.
+    void takeOwnLine(const QString& line);
 
     Exchange& m_exchange;
     FormState& m_state;

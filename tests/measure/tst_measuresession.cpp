@@ -280,8 +280,44 @@ class TestMeasureSession : public QObject {
             QVERIFY2(r.reply.startsWith(QString("%1  ").arg(r.channel, 2, 10, QChar('0'))),
                      qPrintable(QString("%1: %2").arg(r.channel).arg(r.reply)));
         }
-        QCOMPARE(asked, rig.sim.received().count("6<CR>"));
+        // each command's reply, but one that came after the stop
+        const auto sent = rig.sim.received().count("6<CR>");
+        QVERIFY2(asked == sent || asked == sent - 1,
+                 qPrintable(QString("%1 of %2").arg(asked).arg(sent)));
         QVERIFY(asked > 0 && asked < rig.readings().size());
+    }
+
+    // A line the box sent of its own accord arrives while a command waits, and the exchange
+    // takes it for the reply: it names another channel, so it is that channel's line, and the
+    // reply that follows it is the asked channel's.
+    void aLineOfItsOwnBeforeTheReply_data() {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QStringList>("readings");
+        QTest::newRow("listening") << true << QStringList{"1: 13.345mm", "6: 16.345mm"};
+        QTest::newRow("not listening: the reply is lost") << false << QStringList{};
+    }
+    void aLineOfItsOwnBeforeTheReply() {
+        QFETCH(bool, listening);
+        QFETCH(QStringList, readings);
+        BoxPort port;
+        port.openErrors[1] = 0;
+        port.script["6\r"] = "01  +00013.3450 mm\r\n";
+        SteadyClock clock;
+        Wiring w(port, clock, "mitCR", "MUX50");
+        port.setCommPort(1);
+        port.open();
+        w.session.setChannels({6});
+        w.session.setInterval(std::chrono::seconds(10));
+        w.session.setListening(listening);
+        // The reply, once the exchange has ended with the line before it.
+        QTimer::singleShot(50, [&] {
+            QVERIFY(!w.exchange.waiting());
+            port.arrive("06  +00016.3450 mm\r\n");
+        });
+        QVERIFY(w.session.start());
+        QTest::qWait(200);
+        QCOMPARE(describe(w.readings), readings);
+        QCOMPARE(port.sent, QString("6\r")); // one round so far
     }
 
     // A line the box began before a command lost its rest to that command's reply (the
