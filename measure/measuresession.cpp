@@ -31,7 +31,6 @@ bool MeasureSession::start() {
     m_running = true;
     ++m_run;
     m_next = 0;
-    m_roundStart = m_clock.seconds();
     emit started();
     if (m_running && !m_channels.isEmpty()) m_timer.start(0);
     return true;
@@ -56,6 +55,7 @@ void MeasureSession::askNext() {
     const QString command = ChannelRequest::command(m_state.BoxMode, channel, m_maker);
     if (command.isEmpty()) return stop(); // another box, or none, since the start
 
+    if (m_next == 0) m_roundStart = m_clock.seconds(); // the round starts with its first command
     const QPointer<MeasureSession> alive(this);
     emit asking(channel);
     if (!alive || run != m_run || !m_running) return;
@@ -80,6 +80,7 @@ void MeasureSession::askNext() {
         }
         if (!alive || run != m_run || !m_running) return;
     }
+    if (m_channels.isEmpty()) return; // chosen anew while it waited: listening goes on
 
     m_next = (m_next + 1) % m_channels.size();
     if (m_next != 0) {
@@ -88,7 +89,6 @@ void MeasureSession::askNext() {
     }
     const double now = m_clock.seconds();
     const double due = m_roundStart + std::chrono::duration<double>(m_interval).count();
-    m_roundStart = std::max(now, due);
     m_timer.start(std::chrono::milliseconds(qint64(std::ceil(std::max(0.0, due - now) * 1000))));
 }
 

@@ -25,10 +25,11 @@ struct FormState;
 // reply, which follows it, reaches reception. A reply that names no channel is the asked
 // channel's.
 //
-// A round starts `interval` after the one before it started, or at once when it took longer;
-// with an interval of 0 the channels are asked as fast as the box answers. A lost port stops
-// the measurement (the exchange has told the user); so does stop(), after which a reply still
-// on its way is not taken.
+// A round starts (sends its first command) `interval` after the one before it started, at
+// once when that one took longer, and never before the exchange is free; with an interval of 0
+// the channels are asked as fast as the box answers. A lost port stops the measurement (the
+// exchange has told the user); so does stop(), after which a reply still on its way is not
+// taken.
 class MeasureSession : public QObject {
     Q_OBJECT
   public:

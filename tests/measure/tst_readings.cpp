@@ -76,6 +76,9 @@ class TestReadings : public QObject {
         QTest::newRow("a point alone makes a number") << "MUX10"
                                                       << "K00 12." << 12.0 << ""
                                                       << "";
+        QTest::newRow("a point first") << "MUX50"
+                                       << "01 -.5 mm" << -0.5 << "mm"
+                                       << "";
         QTest::newRow("a trailing word with a digit is no unit") << "MUX50"
                                                                  << "01 +1.5 mm2" << 1.5 << ""
                                                                  << "";
