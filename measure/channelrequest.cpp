@@ -82,10 +82,10 @@ ChannelList ChannelList::parse(const QString& text, const QString& boxMode) {
         // Shows the text from where it stopped being readable; at its end, from the separator
         // that wants a channel after it.
         const auto unreadable = [&] {
-            qsizetype from = in.pos();
-            while (from > 0 && in.shown(from).isEmpty())
-                --from;
-            return ChannelList{{}, texts::channelListUnreadable(in.shown(from))};
+            qsizetype at = std::min(in.pos(), text.size() - 1);
+            while (at > 0 && text[at].isSpace())
+                --at;
+            return ChannelList{{}, texts::channelListUnreadable(in.shown(at))};
         };
         const auto from = in.number();
         if (!from) return unreadable();

@@ -206,6 +206,8 @@ class TestReadings : public QObject {
             << QString::fromUtf8("１") << "mitCR" << L{} << unreadable("１");
         QTest::newRow("a long rest, cut") << "1;2;3;4;5;6;7;8"
                                           << "mitCR" << L{} << unreadable(";2;3;4;5;6;7…");
+        QTest::newRow("a comma and a long run of blanks")
+            << "1," + QString(200000, ' ') << "mitCR" << L{} << unreadable(",");
         QTest::newRow("nothing") << "  "
                                  << "mitCR" << L{}
                                  << QString::fromUtf8(
