@@ -19,10 +19,15 @@ QString Composer::field(const QString& text, int width) {
     return value < 0 ? '-' + digits : digits;
 }
 
+QString Composer::commandFor(const QString& kanal, bool footSwitch, const QString& fnum,
+                             const QString& anzahl) {
+    return "1" + field(kanal, 2) + "111" + (footSwitch ? "1" : "0") + field(fnum, 3) +
+           field(anzahl, 3);
+}
+
 QString Composer::command() const {
-    return "1" + field(m_fields.text(ComposerFields::Kanal), 2) + "111" +
-           (m_fields.footSwitch() ? "1" : "0") + field(m_fields.text(ComposerFields::FNum), 3) +
-           field(m_fields.text(ComposerFields::Anzahl), 3);
+    return commandFor(m_fields.text(ComposerFields::Kanal), m_fields.footSwitch(),
+                      m_fields.text(ComposerFields::FNum), m_fields.text(ComposerFields::Anzahl));
 }
 
 void Composer::Command1_Click() {

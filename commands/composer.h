@@ -30,6 +30,9 @@ class Composer : public QObject {
     static QString normalise(const QString& text, int width, const QLocale& locale);
     // A field of at least `width` digits, zero-padded; empty for an empty text.
     static QString field(const QString& text, int width);
+    // The command for these texts of the fields, without its CR.
+    static QString commandFor(const QString& kanal, bool footSwitch, const QString& fnum,
+                              const QString& anzahl);
 
   private:
     void change(ComposerFields::Field field, int width);

@@ -58,6 +58,13 @@ class Exchange : public QObject {
     bool portLost() const { return m_portLost; }
     void clearPortLost() { m_portLost = false; }
 
+    // Whether an exchange waits for its reply now, so that one that wants to start after it
+    // can wait its turn.
+    bool waiting() const { return m_current != 0; }
+    // How many exchanges have sent their command so far: more than one more after an exchange
+    // means another ran inside its wait, and the reply may be that one's.
+    quint64 exchanges() const { return m_exchanges; }
+
   private:
     bool runStep(const std::function<int()>& step);
     void giveUpPort();

@@ -563,4 +563,44 @@ QString deviceTimedOut() {
     return QStringLiteral("Time Out, Gerät fehlt");
 }
 
+QString noReply() {
+    return QStringLiteral("keine Antwort");
+}
+QString noNumber() {
+    return QStringLiteral("keine Zahl");
+}
+QString noChannels() {
+    return QStringLiteral("Keine Kanäle angegeben: z. B. 1-8 oder 1,3,5");
+}
+QString noBoxToAsk() {
+    return QStringLiteral("Keine Box verbunden, deren Kanäle sich abfragen lassen");
+}
+QString channelListUnreadable(const QString& at) {
+    return "Kanäle nicht lesbar ab „" + at +
+           "“: erlaubt sind Kanalnummern und Bereiche, mit Kommas getrennt, z. B. 1-8 "
+           "oder 1,3,5";
+}
+QString channelOutOfRange(const QString& channel, int highest) {
+    return "Kanal " + channel + " gibt es bei dieser Box nicht: erlaubt sind 1 bis " +
+           QString::number(highest);
+}
+QString channelRangeBackwards(const QString& from, const QString& to) {
+    return "Bereich " + from + "-" + to + ": der erste Kanal muss der kleinere sein, also " + to +
+           "-" + from;
+}
+QString limitsReversed() {
+    return QStringLiteral("Die untere Grenze liegt über der oberen");
+}
+QStringList csvColumns() {
+    return {QStringLiteral("Zeit"),  QStringLiteral("Kanal"),   QStringLiteral("Antwort"),
+            QStringLiteral("Wert"),  QStringLiteral("Einheit"), QStringLiteral("Bewertung"),
+            QStringLiteral("Fehler")};
+}
+QString csvInside() {
+    return QStringLiteral("i.O.");
+}
+QString csvOutside() {
+    return QStringLiteral("n.i.O.");
+}
+
 } // namespace texts

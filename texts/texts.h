@@ -197,4 +197,17 @@ QString wrongInput();
 QString makerUnknown();
 QString deviceTimedOut();
 
+// Measuring: why a reply gives no reading, the channel list a user types, the limits, the CSV
+QString noReply();  // nothing came before the wait ended
+QString noNumber(); // a reply without a number the box writes as a reading
+QString noChannels();
+QString noBoxToAsk(); // no box is connected, or one whose channels cannot be asked
+QString channelListUnreadable(const QString& at); // the list from the character it stops at
+QString channelOutOfRange(const QString& channel, int highest); // the channel as typed
+QString channelRangeBackwards(const QString& from, const QString& to);
+QString limitsReversed();
+QStringList csvColumns(); // time, channel, reply, value, unit, verdict, error
+QString csvInside();      // a value within its limits
+QString csvOutside();     // a value outside them
+
 } // namespace texts

@@ -252,6 +252,26 @@ class TestBoxSim : public QObject {
         QCOMPARE(QByteArray::fromStdString(lines.front()), reply);
     }
 
+    // What the box sends of its own accord (--rate, a burst) is a measurement line as it
+    // answers one; a Zelk box's names the channel, as its foot switch sends it.
+    void unsolicitedLines_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("short") << QStringList{} << QByteArray("K00+0015.345");
+        QTest::newRow("long") << QStringList{"--format", "long"}
+                              << QByteArray("03  +00015.3450 mm");
+        QTest::newRow("Zelk") << QStringList{"--kind", "zelk"} << QByteArray("03,+0012.3450");
+        QTest::newRow("Zelk, no gauge on the channel")
+            << QStringList{"--kind", "zelk", "--gauges", "2"} << QByteArray("E,1104");
+    }
+    void unsolicitedLines() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, line);
+        SimOptions o = parse(args);
+        QVERIFY2(!o.exit, o.message.c_str());
+        QCOMPARE(QByteArray::fromStdString(o.box.measurement(3)), line);
+    }
+
     // The log is read by a person: every byte shows as in the tool's own traffic log, as the
     // UTF-8 of its Windows-1252 character or by name.
     void logShowsBytesAsTheToolsLogDoes() {

@@ -13,6 +13,13 @@ bool allDigits(const std::string& s) {
 
 std::string BoxModel::measurement(int channel) {
     char buf[64];
+    if (kind == Kind::Zelk) {
+        // channel, comma, value: also what its foot switch sends
+        if (!hasGauge(channel)) return "E,1104";
+        std::snprintf(buf, sizeof buf, "%02d,%+010.4f", channel,
+                      12.345 + 0.001 * (replyCount++ % 7));
+        return buf;
+    }
     const double value = 12.345 + 0.001 * (replyCount++ % 7) + channel;
     if (format == Format::Short) {
         // short format: at most 14 characters, third character "1" on a time-out
@@ -71,11 +78,7 @@ std::vector<std::string> BoxModel::answerZelk(const std::string& line) {
     if (maker > makers) return {"E,1103"}; // maker number unknown to the box
     if (!hasGauge(channel)) return {"E,1104"};
     std::vector<std::string> out;
-    for (int i = 0; i < std::max(1, std::min(count, 5)); ++i) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%02d,%+010.4f", channel,
-                      12.345 + 0.001 * (replyCount++ % 7));
-        out.push_back(buf);
-    }
+    for (int i = 0; i < std::max(1, std::min(count, 5)); ++i)
+        out.push_back(measurement(channel));
     return out;
 }

@@ -22,7 +22,8 @@ struct BoxModel {
     // Bytes received; returns the lines to send in reply.
     std::vector<std::string> receive(const std::string& bytes);
 
-    // A measurement line as this box sends it for a channel.
+    // A measurement line as this box sends it for a channel, in reply or of its own accord
+    // (streaming, or a Zelk box's foot switch).
     std::string measurement(int channel);
 
   private:
