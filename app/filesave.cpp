@@ -34,7 +34,7 @@ namespace {
 constexpr qint64 kMaxInPlace = 256 * 1024 * 1024;
 
 QString reason(int error) {
-    return qt_error_string(error);
+    return texts::systemReason(error);
 }
 
 bool writeAll(int fd, const char* data, qint64 size, off_t at = -1) {

@@ -59,7 +59,7 @@ bool TrafficLog::open(Start start) {
         m_fd = ::open(name.constData(), flags);
     }
     if (m_fd < 0) {
-        m_error = qt_error_string(errno);
+        m_error = texts::systemReason(errno);
         return false;
     }
     ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
@@ -190,7 +190,7 @@ void TrafficLog::write(const QDateTime& at, const QString& text) {
 #ifdef Q_OS_WIN
     m_writeError = m_file.errorString();
 #else
-    m_writeError = qt_error_string(errno);
+    m_writeError = texts::systemReason(errno);
 #endif
     closeFile();
     if (m_onFailure) m_onFailure(m_writeError);

@@ -2,6 +2,8 @@
 
 #include "texts/chars.h"
 
+#include <cerrno>
+
 namespace texts {
 namespace {
 QString portTitle(int port) {
@@ -11,6 +13,49 @@ QString portTitle(int port) {
 
 QString number(long n) {
     return (n >= 0 ? QStringLiteral(" ") : QString()) + QString::number(n);
+}
+
+QString systemReason(int error) {
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("Datei oder Ordner nicht vorhanden");
+    case ENOTDIR:
+        return QStringLiteral("Ein Teil des Pfads ist kein Ordner");
+    case EISDIR:
+        return QStringLiteral("Das ist ein Ordner");
+    case EACCES:
+        return QStringLiteral("Keine Berechtigung");
+    case EPERM:
+        return QStringLiteral("Nicht erlaubt");
+    case EBUSY:
+        return QStringLiteral("Gerät oder Datei wird gerade benutzt");
+    case ENXIO:
+        return QStringLiteral("Kein Gerät dahinter, oder niemand liest aus der benannten Pipe");
+    case ENODEV:
+        return QStringLiteral("Kein solches Gerät");
+    case EIO:
+        return QStringLiteral("Ein-/Ausgabefehler");
+    case ENOSPC:
+        return QStringLiteral("Kein Platz mehr auf dem Datenträger");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("Speicherkontingent erschöpft");
+#endif
+    case EFBIG:
+        return QStringLiteral("Die Datei wird zu groß");
+    case EPIPE:
+        return QStringLiteral("Niemand liest mehr mit (die Pipe ist geschlossen)");
+    case EROFS:
+        return QStringLiteral("Das Dateisystem ist schreibgeschützt");
+    case ETIMEDOUT:
+        return QStringLiteral("Zeitüberschreitung: keine Antwort");
+    case ECONNREFUSED:
+        return QStringLiteral("Verbindung abgelehnt");
+    case EHOSTUNREACH:
+        return QStringLiteral("Rechner nicht erreichbar");
+    default:
+        return qt_error_string(error);
+    }
 }
 
 QString refreshEntry() {
@@ -140,7 +185,7 @@ QString nothingBehind() {
     return QStringLiteral("kein Gerät dahinter");
 }
 QString systemError(int error) {
-    return "Systemfehler" + number(error);
+    return "Systemfehler" + number(error) + ": " + systemReason(error);
 }
 QString usableState() {
     return QStringLiteral("nutzbar");
@@ -414,7 +459,6 @@ Message logWriteFailed(const QString& path, const QString& reason) {
                 CR + reason + CR + CR + "Es wird nichts mehr protokolliert.",
             Message::Exclamation, QStringLiteral("Protokoll")};
 }
-
 QString recordEntry() {
     return QStringLiteral("Mitschnitt in Datei …");
 }

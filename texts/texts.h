@@ -14,6 +14,10 @@ namespace texts {
 // A number as message and status texts show it: decimal, after one blank unless negative.
 QString number(long n);
 
+// Why the system refused something (errno), as every text the user reads gives the reason: in
+// German words for the errors a user meets, else in the system's own words.
+QString systemReason(int error);
+
 // The port list
 QString refreshEntry();                   // list entry that probes the ports again
 QString searchEntry();                    // list entry that searches every port

@@ -3,6 +3,7 @@
 #include "app/filesave.h"
 #include "tests/support/link/ptypair.h"
 #include "tests/support/link/smalldisk.h"
+#include "texts/texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,7 +86,7 @@ class TestFileSave : public QObject {
         disk.fillBlocks();
 
         const QString reason = saveWhole(path, kLarge);
-        QCOMPARE(reason, qt_error_string(ENOSPC));
+        QCOMPARE(reason, texts::systemReason(ENOSPC));
         QCOMPARE(disk.names(), existing ? QStringList{"keep.txt"} : QStringList());
         if (existing) QCOMPARE(contents(path), kOriginal);
     }

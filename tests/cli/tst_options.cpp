@@ -174,9 +174,9 @@ class TestOptions : public QObject {
         QTest::addColumn<QString>("name"); // in a fresh folder
         QTest::addColumn<QString>("reason");
         QTest::newRow("folder missing") << "missing/traffic.log"
-                                        << "No such file or directory";
+                                        << "Datei oder Ordner nicht vorhanden";
         QTest::newRow("a folder") << "folder"
-                                  << "Is a directory";
+                                  << "Das ist ein Ordner";
     }
     void unopenableLogEndsTheProgram() {
         QFETCH(QString, name);
