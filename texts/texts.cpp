@@ -459,6 +459,14 @@ Message logWriteFailed(const QString& path, const QString& reason) {
                 CR + reason + CR + CR + "Es wird nichts mehr protokolliert.",
             Message::Exclamation, QStringLiteral("Protokoll")};
 }
+QString readerStalled() {
+    return QStringLiteral("Wer am anderen Ende liest, nimmt nichts mehr an");
+}
+QString readerTooSlow() {
+    return QStringLiteral(
+        "Wer am anderen Ende liest, nimmt die Zeilen langsamer an, als sie kommen");
+}
+
 QString recordEntry() {
     return QStringLiteral("Mitschnitt in Datei …");
 }

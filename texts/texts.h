@@ -153,6 +153,10 @@ QString logRecordingStopped();
 QString logPortClosed(int port);
 QString logLineFailed(int port);
 Message logWriteFailed(const QString& path, const QString& reason);
+// Reasons a log stops that are no error of the system's: the reader at the other end of a pipe
+// or a terminal has stopped taking lines, or takes them more slowly than they come.
+QString readerStalled();
+QString readerTooSlow();
 // Recording the traffic from the receive display's menu
 QString recordEntry();
 QString recordTitle();
