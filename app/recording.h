@@ -28,7 +28,7 @@ class Recording : public QObject {
     void runningChanged(bool running);
 
   private:
-    void attach(std::unique_ptr<TrafficLog> log, const QString& path);
+    void attach(std::unique_ptr<TrafficLog> log, const QString& path, bool fromCommandLine);
     // Called from inside the log's failed write: the log is ended later, once that is over.
     void failed(const QString& reason);
 
@@ -36,4 +36,5 @@ class Recording : public QObject {
     MessageBoxes& m_messages;
     std::unique_ptr<TrafficLog> m_log;
     QString m_path;
+    bool m_fromCommandLine = false; // --log, not the menu
 };

@@ -6,10 +6,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
-namespace {
-// A text in bytes for a message: characters that decode and print are shown as they are, every
-// other byte as \xNN (and a backslash as \\), so the user sees which bytes are at fault.
-QString visibleBytes(const QByteArray& bytes) {
+// So the user sees which bytes are at fault.
+QString CommandLine::visibleBytes(const QByteArray& bytes) {
     QString out;
     for (qsizetype i = 0; i < bytes.size();) {
         const auto lead = static_cast<unsigned char>(bytes.at(i));
@@ -31,7 +29,6 @@ QString visibleBytes(const QByteArray& bytes) {
     }
     return out;
 }
-} // namespace
 
 CommandLine::CommandLine(const QString& program, const QString& description,
                          const QString& synopsis)

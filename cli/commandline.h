@@ -46,6 +46,10 @@ class CommandLine {
     // What to print when writing to the traffic log fails; the log stops there.
     QString logWriteFailed(const QString& path, const QString& reason) const;
 
+    // Bytes as a message on the terminal shows them: characters that decode and print as they
+    // are, every other byte as \xNN (and a backslash as \\).
+    static QString visibleBytes(const QByteArray& bytes);
+
   private:
     struct Valued {
         QString name; // "--port"

@@ -484,6 +484,11 @@ Message recordingFailed(const QString& path, const QString& reason) {
                 reason,
             Message::Critical, recordTitle()};
 }
+Message recordingWriteFailed(const QString& path, const QString& reason) {
+    return {QStringLiteral("Der Mitschnitt kann nicht weiter geschrieben werden:") + CR + path +
+                CR + CR + reason + CR + CR + "Es wird nichts mehr mitgeschnitten.",
+            Message::Exclamation, recordTitle()};
+}
 
 Message noBoxFound() {
     return {QStringLiteral("Es wurde keine Box gefunden!"), Message::Exclamation,

@@ -161,8 +161,9 @@ QString readerTooSlow();
 QString recordEntry();
 QString recordTitle();
 QString recordFilter();
-QString proposedRecordName(); // without a folder
-Message recordingFailed(const QString& path, const QString& reason);
+QString proposedRecordName();                                             // without a folder
+Message recordingFailed(const QString& path, const QString& reason);      // cannot start
+Message recordingWriteFailed(const QString& path, const QString& reason); // stops
 
 // Connecting and searching
 Message noBoxFound();                    // one port without a box, or a search without one

@@ -6,17 +6,22 @@
 #include "link/trafficlog.h"
 #include "tests/support/app/windowrig.h"
 #include "tests/support/link/boxsimprocess.h"
+#include "texts/texts.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 template <typename Port> struct MenuRig : WindowRig<Port> {
@@ -276,6 +281,54 @@ class TestDisplayMenu : public QObject {
         QVERIFY(rig.messages.shown[0].text.startsWith(
             "Der Mitschnitt kann nicht geschrieben werden:\r" +
             QDir::toNativeSeparators(rig.fileDialogs.answer)));
+    }
+
+    // A recording into a named pipe whose reader opened it and never reads, and a burst of
+    // 200 KiB from the box: the window goes on at once, an example's exchange ends as soon as
+    // its reply is there, and once the reader has taken nothing for a few seconds the
+    // recording stops, told once as the menu's recording.
+    void aRecordingWhoseReaderStopsReading() {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("mitschnitt.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        const auto closeReader = qScopeGuard([&] { ::close(reader); });
+        BoxSimProcess sim({"--kind", "mitcr", "--burst", "15000"}); // 15,000 lines of 14 bytes
+        MenuRig<QtComPort> rig(PortMap({sim.path()}, false));
+        chooseFromList(rig.template get<EventCombo>("ComAus"), "Com 1");
+        rig.template get<QPushButton>("Verbinden")->click();
+        QVERIFY(rig.port.isOpen());
+        rig.fileDialogs.answer = fifo;
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        rig.choose(kRecord);
+        QVERIFY(rig.form.recording().running());
+
+        sim.burst();
+        // The burst goes into the display while the pipe is full; then an example: its reply
+        // at once.
+        QTRY_VERIFY(rig.anzeige()->text().contains("K00+"));
+        for (QString before; before != rig.anzeige()->text();) {
+            before = rig.anzeige()->text();
+            QTest::qWait(300);
+        }
+        QElapsedTimer took;
+        took.start();
+        rig.template get<QPushButton>("Anf1")->click();
+        QCOMPARE(rig.template get<QLabel>("Beispiel1")->text(), QString("MUX-8 V3.2"));
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+
+        QTRY_COMPARE_WITH_TIMEOUT(rig.messages.shown.size(), 1, 15000);
+        const auto& told = rig.messages.shown[0];
+        QCOMPARE(told.title, QString("Mitschnitt in Datei"));
+        QCOMPARE(told.text, "Der Mitschnitt kann nicht weiter geschrieben werden:\r" +
+                                QDir::toNativeSeparators(fifo) + "\r\r" + texts::readerStalled() +
+                                "\r\rEs wird nichts mehr mitgeschnitten.");
+        QVERIFY(!rig.form.recording().running());
+        QVERIFY(!rig.action(kRecord)->isChecked());
+        QTest::qWait(500);
+        QCOMPARE(rig.messages.shown.size(), 1);
     }
 
     // --log shows in the menu as a recording that runs; unchecking stops it.
