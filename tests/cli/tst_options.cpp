@@ -135,7 +135,7 @@ class TestOptions : public QObject {
             << R"(/tmp/Ü\xE2\x82)";
         QTest::newRow("overlong slash, control, backslash")
             << QByteArrayList{"--port", "/tmp/\xC0\xAF\x1B\\"} << "--port"
-            << R"(/tmp/\xC0\xAF\x1B\\)";
+            << R"(/tmp/\xC0\xAF<1B>\\)";
         QTest::newRow("log, separate value")
             << QByteArrayList{"--port", "/dev/ok", "--log", "/tmp/\xFF.log"} << "--log"
             << R"(/tmp/\xFF.log)";
@@ -154,6 +154,29 @@ class TestOptions : public QObject {
         QVERIFY(o.message.contains("not valid in the system's encoding"));
         QVERIFY(o.message.contains(option == "--port" ? "link with a valid name"
                                                       : "a file with a valid name"));
+    }
+
+    // A mistake's message shows what was given, but no control character reaches the
+    // terminal: each is shown as <1B>, as boxtest-check's report shows text.
+    void controlCharactersAreShownByNumber_data() {
+        QTest::addColumn<QByteArrayList>("args");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("an unknown option") << QByteArrayList{"--bo\x1b[2Jgus"} << "bo<1B>[2Jgus";
+        QTest::newRow("a stray argument") << QByteArrayList{"\x1b]0;x\x07"} << "<1B>]0;x<07>";
+        QTest::newRow("an address") << QByteArrayList{"--port", "rfc2217://a\x1b[1m\r\n:1"}
+                                    << "rfc2217://a<1B>[1m<CR><LF>:1";
+        QTest::newRow("a log's path that does not decode")
+            << QByteArrayList{"--log", "/tmp/\x1b[1m\xff"} << R"(/tmp/<1B>[1m\xFF)";
+    }
+    void controlCharactersAreShownByNumber() {
+        QFETCH(QByteArrayList, args);
+        QFETCH(QString, shown);
+        const Options o = Options::parse(QByteArrayList{"boxtest"} + args);
+        QVERIFY(o.exit);
+        QCOMPARE(o.exitCode, 2);
+        QVERIFY2(o.message.contains(shown), qPrintable(o.message));
+        for (const QChar c : o.message)
+            QVERIFY2(c == '\n' || (c >= ' ' && c != QChar(0x7F)), qPrintable(o.message));
     }
 
     // The whole program, given such a path by a shell: it says so and stops before any window.
