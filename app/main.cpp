@@ -39,6 +39,8 @@ void noDisplayIsAPlainError(QtMsgType type, const QMessageLogContext& context,
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before anything else: a termination signal from now on ends the program in order.
+    TerminationSignals::install();
     // Options first: --help needs no display, and a path that cannot be opened is refused
     // before any window.
     QByteArrayList arguments;
@@ -89,6 +91,11 @@ int main(int argc, char* argv[]) {
 
     // Messages of the first probing come before the window is shown.
     window.Form_Load();
+    // Ended while it started: a closing that came before the event loop does not hold it.
+    if (TerminationSignals::requested()) {
+        window.close();
+        return 0;
+    }
     window.centreOnScreen();
     window.show();
     const int result = QApplication::exec();

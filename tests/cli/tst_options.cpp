@@ -1,13 +1,19 @@
 #include "boxtest/version.h"
 #include "cli/options.h"
 #include "tests/support/link/programrun.h"
+#include "texts/texts.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 Options parse(const QStringList& args) {
@@ -263,6 +269,44 @@ class TestOptions : public QObject {
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArrayList lines = file.readAll().trimmed().split('\n');
         QVERIFY2(lines.last().endsWith("-- boxtest beendet"), lines.last().constData());
+    }
+
+    // The log goes to a named pipe that is full and whose reader never reads: the window
+    // starts as ever, and a signal ends it in time and in order, the log's end told once.
+    void terminationWithALogWhoseReaderStopsReading() {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("traffic.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        const auto closeReader = qScopeGuard([&] { ::close(reader); });
+        {
+            const int filler = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            const QByteArray lines(4096, 'x');
+            while (::write(filler, lines.constData(), size_t(lines.size())) > 0) {
+            }
+            ::close(filler);
+        }
+        QProcess boxtest;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        boxtest.setProcessEnvironment(env);
+        boxtest.start(QStringLiteral(BOXTEST_PATH), {"--no-system-ports", "--log", fifo});
+        QVERIFY(boxtest.waitForStarted());
+        QTest::qWait(1500); // up, its first log line waiting
+        QCOMPARE(boxtest.state(), QProcess::Running);
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(::kill(pid_t(boxtest.processId()), SIGTERM), 0);
+        QVERIFY(boxtest.waitForFinished(5000));
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(boxtest.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(boxtest.exitCode(), 0);
+        const QString told =
+            "boxtest: --log \"" + fifo +
+            "\": writing failed, nothing more is logged: " + texts::readerStalled() + "\n";
+        const QString err = QString::fromUtf8(boxtest.readAllStandardError());
+        QVERIFY2(err.endsWith(told) && err.count(told) == 1, qPrintable(err));
     }
 };
 
