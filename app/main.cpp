@@ -1,6 +1,7 @@
 #include "app/clipboard.h"
 #include "app/closeontermination.h"
 #include "app/filedialogs.h"
+#include "app/filesave.h"
 #include "app/fontwarmup.h"
 #include "app/form1.h"
 #include "app/qtmessageboxes.h"
@@ -15,6 +16,7 @@
 #include "texts/texts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +70,10 @@ int main(int argc, char* argv[]) {
     // Ties the window to the installed desktop entry: its name and icon in the desktop's panels.
     QApplication::setDesktopFileName(QStringLiteral("example.zelk.boxtest"));
     installQtGerman(app);
+    // What an earlier run that was killed left: the file dialogs' folder, and a save's
+    // temporary in the folder saving begins in.
+    QtFileDialogs::removeStaleFolders();
+    removeStaleTemporaries(QDir::homePath());
 
     const PortMap ports(options.ports, options.systemPorts);
     AnyComPort port(ports);

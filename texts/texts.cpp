@@ -421,6 +421,15 @@ Message saveFailed(const QString& path, const QString& reason) {
                 CR + reason,
             Message::Critical, QStringLiteral("Speichern unter")};
 }
+Message overwriteInPlace(const QString& path) {
+    return {QStringLiteral("In diesem Ordner kann keine neue Datei angelegt werden:") + CR + path +
+                CR + CR +
+                "Die Datei lässt sich nur an Ort und Stelle überschreiben. Bricht das Programm "
+                "dabei ab (Absturz, Stromausfall), bleibt sie halb neu, halb alt zurück." +
+                CR + CR + "Trotzdem überschreiben?",
+            Message::YesNo | Message::Exclamation | Message::DefaultButton2,
+            QStringLiteral("Speichern unter")};
+}
 
 QString notARegularFile() {
     return QStringLiteral("Das ist keine gewöhnliche Datei (sondern z. B. eine benannte Pipe oder "

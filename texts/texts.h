@@ -140,6 +140,8 @@ QString saveTitle();
 QString saveFilter();       // the file types offered, with the encoding written
 QString proposedFileName(); // without a folder
 Message saveFailed(const QString& path, const QString& reason);
+// The folder takes no new file, the file could only be overwritten in place: Yes or No.
+Message overwriteInPlace(const QString& path);
 QString notARegularFile();                  // a reason: the file named is a pipe or a device
 QString notRestored(const QString& reason); // a reason: rewriting in place failed half-way
 

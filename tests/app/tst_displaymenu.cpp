@@ -6,6 +6,7 @@
 #include "link/trafficlog.h"
 #include "tests/support/app/windowrig.h"
 #include "tests/support/link/boxsimprocess.h"
+#include "tests/support/link/smalldisk.h"
 #include "texts/texts.h"
 
 #include <QContextMenuEvent>
@@ -175,6 +176,43 @@ class TestDisplayMenu : public QObject {
         rig.choose(kSave);
         QCOMPARE(rig.fileDialogs.asked.last().proposed, dir.filePath("Empfangspuffer.txt"));
         QCOMPARE(contents(rig.fileDialogs.answer), expected + "x");
+    }
+
+    // A folder that takes no new file: the file could only be overwritten in place, which a
+    // crash in the middle would leave half new, half old. The user is asked; No leaves the
+    // file as it is, Yes writes it.
+    void overwritingInPlaceOnlyWhenTheUserAgrees() {
+        SmallDisk disk;
+        if (!disk.mounted()) QSKIP(SmallDisk::kCannotMount);
+        const QString path = disk.filePath("Empfangspuffer.txt");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old\n");
+        }
+        disk.fillNames();
+        Rig rig;
+        rig.form.display().AppendToDisplay("new\r");
+        rig.fileDialogs.answer = path;
+        for (const int answer : {int(MessageBoxes::No), int(MessageBoxes::Yes)}) {
+            rig.messages.shown.clear();
+            rig.messages.answers = {answer};
+            rig.rightClickDisplay();
+            QTRY_VERIFY(rig.menu()->isVisible());
+            rig.choose(kSave);
+            QCOMPARE(rig.messages.shown.size(), 1); // the question, and nothing after
+            const auto& asked = rig.messages.shown.first();
+            QCOMPARE(asked.title, QString("Speichern unter"));
+            QCOMPARE(asked.flags, 0x134); // Yes/No, warning, No the default
+            QVERIFY2(asked.text.startsWith(
+                         QString::fromUtf8("In diesem Ordner kann keine neue Datei angelegt "
+                                           "werden:\r") +
+                         QDir::toNativeSeparators(path) + "\r\r"),
+                     qPrintable(asked.text));
+            QCOMPARE(contents(path),
+                     answer == MessageBoxes::Yes ? QByteArray("new\n") : QByteArray("old\n"));
+        }
+        QCOMPARE(disk.names(), QStringList{"Empfangspuffer.txt"});
     }
 
     void cancellingTheDialogWritesNothing() {
@@ -399,5 +437,12 @@ class TestDisplayMenu : public QObject {
     }
 };
 
-QTEST_MAIN(TestDisplayMenu)
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true); // as QTEST_MAIN does
+    if (const int exitCode = SmallDisk::runAsRootToItself(argc, argv); exitCode >= 0)
+        return exitCode;
+    TestDisplayMenu test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_displaymenu.moc"
