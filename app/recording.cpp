@@ -16,6 +16,7 @@ Recording::~Recording() {
     m_port.setTrafficLog(nullptr);
     // While everything it may tell of is there: its last line may fail.
     m_log.reset();
+    m_finishing.clear();
 }
 
 void Recording::adopt(std::unique_ptr<TrafficLog> log, const QString& path) {
@@ -36,8 +37,17 @@ bool Recording::start(const QString& path) {
 void Recording::stop() {
     if (!m_log) return;
     m_port.setTrafficLog(nullptr);
-    m_log->stopRecording();
-    m_log.reset();
+    // A slow reader still gets what waits for it, without holding up the window.
+    TrafficLog* log = m_log.get();
+    m_finishing.push_back(std::move(m_log));
+    log->stopRecording([this, log] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, log] {
+                std::erase_if(m_finishing, [log](const auto& l) { return l.get() == log; });
+            },
+            Qt::QueuedConnection);
+    });
     emit runningChanged(false);
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class ComPort;
 class MessageBoxes;
@@ -35,6 +36,8 @@ class Recording : public QObject {
     ComPort& m_port;
     MessageBoxes& m_messages;
     std::unique_ptr<TrafficLog> m_log;
+    // Stopped, their last lines still on the way to a slow reader.
+    std::vector<std::unique_ptr<TrafficLog>> m_finishing;
     QString m_path;
     bool m_fromCommandLine = false; // --log, not the menu
 };

@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QSocketNotifier>
+#include <utility>
 
 #ifndef Q_OS_WIN
 #include <algorithm>
@@ -25,6 +26,7 @@ LineWriter::LineWriter(QObject* parent) : QObject(parent) {
 }
 
 LineWriter::~LineWriter() {
+    m_finished = nullptr; // told of nothing more
     close();
 }
 
@@ -66,8 +68,14 @@ void LineWriter::close() {
     release();
 }
 
+void LineWriter::finish(std::function<void()> done) {
+    m_finished = std::move(done);
+    release();
+}
+
 void LineWriter::release() {
     m_file.close();
+    if (m_finished) std::exchange(m_finished, nullptr)();
 }
 
 void LineWriter::discard() {
@@ -112,6 +120,7 @@ bool LineWriter::open(const QString& path) {
     close();
     m_error.clear();
     m_failed = false;
+    m_finishing = false;
     m_path = QFile::encodeName(path);
     // Without O_NONBLOCK a named pipe that nobody reads would hold the program in open() for
     // ever; and it stays, so that a reader that stops reading holds up no write.
@@ -137,7 +146,7 @@ bool LineWriter::isOpen() const {
 }
 
 bool LineWriter::write(const QByteArray& line) {
-    if (m_failed || m_fd < 0) return false;
+    if (m_failed || m_fd < 0 || m_finishing) return false;
     if (m_seekable) return writeToFile(line);
     drain(); // what waits goes first
     if (m_failed) return false;
@@ -227,8 +236,9 @@ void LineWriter::drain() {
             m_firstWritten = 0;
         }
     }
-    // After a failure only a line cut off waited: it is whole now.
-    if (m_failed && m_lines.empty()) release();
+    // Nothing more comes: all is out. After a failure only a line cut off waited: it is whole
+    // now.
+    if ((m_failed || m_finishing) && m_lines.empty()) release();
 }
 
 void LineWriter::drainLater() {
@@ -243,7 +253,8 @@ void LineWriter::drainLater() {
 }
 
 bool LineWriter::stalled() const {
-    return m_backlogBytes >= kBacklogFull && Clock::now() - m_lastTaken >= m_stallTime;
+    return (m_backlogBytes >= kBacklogFull || m_finishing) &&
+           Clock::now() - m_lastTaken >= m_stallTime;
 }
 
 void LineWriter::watch() {
@@ -255,7 +266,7 @@ void LineWriter::watch() {
         connect(m_ready, &QSocketNotifier::activated, this, &LineWriter::drainLater);
     }
     if (m_ready) m_ready->setEnabled(waiting);
-    if (waiting && loop && !m_failed && m_backlogBytes >= kBacklogFull) {
+    if (waiting && loop && !m_failed && (m_backlogBytes >= kBacklogFull || m_finishing)) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(m_lastTaken + m_stallTime - Clock::now());
         m_stall.start(std::max(left, std::chrono::milliseconds(0)));
@@ -264,8 +275,25 @@ void LineWriter::watch() {
     }
 }
 
+void LineWriter::finish(std::function<void()> done) {
+    m_finished = std::move(done);
+    if (m_fd < 0) {
+        release();
+        return;
+    }
+    m_finishing = true;
+    if (!m_seekable) drain(); // may be all
+    if (m_fd < 0) return;
+    if (m_lines.empty() || !QAbstractEventDispatcher::instance(thread())) {
+        close();
+        return;
+    }
+    watch();
+}
+
 void LineWriter::close() {
-    if (m_fd >= 0 && !m_lines.empty()) {
+    // After a failure nothing is waited for: the reader was given up.
+    if (m_fd >= 0 && !m_failed && !m_lines.empty()) {
         const Clock::time_point limit = Clock::now() + kCloseLimit;
         Clock::time_point taken = Clock::now();
         while (m_fd >= 0 && !m_lines.empty()) {
@@ -301,5 +329,7 @@ void LineWriter::release() {
     m_backlogBytes = 0;
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    m_finishing = false;
+    if (m_finished) std::exchange(m_finished, nullptr)();
 }
 #endif

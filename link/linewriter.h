@@ -55,8 +55,15 @@ class LineWriter : public QObject {
     // Writes the line, its line end included. False when the writer has failed, now or before:
     // nothing more is written then.
     bool write(const QByteArray& line);
-    // What waits in the backlog goes out first, as closing allows; then the file is closed.
+    // What waits in the backlog goes out first, as closing allows: the call waits while the
+    // reader keeps taking, and gives up (telling so) once it has taken nothing for
+    // kClosePatience; then the file is closed. After a failure it waits for nothing.
     void close();
+    // Takes no more lines, and closes once what waits has gone out, from the event loop, under
+    // the rules of a writer that runs (a reader that takes nothing for stallTime() ends it);
+    // without an event loop as close(). `done` is told once the file is closed, at once when
+    // nothing waits; it must not destroy the writer.
+    void finish(std::function<void()> done);
     // Closes, and removes the file if open() created it and it is a plain file: for a start
     // that failed.
     void discard();
@@ -104,6 +111,8 @@ class LineWriter : public QObject {
     QByteArray m_path; // as the system names it
     bool m_created = false;
     bool m_failed = false;
+    bool m_finishing = false; // finish(): no more lines
+    std::function<void()> m_finished;
     QString m_error;
     FailureHandler m_onFailure;
     qsizetype m_backlogBytes = 0;

@@ -30,9 +30,9 @@ bool TrafficLog::open(Start start) {
     return false;
 }
 
-void TrafficLog::stopRecording() {
+void TrafficLog::stopRecording(std::function<void()> done) {
     write(m_now(), texts::logRecordingStopped());
-    m_writer.close();
+    m_writer.finish(std::move(done));
 }
 
 void TrafficLog::portOpened(int port, const QString& device, Opened when) {

@@ -35,8 +35,10 @@ class TrafficLog {
     // How the log begins: with the program, or as a recording the user starts while it runs.
     enum class Start { WithProgram, Recording };
     bool open(Start start = Start::WithProgram);
-    // A recording the user stops: its last line, and no more.
-    void stopRecording();
+    // A recording the user stops: its last line, and no more. What waits for a slow reader
+    // still goes out from the event loop; `done` is told once the log has let go of its file
+    // (at once, mostly), and the log may be destroyed then, though not from inside `done`.
+    void stopRecording(std::function<void()> done = {});
     QString errorString() const { return m_error; }
     // Told once, with the reason, when a write fails (a full disk, say, or a reader that has
     // stopped taking lines); the log then stops. A line is written whole or not at all: in a

@@ -225,6 +225,43 @@ class TestLineWriter : public QObject {
         QCOMPARE(writer.backlog(), 0);
     }
 
+    void finishing_data() {
+        QTest::addColumn<bool>("reading");
+        QTest::newRow("a slow reader") << true;
+        QTest::newRow("a reader that stopped") << false;
+    }
+    // A writer that is to take no more lines lets go of its caller at once; what waits still
+    // goes out from the event loop, and it closes once all is out, or once the reader has
+    // taken nothing for the stall time.
+    void finishing() {
+        QFETCH(bool, reading);
+        Reader reader("fifo");
+        LineWriter writer;
+        writer.setStallTime(300ms);
+        QStringList told;
+        writer.setFailureHandler([&](const QString& why) { told << why; });
+        QVERIFY(writer.open(reader.path()));
+        QCOMPARE(writeLines(writer, 1500).written, 1500);
+        QVERIFY(writer.backlog() > 0);
+        bool done = false;
+        QElapsedTimer took;
+        took.start();
+        writer.finish([&] { done = true; });
+        QVERIFY(took.elapsed() < 50);
+        QVERIFY(!done);
+        QVERIFY(!writer.write(line(1500))); // no more lines
+        if (reading) reader.readSlowly(8 * 1024, 25ms);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QVERIFY(!writer.isOpen());
+        if (reading) {
+            reader.waitForEnd();
+            QVERIFY(told.isEmpty());
+            QVERIFY(reader.got() == lines(1500));
+        } else {
+            QCOMPARE(told, QStringList{texts::readerStalled()});
+        }
+    }
+
     void closing_data() {
         QTest::addColumn<bool>("readerGone");
         QTest::addColumn<QString>("reason");
