@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -25,9 +26,12 @@ class FileDialogs {
 // to the user's QtProject.conf when it closes. From the first dialog on, that file is one in a
 // temporary folder of these dialogs, removed with them: nothing of a dialog outlasts the run.
 // This moves every QSettings of the user's scope in the program (which has none of its own)
-// until they go.
+// until they go. A folder that a killed program left is removed the next time.
 class QtFileDialogs final : public FileDialogs {
   public:
+    // Removes the dialogs' folders in `folder` that programs which no longer run left.
+    static void removeStaleFolders(const QString& folder = QDir::tempPath());
+
     explicit QtFileDialogs(QWidget* parent = nullptr);
     ~QtFileDialogs() override;
     QtFileDialogs(const QtFileDialogs&) = delete;
@@ -44,4 +48,5 @@ class QtFileDialogs final : public FileDialogs {
 
     QWidget* m_parent;
     std::unique_ptr<QTemporaryDir> m_settings; // made by the first dialog
+    int m_settingsLock = -1;                   // holds it: it is in use
 };

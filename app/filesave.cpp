@@ -1,8 +1,10 @@
 #include "filesave.h"
 
+#include "app/leftovers.h"
 #include "texts/texts.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #ifdef Q_OS_WIN
 #include <QSaveFile>
@@ -11,21 +13,34 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
+namespace {
+SaveResult failed(const QString& reason) {
+    return {false, false, reason};
+}
+} // namespace
+
+void removeStaleTemporaries(const QString& folder) {
+    static const QRegularExpression ours(QStringLiteral(R"(^\..+\.boxtest-[A-Za-z0-9]{6}$)"));
+    leftovers::removeStale(folder, ours, leftovers::Kind::File);
+}
+
 #ifdef Q_OS_WIN
-QString saveWhole(const QString& path, const QByteArray& bytes) {
-    if (QFileInfo(path).exists() && !QFileInfo(path).isFile()) return texts::notARegularFile();
+SaveResult saveWhole(const QString& path, const QByteArray& bytes, bool) {
+    if (QFileInfo(path).exists() && !QFileInfo(path).isFile())
+        return failed(texts::notARegularFile());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString());
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return reason;
+        return failed(reason);
     }
-    if (!file.commit()) return file.errorString();
-    return {};
+    if (!file.commit()) return failed(file.errorString());
+    return {true, false, {}};
 }
 #else
 namespace {
@@ -34,7 +49,7 @@ namespace {
 constexpr qint64 kMaxInPlace = 256 * 1024 * 1024;
 
 QString reason(int error) {
-    return qt_error_string(error);
+    return texts::systemReason(error);
 }
 
 bool writeAll(int fd, const char* data, qint64 size, off_t at = -1) {
@@ -62,14 +77,23 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
+QByteArray folderOf(const QByteArray& target) {
+    const qsizetype slash = target.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
+}
+
 // A new file beside the old one, renamed over it once complete. Sets errno when it fails.
 bool replace(const QByteArray& target, const QByteArray& bytes, const struct stat* old) {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder =
-        slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
-    QByteArray temporary = folder + "/." + target.mid(slash + 1) + ".XXXXXX";
+    const QByteArray folder = folderOf(target);
+    // Named after the file and the program, within the longest name a folder takes: a killed
+    // save's temporary is found and removed by the next (removeStaleTemporaries()).
+    const QByteArray name = target.mid(target.lastIndexOf('/') + 1).left(200);
+    QByteArray temporary = folder + "/." + name + ".boxtest-XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
+    // Locked until it has its name: a save running beside this one leaves it alone.
+    const int lock = ::open(temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    leftovers::holdLock(lock);
     int error = 0;
     if (old) {
         // The file keeps its owner where the system lets it, and its permissions.
@@ -82,8 +106,9 @@ bool replace(const QByteArray& target, const QByteArray& bytes, const struct sta
     if (!writeAll(fd, bytes.constData(), bytes.size()) || ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0) error = errno;
+    if (error != 0) ::unlink(temporary.constData());
+    if (lock >= 0) ::close(lock);
     if (error != 0) {
-        ::unlink(temporary.constData());
         errno = error;
         return false;
     }
@@ -142,25 +167,42 @@ bool rewrite(const QByteArray& target, const QByteArray& bytes, bool& restored) 
     errno = error;
     return error == 0;
 }
+
+// Whether the file may be written and the disk has room for `size` bytes in it, without
+// touching it.
+bool roomInPlace(const QByteArray& target, qint64 size) {
+    const int fd = ::open(target.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    struct statvfs disk {};
+    const bool room = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxInPlace &&
+                      (size <= st.st_size ||
+                       (::fstatvfs(fd, &disk) == 0 &&
+                        qint64(disk.f_bavail) * qint64(disk.f_frsize) >= size - st.st_size));
+    ::close(fd);
+    return room;
+}
 } // namespace
 
-QString saveWhole(const QString& path, const QByteArray& bytes) {
+SaveResult saveWhole(const QString& path, const QByteArray& bytes, bool inPlace) {
     QByteArray target = QFile::encodeName(path);
     struct stat st {};
     const bool exists = ::stat(target.constData(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return texts::notARegularFile();
+    if (exists && !S_ISREG(st.st_mode)) return failed(texts::notARegularFile());
     // A link stays a link: the file it leads to is written.
     if (exists) target = QFile::encodeName(QFileInfo(path).canonicalFilePath());
-    if (replace(target, bytes, exists ? &st : nullptr)) return {};
+    removeStaleTemporaries(QFile::decodeName(folderOf(target)));
+    if (replace(target, bytes, exists ? &st : nullptr)) return {true, false, {}};
     const int error = errno;
-    // The folder takes no new file (no rights, no room for a name): write the file itself.
-    if (exists && (error == EACCES || error == EPERM || error == EROFS || error == EDQUOT ||
-                   error == ENOSPC)) {
-        bool restored = true;
-        if (rewrite(target, bytes, restored)) return {};
-        const int rewriteError = errno;
-        return restored ? reason(rewriteError) : texts::notRestored(reason(rewriteError));
-    }
-    return reason(error);
+    // The folder takes no new file (no rights, no room for a name): only the file itself could
+    // be written, if it takes the text.
+    if (!exists || (error != EACCES && error != EPERM && error != EDQUOT && error != ENOSPC) ||
+        !roomInPlace(target, bytes.size()))
+        return failed(reason(error));
+    if (!inPlace) return {false, true, {}};
+    bool restored = true;
+    if (rewrite(target, bytes, restored)) return {true, false, {}};
+    const int rewriteError = errno;
+    return failed(restored ? reason(rewriteError) : texts::notRestored(reason(rewriteError)));
 }
 #endif

@@ -3,10 +3,26 @@
 #include <QByteArray>
 #include <QString>
 
+// What saving a file came to.
+struct SaveResult {
+    bool saved = false;
+    // Not saved: the folder takes no new file (no rights, no room for a name), though the file
+    // itself could be overwritten in place; killed in the middle (a crash, a power cut), that
+    // would leave it half new, half old. Saving again with inPlace does it.
+    bool onlyInPlace = false;
+    QString reason; // why it was not saved, in words
+};
+
 // Writes a file whole or not at all: the bytes go to a new file beside it, which replaces the
 // old one only once it is complete on disk, so a full disk, a quota or an I/O error leaves the
-// old file as it was and no empty or partial file behind. Where the folder takes no new file
-// but the file itself may be written, it is written in place, its old content kept in memory
-// and put back if writing fails. Only a regular file (or a link to one) is ever replaced: a
-// named pipe or a device is left alone. Returns the system's reason when it fails, else empty.
-QString saveWhole(const QString& path, const QByteArray& bytes);
+// old file as it was and no empty or partial file behind. Where the folder takes no new file,
+// the file is overwritten in place only with inPlace (once the user agreed), its old content
+// kept in memory and put back if writing fails. Only a regular file (or a link to one) is ever
+// replaced: a named pipe or a device is left alone. Temporaries that an earlier save left
+// beside a file when it was killed go first.
+SaveResult saveWhole(const QString& path, const QByteArray& bytes, bool inPlace = false);
+
+// The temporaries a save leaves beside the file only when the program is killed while it
+// writes (".NAME.boxtest-XXXXXX"): those of the folder that are the user's own and no running
+// program writes are removed.
+void removeStaleTemporaries(const QString& folder);

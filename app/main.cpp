@@ -1,6 +1,7 @@
 #include "app/clipboard.h"
 #include "app/closeontermination.h"
 #include "app/filedialogs.h"
+#include "app/filesave.h"
 #include "app/fontwarmup.h"
 #include "app/form1.h"
 #include "app/qtmessageboxes.h"
@@ -15,6 +16,7 @@
 #include "texts/texts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,8 @@ void noDisplayIsAPlainError(QtMsgType type, const QMessageLogContext& context,
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before anything else: a termination signal from now on ends the program in order.
+    TerminationSignals::install();
     // Options first: --help needs no display, and a path that cannot be opened is refused
     // before any window.
     QByteArrayList arguments;
@@ -66,6 +70,10 @@ int main(int argc, char* argv[]) {
     // Ties the window to the installed desktop entry: its name and icon in the desktop's panels.
     QApplication::setDesktopFileName(QStringLiteral("example.zelk.boxtest"));
     installQtGerman(app);
+    // What an earlier run that was killed left: the file dialogs' folder, and a save's
+    // temporary in the folder saving begins in.
+    QtFileDialogs::removeStaleFolders();
+    removeStaleTemporaries(QDir::homePath());
 
     const PortMap ports(options.ports, options.systemPorts);
     AnyComPort port(ports);
@@ -89,6 +97,11 @@ int main(int argc, char* argv[]) {
 
     // Messages of the first probing come before the window is shown.
     window.Form_Load();
+    // Ended while it started: a closing that came before the event loop does not hold it.
+    if (TerminationSignals::requested()) {
+        window.close();
+        return 0;
+    }
     window.centreOnScreen();
     window.show();
     const int result = QApplication::exec();

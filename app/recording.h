@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class ComPort;
 class MessageBoxes;
@@ -28,12 +29,15 @@ class Recording : public QObject {
     void runningChanged(bool running);
 
   private:
-    void attach(std::unique_ptr<TrafficLog> log, const QString& path);
+    void attach(std::unique_ptr<TrafficLog> log, const QString& path, bool fromCommandLine);
     // Called from inside the log's failed write: the log is ended later, once that is over.
     void failed(const QString& reason);
 
     ComPort& m_port;
     MessageBoxes& m_messages;
     std::unique_ptr<TrafficLog> m_log;
+    // Stopped, their last lines still on the way to a slow reader.
+    std::vector<std::unique_ptr<TrafficLog>> m_finishing;
     QString m_path;
+    bool m_fromCommandLine = false; // --log, not the menu
 };

@@ -33,10 +33,19 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
     CheckMessages messages(m_told);
     CheckPortList ports(m_port, messages, view);
     BoxLogic box(state, {m_port, messages, m_clock}, {view, view, view, view, ports, view, view});
-    m_box = &box;
-    m_interrupted.clear();
 
     CheckResult result;
+    // Interrupted before it began: nothing is opened or sent.
+    if (!m_interrupted.isEmpty()) {
+        if (com > 0) {
+            result.port = com;
+            result.device = m_port.deviceName(com);
+        }
+        result.errors << m_interrupted;
+        return result;
+    }
+    m_box = &box;
+    m_messages = &messages;
     view.port = com > 0 ? texts::portEntry(com) : texts::searchEntry();
     box.connector().Verbinden_Click();
     result.connected = m_port.isOpen();
@@ -127,11 +136,16 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
     // Leaves as the window's Verbinden does, so that the port is free at once.
     if (m_port.isOpen()) box.connector().Verbinden_Click();
     m_box = nullptr;
+    m_messages = nullptr;
     return result;
 }
 
 void BoxCheck::interrupt(const QString& why) {
-    if (!m_box || !m_interrupted.isEmpty()) return;
+    if (!m_interrupted.isEmpty()) return;
     m_interrupted = why;
+    if (!m_box) return;
+    m_messages->silence();
     m_box->exchange().shutDown();
+    // A port behind the network that is being connected gives up now, not at its time-out.
+    if (!m_port.isOpen()) m_port.close();
 }

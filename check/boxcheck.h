@@ -45,12 +45,14 @@ class BoxCheck {
     BoxCheck(ComPort& port, const Clock& clock, CheckMessages::Told told);
     // com: the port to connect to, or 0 to search every listed port.
     CheckResult run(int16_t com, const QList<CheckAction>& actions);
-    // Ends the check that runs as soon as it can, also from inside a wait: nothing more is
-    // sent, the port is closed, and the check fails with `why` among its errors.
+    // Ends the check that runs as soon as it can, also from inside a wait or a connection
+    // under way: nothing more is sent, the port is closed, nothing more is told, and the check
+    // fails with `why` among its errors. Before run(), run() ends at once.
     void interrupt(const QString& why);
 
   private:
-    BoxLogic* m_box = nullptr; // of the check that runs
+    BoxLogic* m_box = nullptr;           // of the check that runs
+    CheckMessages* m_messages = nullptr; // of the check that runs
     QString m_interrupted;
     ComPort& m_port;
     const Clock& m_clock;

@@ -88,7 +88,7 @@ CheckOptions CheckOptions::parse(const QByteArrayList& arguments) {
     if (!com.isEmpty()) {
         options.com = portNumber(com.first());
         if (options.com == 0)
-            return mistake("--com \"" + com.first() +
+            return mistake("--com \"" + CommandLine::visible(com.first()) +
                            "\": a port number is a whole number from 1 to 32767.");
     }
 
@@ -109,7 +109,7 @@ CheckOptions CheckOptions::parse(const QByteArrayList& arguments) {
             const std::optional<bool> foot =
                 fields.size() == 4 ? footSwitch(fields[3]) : std::optional<bool>(false);
             if ((fields.size() != 3 && fields.size() != 4) || !foot)
-                return mistake("--compose \"" + action.given +
+                return mistake("--compose \"" + CommandLine::visible(action.given) +
                                "\": give KANAL,FNUM,ANZAHL, and ,fuss for the foot switch, e.g. "
                                "--compose 5,179,1 or --compose 5,179,1,fuss.");
             for (int i = 0; i < 3; ++i)

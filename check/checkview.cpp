@@ -32,6 +32,7 @@ int CheckMessages::defaultAnswer(int flags) {
 int CheckMessages::show(const Message& message) {
     const CheckMessage m{message.title, message.text, message.detail, message.flags,
                          defaultAnswer(message.flags)};
+    if (m_silent) return m.answer;
     shown << m;
     if (m_told) m_told(m);
     return m.answer;

@@ -81,11 +81,15 @@ class CheckMessages final : public MessageBoxes {
     int show(const Message& message) override;
     // The button a message box of these flags has as its default.
     static int defaultAnswer(int flags);
+    // From now on messages are answered with their default and neither told nor kept: what an
+    // interrupted check still meets is no finding.
+    void silence() { m_silent = true; }
 
     QList<CheckMessage> shown;
 
   private:
     Told m_told;
+    bool m_silent = false;
 };
 
 // The port list a search walks, probed as the window probes it.

@@ -13,7 +13,18 @@
 #include <cstring>
 #include <memory>
 
+namespace {
+QString interrupted(int signal) {
+    return QStringLiteral("interrupted by signal %1 (%2)")
+        .arg(signal)
+        .arg(QString::fromLocal8Bit(strsignal(signal)));
+}
+} // namespace
+
 int main(int argc, char* argv[]) {
+    // Before anything else: whenever a termination signal comes, the check ends in order, with
+    // its exit status and its report.
+    TerminationSignals::install();
     QByteArrayList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QByteArray(argv[i]);
@@ -49,19 +60,24 @@ int main(int argc, char* argv[]) {
         err.flush();
     });
     // Ended from outside (Ctrl+C, a bench's time limit): the check ends in order, its port
-    // closed and its lock file gone, the log's last lines written, and it fails.
+    // closed and its lock file gone, the log's last lines written, and it fails. Every event
+    // loop ends at once, as the window's do: a connection under way gives up.
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app,
                      [&check](int signal) {
-                         check.interrupt(QStringLiteral("interrupted by signal %1 (%2)")
-                                             .arg(signal)
-                                             .arg(QString::fromLocal8Bit(strsignal(signal))));
+                         check.interrupt(interrupted(signal));
+                         QCoreApplication::exit(1);
                      });
+    if (const int signal = TerminationSignals::requested()) check.interrupt(interrupted(signal));
     const CheckResult result = check.run(options.com, options.actions);
     QTextStream out(stdout);
     if (options.json)
         out << QString::fromUtf8(jsonReport(result));
     else
         out << textReport(result);
+    out.flush();
+    // The log's last line, while what tells of its failure is there.
+    port.setTrafficLog(nullptr);
+    log.reset();
     return result.pass ? 0 : 1;
 }

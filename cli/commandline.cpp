@@ -7,9 +7,26 @@
 #include <QRegularExpression>
 
 namespace {
-// A text in bytes for a message: characters that decode and print are shown as they are, every
-// other byte as \xNN (and a backslash as \\), so the user sees which bytes are at fault.
-QString visibleBytes(const QByteArray& bytes) {
+bool isControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+QString controlShown(char32_t c) {
+    if (c == '\r') return QStringLiteral("<CR>");
+    if (c == '\n') return QStringLiteral("<LF>");
+    return QStringLiteral("<%1>").arg(uint(c), 2, 16, QLatin1Char('0')).toUpper();
+}
+} // namespace
+
+QString CommandLine::visible(const QString& text) {
+    QString out;
+    for (const QChar c : text)
+        out += isControl(c.unicode()) ? controlShown(c.unicode()) : QString(c);
+    return out;
+}
+
+// So the user sees which bytes are at fault.
+QString CommandLine::visibleBytes(const QByteArray& bytes) {
     QString out;
     for (qsizetype i = 0; i < bytes.size();) {
         const auto lead = static_cast<unsigned char>(bytes.at(i));
@@ -18,8 +35,8 @@ QString visibleBytes(const QByteArray& bytes) {
             const QUtf8StringView sequence(bytes.constData() + i, length);
             const QString decoded = sequence.toString();
             const char32_t c = decoded.toUcs4().value(0);
-            if (sequence.isValidUtf8() && QChar::isPrint(c) && c != '\\') {
-                out += decoded;
+            if (sequence.isValidUtf8() && (QChar::isPrint(c) || isControl(c)) && c != '\\') {
+                out += isControl(c) ? controlShown(c) : decoded;
                 i += length;
                 continue;
             }
@@ -31,7 +48,6 @@ QString visibleBytes(const QByteArray& bytes) {
     }
     return out;
 }
-} // namespace
 
 CommandLine::CommandLine(const QString& program, const QString& description,
                          const QString& synopsis)
@@ -87,7 +103,7 @@ bool CommandLine::parse(const QByteArrayList& arguments) {
     QStringList decoded;
     for (const QByteArray& a : arguments)
         decoded << QFile::decodeName(a);
-    if (!m_parser.parse(decoded)) return refuse(m_parser.errorText());
+    if (!m_parser.parse(decoded)) return refuse(visible(m_parser.errorText()));
     if (m_parser.isSet(m_help)) {
         m_exitCode = 0;
         m_message = helpText();
@@ -99,7 +115,7 @@ bool CommandLine::parse(const QByteArrayList& arguments) {
         return false;
     }
     if (!m_parser.positionalArguments().isEmpty())
-        return refuse("Unknown argument: " + m_parser.positionalArguments().first());
+        return refuse("Unknown argument: " + visible(m_parser.positionalArguments().first()));
     if (m_parser.values(m_log).size() > 1 || (m_parser.isSet(m_log) && logPath().isEmpty()))
         return refuse(QStringLiteral("--log takes one file, once."));
     m_message = undecodableMessage(arguments);
@@ -124,7 +140,7 @@ QString CommandLine::addressMistake() const {
                    "for a raw TCP port whose line the server sets to 9600 8N1. PORT is 1 to 65535, "
                    "an\n"
                    "IPv6 address goes in brackets. For example: --port rfc2217://192.168.1.20:4001")
-            .arg(port);
+            .arg(visible(port));
     }
     return {};
 }
@@ -146,8 +162,9 @@ QString CommandLine::undecodableMessage(const QByteArrayList& arguments) const {
             if (QFile::encodeName(QFile::decodeName(value)) != value) {
                 const QString head = QStringLiteral("%1: %2 \"%3\": ")
                                          .arg(m_program, option.name, visibleBytes(value));
-                const QString bytes =
-                    QStringLiteral("(Bytes that are no printable character are shown as \\xNN.)\n");
+                const QString bytes = QStringLiteral(
+                    "(Bytes that are no character, or none that prints, are shown as "
+                    "\\xNN, control characters as <1B>.)\n");
                 switch (option.value) {
                 case Value::Device:
                     return head +

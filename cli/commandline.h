@@ -46,6 +46,14 @@ class CommandLine {
     // What to print when writing to the traffic log fails; the log stops there.
     QString logWriteFailed(const QString& path, const QString& reason) const;
 
+    // A value from the command line as a message on the terminal shows it: control characters
+    // by name or number (<CR>, <LF>, <1B>), as boxtest-check's report shows text, so that no
+    // escape sequence reaches the terminal.
+    static QString visible(const QString& text);
+    // Bytes the same way, and every byte that is no character, or none that prints, as \xNN (a
+    // backslash as \\).
+    static QString visibleBytes(const QByteArray& bytes);
+
   private:
     struct Valued {
         QString name; // "--port"

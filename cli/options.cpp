@@ -2,6 +2,8 @@
 
 #include "cli/commandline.h"
 
+#include <QFile>
+
 namespace {
 CommandLine boxtestCommandLine() {
     return CommandLine(
@@ -39,6 +41,12 @@ QString Options::logOpenFailed(const QString& path, const QString& reason) {
 
 QString Options::logWriteFailed(const QString& path, const QString& reason) {
     return boxtestCommandLine().logWriteFailed(path, reason);
+}
+
+QString Options::recordingWriteFailed(const QString& path, const QString& reason) {
+    return QStringLiteral("boxtest: the recording to \"%1\" (\"Mitschnitt in Datei\"): writing "
+                          "failed, nothing more is recorded: %2\n")
+        .arg(CommandLine::visibleBytes(QFile::encodeName(path)), reason);
 }
 
 QString Options::displayUnreachable(const QString& reason) {

@@ -22,6 +22,9 @@ struct Options {
     static QString logOpenFailed(const QString& path, const QString& reason);
     // What to print when writing to the traffic log fails; the log stops there.
     static QString logWriteFailed(const QString& path, const QString& reason);
+    // What to print when writing a recording started from the window's menu fails; it stops
+    // there.
+    static QString recordingWriteFailed(const QString& path, const QString& reason);
     // What to print when the window cannot be shown: Qt's last word is `reason`.
     static QString displayUnreachable(const QString& reason);
 };

@@ -293,7 +293,7 @@ void NetComPort::onSocketError(QAbstractSocket::SocketError error) {
     case Phase::Settling: {
         if (error != QAbstractSocket::RemoteHostClosedError) {
             NetFailure f = failure(NetFailure::ofSocketError(error));
-            f.socketErrorText = m_socket.errorString();
+            f.socketErrorText = NetFailure::socketReason(error, m_socket.errorString());
             finish(f);
             break;
         }

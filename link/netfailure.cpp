@@ -4,6 +4,8 @@
 #include "link/netaddress.h"
 #include "texts/texts.h"
 
+#include <cerrno>
+
 namespace {
 using Cause = NetFailure::Cause;
 
@@ -42,6 +44,15 @@ NetFailure::Cause NetFailure::ofSocketError(QAbstractSocket::SocketError error) 
         return Cause::Unreachable;
     default:
         return Cause::Other;
+    }
+}
+
+QString NetFailure::socketReason(QAbstractSocket::SocketError error, const QString& qtText) {
+    switch (error) {
+    case QAbstractSocket::SocketAccessError:
+        return texts::systemReason(EACCES);
+    default:
+        return qtText;
     }
 }
 

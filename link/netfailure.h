@@ -41,6 +41,9 @@ struct NetFailure {
     // Why a server closed a new connection at once, from what it sent before: a server whose
     // serial port is held says so ("Port already in use") or says nothing.
     static Cause ofClose(const QByteArray& said);
+    // A failure of the socket that has no cause of its own, in the words the user reads where
+    // the system's error is known, else as Qt words it.
+    static QString socketReason(QAbstractSocket::SocketError error, const QString& qtText);
     // What a server said, fit to be shown: one line of printable text, cut after a few words.
     static QString shownText(const QByteArray& said);
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "link/linewriter.h"
+
 #include <QByteArray>
 #include <QDateTime>
-#include <QFile>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -15,7 +16,8 @@
 // UTF-8 of their Windows-1252 characters. Lines that begin with "--" tell what happened to the
 // port: opened (written before its first bytes, so that probing leaves no trace), closed, its
 // line broken. Each line goes to the file in one write as soon as it is known, so a crash loses
-// nothing.
+// nothing; a pipe or a terminal whose reader is slow or has stopped reading never holds up the
+// program (see LineWriter).
 class TrafficLog {
   public:
     using Now = std::function<QDateTime()>;
@@ -33,13 +35,20 @@ class TrafficLog {
     // How the log begins: with the program, or as a recording the user starts while it runs.
     enum class Start { WithProgram, Recording };
     bool open(Start start = Start::WithProgram);
-    // A recording the user stops: its last line, and no more.
-    void stopRecording();
+    // A recording the user stops: its last line, and no more. What waits for a slow reader
+    // still goes out from the event loop; `done` is told once the log has let go of its file
+    // (at once, mostly), and the log may be destroyed then, though not from inside `done`.
+    void stopRecording(std::function<void()> done = {});
     QString errorString() const { return m_error; }
-    // Told once, with the system's reason, when a write fails (a full disk, say); the log then
-    // stops. A line is written whole or not at all: in a file, what a failing write got
-    // through is taken back.
-    void setFailureHandler(FailureHandler handler) { m_onFailure = std::move(handler); }
+    // Told once, with the reason, when a write fails (a full disk, say, or a reader that has
+    // stopped taking lines); the log then stops. A line is written whole or not at all: in a
+    // file, what a failing write got through is taken back. It may be told from the event loop
+    // and from inside any call that writes a line.
+    void setFailureHandler(FailureHandler handler) {
+        m_writer.setFailureHandler(std::move(handler));
+    }
+    // Where the lines go, for a test to shorten its patience.
+    LineWriter& writer() { return m_writer; }
 
     // Whether the port opens now, or was open before the log began.
     enum class Opened { Now, Before };
@@ -56,22 +65,10 @@ class TrafficLog {
     void showPort();
     void write(const QDateTime& at, const QString& text);
 
-    // Writes the line in as many writes as it takes; false, with errno, when one fails.
-    bool writeWhole(const QByteArray& line);
-    void closeFile();
-
     QString m_path;
     Now m_now;
-#ifdef Q_OS_WIN
-    QFile m_file;
-#else
-    int m_fd = -1;
-    bool m_seekable = false; // a file, whose end a failed write can be cut back to
-#endif
+    LineWriter m_writer;
     QString m_error;
-    QString m_writeError;
-    FailureHandler m_onFailure;
-    bool m_failed = false;
     struct Port {
         QDateTime at;
         int port;

@@ -3,6 +3,7 @@
 #include "texts/chars.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace texts {
 namespace {
@@ -13,6 +14,49 @@ QString portTitle(int port) {
 
 QString number(long n) {
     return (n >= 0 ? QStringLiteral(" ") : QString()) + QString::number(n);
+}
+
+QString systemReason(int error) {
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("Datei oder Ordner nicht vorhanden");
+    case ENOTDIR:
+        return QStringLiteral("Ein Teil des Pfads ist kein Ordner");
+    case EISDIR:
+        return QStringLiteral("Das ist ein Ordner");
+    case EACCES:
+        return QStringLiteral("Keine Berechtigung");
+    case EPERM:
+        return QStringLiteral("Nicht erlaubt");
+    case EBUSY:
+        return QStringLiteral("Gerät oder Datei wird gerade benutzt");
+    case ENXIO:
+        return QStringLiteral("Kein Gerät dahinter, oder niemand liest aus der benannten Pipe");
+    case ENODEV:
+        return QStringLiteral("Kein solches Gerät");
+    case EIO:
+        return QStringLiteral("Ein-/Ausgabefehler");
+    case ENOSPC:
+        return QStringLiteral("Kein Platz mehr auf dem Datenträger");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("Speicherkontingent erschöpft");
+#endif
+    case EFBIG:
+        return QStringLiteral("Die Datei wird zu groß");
+    case EPIPE:
+        return QStringLiteral("Niemand liest mehr mit (die Pipe ist geschlossen)");
+    case EROFS:
+        return QStringLiteral("Das Dateisystem ist schreibgeschützt");
+    case ETIMEDOUT:
+        return QStringLiteral("Zeitüberschreitung: keine Antwort");
+    case ECONNREFUSED:
+        return QStringLiteral("Verbindung abgelehnt");
+    case EHOSTUNREACH:
+        return QStringLiteral("Rechner nicht erreichbar");
+    default:
+        return qt_error_string(error);
+    }
 }
 
 QString refreshEntry() {
@@ -180,7 +224,7 @@ QString nothingBehind() {
     return QStringLiteral("kein Gerät dahinter");
 }
 QString systemError(int error) {
-    return "Systemfehler" + number(error);
+    return "Systemfehler" + number(error) + ": " + systemReason(error);
 }
 QString usableState() {
     return QStringLiteral("nutzbar");
@@ -419,6 +463,15 @@ Message saveFailed(const QString& path, const QString& reason) {
                 CR + reason,
             Message::Critical, QStringLiteral("Speichern unter")};
 }
+Message overwriteInPlace(const QString& path) {
+    return {QStringLiteral("In diesem Ordner kann keine neue Datei angelegt werden:") + CR + path +
+                CR + CR +
+                "Die Datei lässt sich nur an Ort und Stelle überschreiben. Bricht das Programm "
+                "dabei ab (Absturz, Stromausfall), bleibt sie halb neu, halb alt zurück." +
+                CR + CR + "Trotzdem überschreiben?",
+            Message::YesNo | Message::Exclamation | Message::DefaultButton2,
+            QStringLiteral("Speichern unter")};
+}
 
 QString notARegularFile() {
     return QStringLiteral("Das ist keine gewöhnliche Datei (sondern z. B. eine benannte Pipe oder "
@@ -457,6 +510,13 @@ Message logWriteFailed(const QString& path, const QString& reason) {
                 CR + reason + CR + CR + "Es wird nichts mehr protokolliert.",
             Message::Exclamation, QStringLiteral("Protokoll")};
 }
+QString readerStalled() {
+    return QStringLiteral("Wer am anderen Ende liest, nimmt nichts mehr an");
+}
+QString readerTooSlow() {
+    return QStringLiteral(
+        "Wer am anderen Ende liest, nimmt die Zeilen langsamer an, als sie kommen");
+}
 
 QString recordEntry() {
     return QStringLiteral("Mitschnitt in Datei …");
@@ -474,6 +534,11 @@ Message recordingFailed(const QString& path, const QString& reason) {
     return {QStringLiteral("Der Mitschnitt kann nicht geschrieben werden:") + CR + path + CR + CR +
                 reason,
             Message::Critical, recordTitle()};
+}
+Message recordingWriteFailed(const QString& path, const QString& reason) {
+    return {QStringLiteral("Der Mitschnitt kann nicht weiter geschrieben werden:") + CR + path +
+                CR + CR + reason + CR + CR + "Es wird nichts mehr mitgeschnitten.",
+            Message::Exclamation, recordTitle()};
 }
 
 Message noBoxFound() {

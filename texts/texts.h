@@ -14,6 +14,10 @@ namespace texts {
 // A number as message and status texts show it: decimal, after one blank unless negative.
 QString number(long n);
 
+// Why the system refused something (errno), as every text the user reads gives the reason: in
+// German words for the errors a user meets, else in the system's own words.
+QString systemReason(int error);
+
 // The port list
 QString refreshEntry();                   // list entry that probes the ports again
 QString searchEntry();                    // list entry that searches every port
@@ -147,6 +151,8 @@ QString saveTitle();
 QString saveFilter();       // the file types offered, with the encoding written
 QString proposedFileName(); // without a folder
 Message saveFailed(const QString& path, const QString& reason);
+// The folder takes no new file, the file could only be overwritten in place: Yes or No.
+Message overwriteInPlace(const QString& path);
 QString notARegularFile();                  // a reason: the file named is a pipe or a device
 QString notRestored(const QString& reason); // a reason: rewriting in place failed half-way
 
@@ -160,12 +166,17 @@ QString logRecordingStopped();
 QString logPortClosed(int port);
 QString logLineFailed(int port);
 Message logWriteFailed(const QString& path, const QString& reason);
+// Reasons a log stops that are no error of the system's: the reader at the other end of a pipe
+// or a terminal has stopped taking lines, or takes them more slowly than they come.
+QString readerStalled();
+QString readerTooSlow();
 // Recording the traffic from the receive display's menu
 QString recordEntry();
 QString recordTitle();
 QString recordFilter();
-QString proposedRecordName(); // without a folder
-Message recordingFailed(const QString& path, const QString& reason);
+QString proposedRecordName();                                             // without a folder
+Message recordingFailed(const QString& path, const QString& reason);      // cannot start
+Message recordingWriteFailed(const QString& path, const QString& reason); // stops
 
 // Connecting and searching
 Message noBoxFound();                    // one port without a box, or a search without one

@@ -6,17 +6,23 @@
 #include "link/trafficlog.h"
 #include "tests/support/app/windowrig.h"
 #include "tests/support/link/boxsimprocess.h"
+#include "tests/support/link/smalldisk.h"
+#include "texts/texts.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 template <typename Port> struct MenuRig : WindowRig<Port> {
@@ -172,6 +178,43 @@ class TestDisplayMenu : public QObject {
         QCOMPARE(contents(rig.fileDialogs.answer), expected + "x");
     }
 
+    // A folder that takes no new file: the file could only be overwritten in place, which a
+    // crash in the middle would leave half new, half old. The user is asked; No leaves the
+    // file as it is, Yes writes it.
+    void overwritingInPlaceOnlyWhenTheUserAgrees() {
+        SmallDisk disk;
+        if (!disk.mounted()) QSKIP(SmallDisk::kCannotMount);
+        const QString path = disk.filePath("Empfangspuffer.txt");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old\n");
+        }
+        disk.fillNames();
+        Rig rig;
+        rig.form.display().AppendToDisplay("new\r");
+        rig.fileDialogs.answer = path;
+        for (const int answer : {int(MessageBoxes::No), int(MessageBoxes::Yes)}) {
+            rig.messages.shown.clear();
+            rig.messages.answers = {answer};
+            rig.rightClickDisplay();
+            QTRY_VERIFY(rig.menu()->isVisible());
+            rig.choose(kSave);
+            QCOMPARE(rig.messages.shown.size(), 1); // the question, and nothing after
+            const auto& asked = rig.messages.shown.first();
+            QCOMPARE(asked.title, QString("Speichern unter"));
+            QCOMPARE(asked.flags, 0x134); // Yes/No, warning, No the default
+            QVERIFY2(asked.text.startsWith(
+                         QString::fromUtf8("In diesem Ordner kann keine neue Datei angelegt "
+                                           "werden:\r") +
+                         QDir::toNativeSeparators(path) + "\r\r"),
+                     qPrintable(asked.text));
+            QCOMPARE(contents(path),
+                     answer == MessageBoxes::Yes ? QByteArray("new\n") : QByteArray("old\n"));
+        }
+        QCOMPARE(disk.names(), QStringList{"Empfangspuffer.txt"});
+    }
+
     void cancellingTheDialogWritesNothing() {
         QTemporaryDir dir;
         Rig rig;
@@ -278,6 +321,54 @@ class TestDisplayMenu : public QObject {
             QDir::toNativeSeparators(rig.fileDialogs.answer)));
     }
 
+    // A recording into a named pipe whose reader opened it and never reads, and a burst of
+    // 200 KiB from the box: the window goes on at once, an example's exchange ends as soon as
+    // its reply is there, and once the reader has taken nothing for a few seconds the
+    // recording stops, told once as the menu's recording.
+    void aRecordingWhoseReaderStopsReading() {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("mitschnitt.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        const auto closeReader = qScopeGuard([&] { ::close(reader); });
+        BoxSimProcess sim({"--kind", "mitcr", "--burst", "15000"}); // 15,000 lines of 14 bytes
+        MenuRig<QtComPort> rig(PortMap({sim.path()}, false));
+        chooseFromList(rig.template get<EventCombo>("ComAus"), "Com 1");
+        rig.template get<QPushButton>("Verbinden")->click();
+        QVERIFY(rig.port.isOpen());
+        rig.fileDialogs.answer = fifo;
+        rig.rightClickDisplay();
+        QTRY_VERIFY(rig.menu()->isVisible());
+        rig.choose(kRecord);
+        QVERIFY(rig.form.recording().running());
+
+        sim.burst();
+        // The burst goes into the display while the pipe is full; then an example: its reply
+        // at once.
+        QTRY_VERIFY(rig.anzeige()->text().contains("K00+"));
+        for (QString before; before != rig.anzeige()->text();) {
+            before = rig.anzeige()->text();
+            QTest::qWait(300);
+        }
+        QElapsedTimer took;
+        took.start();
+        rig.template get<QPushButton>("Anf1")->click();
+        QCOMPARE(rig.template get<QLabel>("Beispiel1")->text(), QString("MUX-8 V3.2"));
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+
+        QTRY_COMPARE_WITH_TIMEOUT(rig.messages.shown.size(), 1, 15000);
+        const auto& told = rig.messages.shown[0];
+        QCOMPARE(told.title, QString("Mitschnitt in Datei"));
+        QCOMPARE(told.text, "Der Mitschnitt kann nicht weiter geschrieben werden:\r" +
+                                QDir::toNativeSeparators(fifo) + "\r\r" + texts::readerStalled() +
+                                "\r\rEs wird nichts mehr mitgeschnitten.");
+        QVERIFY(!rig.form.recording().running());
+        QVERIFY(!rig.action(kRecord)->isChecked());
+        QTest::qWait(500);
+        QCOMPARE(rig.messages.shown.size(), 1);
+    }
+
     // --log shows in the menu as a recording that runs; unchecking stops it.
     void theLogOfTheCommandLineIsARecording() {
         QTemporaryDir dir;
@@ -346,5 +437,12 @@ class TestDisplayMenu : public QObject {
     }
 };
 
-QTEST_MAIN(TestDisplayMenu)
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true); // as QTEST_MAIN does
+    if (const int exitCode = SmallDisk::runAsRootToItself(argc, argv); exitCode >= 0)
+        return exitCode;
+    TestDisplayMenu test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_displaymenu.moc"

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 // Answers the next modal file dialog as soon as it shows.
@@ -73,11 +74,49 @@ class TestFileDialogs : public QObject {
             // the dialog's state, for this run only
             during = QSettings(QSettings::UserScope, "QtProject").fileName();
             QVERIFY2(!during.startsWith(config) && QFile::exists(during), qPrintable(during));
+            // in use: no other program's start takes it away
+            QtFileDialogs::removeStaleFolders();
+            QVERIFY(QFile::exists(during));
         }
         QCOMPARE(filesUnder(config), QStringList());
         QVERIFY2(!QFileInfo::exists(QFileInfo(during).path()), qPrintable(during));
         // and the user's settings are where they were
         QCOMPARE(QSettings(QSettings::UserScope, "QtProject").fileName(), users);
+    }
+
+    // A program killed while its dialogs had their folder leaves it behind; the next start
+    // removes it, with whatever is in it, but nothing a link in it leads to, and nothing that
+    // is not the user's own folder of this program.
+    void aKilledProgramsFolderGoesAtTheNextStart() {
+        QTemporaryDir temporary; // the temporary folder
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath("kept.conf");
+        QVERIFY(QFile(target).open(QIODevice::WriteOnly));
+        QDir tmp(temporary.path());
+        QVERIFY(tmp.mkpath("boxtest-Stale1/sub"));
+        QVERIFY(QFile(tmp.filePath("boxtest-Stale1/QtProject.conf")).open(QIODevice::WriteOnly));
+        QVERIFY(QFile(tmp.filePath("boxtest-Stale1/sub/x")).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(target, tmp.filePath("boxtest-Stale1/link.conf")));
+        QVERIFY(QFile::link(elsewhere.path(), tmp.filePath("boxtest-Stale1/sub/folder")));
+        QVERIFY(QFile::link(elsewhere.path(), tmp.filePath("boxtest-Link12")));
+        QVERIFY(tmp.mkdir("boxtest-toolong7"));
+        QVERIFY(tmp.mkdir("other-Abc123"));
+        QVERIFY(QFile(tmp.filePath("boxtest-File12")).open(QIODevice::WriteOnly));
+        QStringList kept{"boxtest-Link12", "boxtest-toolong7", "other-Abc123", "boxtest-File12"};
+        if (::geteuid() == 0) { // another user's
+            QVERIFY(tmp.mkdir("boxtest-Nobod1"));
+            QCOMPARE(::chown(QFile::encodeName(tmp.filePath("boxtest-Nobod1")).constData(), 65534,
+                             65534),
+                     0);
+            kept << "boxtest-Nobod1";
+        }
+        QtFileDialogs::removeStaleFolders(temporary.path());
+        QStringList names = tmp.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        names.sort();
+        kept.sort();
+        QCOMPARE(names, kept);
+        QVERIFY(QFileInfo::exists(target));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"kept.conf"});
     }
 };
 

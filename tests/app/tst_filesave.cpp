@@ -3,13 +3,16 @@
 #include "app/filesave.h"
 #include "tests/support/link/ptypair.h"
 #include "tests/support/link/smalldisk.h"
+#include "texts/texts.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,13 +32,13 @@ class TestFileSave : public QObject {
     void savesWholeAndKeepsTheFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath("keep.txt");
-        QCOMPARE(saveWhole(path, "first\n"), QString());
+        QVERIFY(saveWhole(path, "first\n").saved);
         QCOMPARE(contents(path), QByteArray("first\n"));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
         // Through a link: the link stays, the file it leads to gets the text.
         const QString link = dir.filePath("link.txt");
         QVERIFY(QFile::link(path, link));
-        QCOMPARE(saveWhole(link, "second\n"), QString());
+        QVERIFY(saveWhole(link, "second\n").saved);
         QCOMPARE(contents(path), QByteArray("second\n"));
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(QFile::permissions(path),
@@ -51,8 +54,9 @@ class TestFileSave : public QObject {
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         Pty pty; // its path is a link to the terminal
         for (const QString& path : {fifo, pty.slavePath()}) {
-            const QString reason = saveWhole(path, "text\n");
-            QVERIFY2(reason.contains("keine gewöhnliche Datei"), qPrintable(reason));
+            const SaveResult result = saveWhole(path, "text\n");
+            QVERIFY(!result.saved && !result.onlyInPlace);
+            QVERIFY2(result.reason.contains("keine gewöhnliche Datei"), qPrintable(result.reason));
         }
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &st), 0);
@@ -84,27 +88,81 @@ class TestFileSave : public QObject {
         if (noNames) disk.fillNames();
         disk.fillBlocks();
 
-        const QString reason = saveWhole(path, kLarge);
-        QCOMPARE(reason, qt_error_string(ENOSPC));
+        const SaveResult result = saveWhole(path, kLarge);
+        QVERIFY(!result.saved && !result.onlyInPlace); // no room in place either
+        QCOMPARE(result.reason, texts::systemReason(ENOSPC));
         QCOMPARE(disk.names(), existing ? QStringList{"keep.txt"} : QStringList());
         if (existing) QCOMPARE(contents(path), kOriginal);
     }
 
-    // Where the folder takes no new file, the file itself is rewritten, whole.
-    void writtenInPlaceWhereThereIsRoom() {
+    // Where the folder takes no new file, the file could only be overwritten in place, which a
+    // crash in the middle would leave half new, half old: it is left alone until the user
+    // agrees, then rewritten whole.
+    void onlyInPlaceWhereTheFolderTakesNoFile() {
         SmallDisk disk;
-        if (!disk.mounted())
-            QSKIP("cannot mount a small file system here (needs root or user "
-                  "namespaces)");
+        if (!disk.mounted()) QSKIP(SmallDisk::kCannotMount);
         const QString path = disk.filePath("keep.txt");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(kOriginal);
         file.close();
         disk.fillNames();
-        QCOMPARE(saveWhole(path, "new\n"), QString());
+        const SaveResult asked = saveWhole(path, "new\n");
+        QVERIFY(!asked.saved);
+        QVERIFY(asked.onlyInPlace);
+        QCOMPARE(contents(path), kOriginal);
+        QVERIFY(saveWhole(path, "new\n", true).saved);
         QCOMPARE(contents(path), QByteArray("new\n"));
         QCOMPARE(disk.names(), QStringList{"keep.txt"});
+    }
+
+    // What a killed save left beside a file goes at the next save into that folder: only the
+    // user's own temporaries of this program that no running save writes, never what a link
+    // leads to.
+    void aKilledSavesTemporaryGoesAtTheNextSave() {
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath("kept.txt");
+        QVERIFY(QFile(target).open(QIODevice::WriteOnly));
+        const auto make = [&](const QString& name) {
+            QFile file(dir.filePath(name));
+            return file.open(QIODevice::WriteOnly) && file.write("half") == 4;
+        };
+        QVERIFY(make(".keep.txt.boxtest-Stale1"));
+        QVERIFY(make(".other.log.boxtest-Stale2"));
+        QVERIFY(make(".keep.txt.boxtest-InUse1"));
+        QVERIFY(make(".keep.txt.AbC123")); // another program's, rsync's say
+        QVERIFY(make(".keep.txt.boxtest-Short"));
+        QVERIFY(QFile::link(target, dir.filePath(".link.boxtest-Link12")));
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(dir.filePath(".pipe.boxtest-Pipe12")).constData(), 0600), 0);
+        QVERIFY(QDir(dir.path()).mkdir(".dir.boxtest-Dir123"));
+        QStringList kept{".keep.txt.boxtest-InUse1", ".keep.txt.AbC123",
+                         ".keep.txt.boxtest-Short",  ".link.boxtest-Link12",
+                         ".pipe.boxtest-Pipe12",     ".dir.boxtest-Dir123"};
+        if (::geteuid() == 0) { // another user's
+            QVERIFY(make(".nobody.boxtest-Nobod1"));
+            QCOMPARE(::chown(QFile::encodeName(dir.filePath(".nobody.boxtest-Nobod1")).constData(),
+                             65534, 65534),
+                     0);
+            kept << ".nobody.boxtest-Nobod1";
+        }
+        // A save that runs in another program holds its temporary locked.
+        const int writing =
+            ::open(QFile::encodeName(dir.filePath(".keep.txt.boxtest-InUse1")).constData(),
+                   O_RDONLY | O_CLOEXEC);
+        QCOMPARE(::flock(writing, LOCK_EX), 0);
+        const auto unlock = qScopeGuard([&] { ::close(writing); });
+
+        QVERIFY(saveWhole(dir.filePath("keep.txt"), "new\n").saved);
+        kept << "keep.txt";
+        kept.sort();
+        QStringList names =
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+        names.sort();
+        QCOMPARE(names, kept);
+        QVERIFY(QFileInfo::exists(target));
     }
 };
 

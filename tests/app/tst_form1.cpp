@@ -662,6 +662,8 @@ class TestForm1 : public QObject {
         rig.port.setTrafficLog(&log);
         TerminationSignals termination;
         closeOnTermination(termination, rig.form);
+        // The test goes on after the orderly end.
+        const auto noWatchdog = qScopeGuard([] { TerminationSignals::cancelWatchdog(); });
         QVERIFY(rig.port.isOpen());
         const QString device = QFileInfo(rig.sim->path()).canonicalFilePath();
         const QStringList locks = SystemFacts::lockFilePaths(device);

@@ -9,6 +9,7 @@
 #include "tests/support/link/netservers.h"
 #include "tests/support/link/programrun.h"
 #include "tests/support/link/ser2netprocess.h"
+#include "texts/texts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,8 +23,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -539,6 +544,152 @@ class TestCheck : public QObject {
         const QString device = QFileInfo(sim.path()).canonicalFilePath();
         for (const QString& lock : SystemFacts::lockFilePaths(device))
             QVERIFY2(!QFile::exists(lock), qPrintable(lock));
+    }
+
+    // A termination signal at any moment, from the program's first line on: the check ends
+    // in order, with its exit status and its report, also while a port behind the network is
+    // being connected to a server that never answers, there at once.
+    void signalAtAnyMoment_data() {
+        QTest::addColumn<QString>("port"); // "serial", or "network": a server that never answers
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("at the start") << "serial" << 0;
+        QTest::newRow("after 2 ms") << "serial" << 2;
+        QTest::newRow("after 5 ms") << "serial" << 5;
+        QTest::newRow("after 10 ms") << "serial" << 10;
+        QTest::newRow("0.3 s into a connection") << "network" << 300;
+    }
+    void signalAtAnyMoment() {
+        QFETCH(QString, port);
+        QFETCH(int, afterMs);
+        std::unique_ptr<BoxSimProcess> sim;
+        std::unique_ptr<DeafPort> deaf;
+        QString device;
+        if (port == "serial") {
+            sim = std::make_unique<BoxSimProcess>(QStringList{"--kind", "mitcr"});
+            device = sim->path();
+        } else {
+            deaf = std::make_unique<DeafPort>();
+            device = QStringLiteral("rfc2217://127.0.0.1:%1").arg(deaf->port());
+        }
+        QProcess process;
+        // Before the program's first line the system's default would end it, as it would any
+        // program: the signal is held back until then, as by a parent that blocks it across
+        // the start. From its first line the program takes it.
+        process.setChildProcessModifier([] {
+            sigset_t terminate;
+            sigemptyset(&terminate);
+            sigaddset(&terminate, SIGTERM);
+            ::sigprocmask(SIG_BLOCK, &terminate, nullptr);
+        });
+        process.start(kCheck, {"--port", device, "--no-system-ports", "--com", "1", "--json"});
+        QVERIFY(process.waitForStarted());
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+        QVERIFY(process.waitForFinished(5000));
+        const qint64 ms = took.elapsed();
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        const QJsonObject r =
+            json({true, 1, QString::fromUtf8(process.readAllStandardOutput()), err});
+        QCOMPARE(r["result"].toString(), QString("fail"));
+        QCOMPARE(r["port"].toInt(), 1);
+        QCOMPARE(r["device"].toString(), device);
+        QVERIFY2(r["errors"][0].toString().startsWith("interrupted by signal 15"), qPrintable(err));
+        if (port == "network") {
+            QVERIFY2(ms < 100, qPrintable(QString::number(ms))); // not the 3 s time-out
+            QCOMPARE(err, QString());                            // no failure of its own
+            QCOMPARE(r["messages"].toArray().size(), 0);
+        }
+    }
+
+    // A log into a named pipe that is full and whose reader never reads: the check goes on as
+    // ever, a signal ends it in order and in time, and the log's end is told once.
+    void aLogWhoseReaderStopsReading() {
+        BoxSimProcess sim(QStringList{"--kind", "mitcr"});
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("traffic.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        const auto closeReader = qScopeGuard([&] { ::close(reader); });
+        {
+            const int filler = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            const QByteArray lines(4096, 'x');
+            while (::write(filler, lines.constData(), size_t(lines.size())) > 0) {
+            }
+            ::close(filler);
+        }
+        QProcess process;
+        process.start(kCheck, {"--port", sim.path(), "--no-system-ports", "--com", "1", "--send",
+                               "unknown", "--json", "--log", fifo});
+        // the examples done, the send line's command waits for a reply that never comes
+        QVERIFY(sim.waitReceived("I<CR>1<CR>I<CR>1<CR>5<CR>unknown<CR>", 10000));
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+        QVERIFY(process.waitForFinished(5000));
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(lines(err), QStringList{"boxtest-check: --log \"" + fifo +
+                                         "\": writing failed, nothing more is logged: " +
+                                         texts::readerStalled()});
+        const QJsonObject r =
+            json({true, 1, QString::fromUtf8(process.readAllStandardOutput()), err});
+        QCOMPARE(r["box"].toString(), QString("MUX-8 V3.2"));
+        QCOMPARE(r["steps"].toArray().size(), 4);
+        QVERIFY(r["errors"][0].toString().startsWith("interrupted by signal 15"));
+    }
+
+    // Started with SIGHUP ignored (nohup): the terminal going away does not end the check.
+    void anIgnoredHangUpStaysIgnored() {
+        BoxSimProcess sim(QStringList{"--kind", "mitcr", "--delay", "100"});
+        QProcess process;
+        process.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+        process.start(kCheck, {"--port", sim.path(), "--no-system-ports", "--com", "1", "--json"});
+        QVERIFY(sim.waitReceived("I<CR>", 10000));
+        QCOMPARE(::kill(pid_t(process.processId()), SIGHUP), 0);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        const QJsonObject r =
+            json({true, 0, QString::fromUtf8(process.readAllStandardOutput()), {}});
+        QCOMPARE(r["result"].toString(), QString("pass"));
+    }
+
+    // An orderly end that cannot finish (the report goes to a pipe that is full and never read):
+    // within a second of the signal the watchdog ends the check as the signal would.
+    void theWatchdogEndsWhatCannotEnd() {
+        BoxSimProcess sim(QStringList{"--kind", "mitcr"});
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("report.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        const auto closeReader = qScopeGuard([&] { ::close(reader); });
+        {
+            const int filler = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            const QByteArray bytes(4096, 'x');
+            while (::write(filler, bytes.constData(), size_t(bytes.size())) > 0) {
+            }
+            ::close(filler);
+        }
+        QProcess process;
+        process.setStandardOutputFile(fifo);
+        process.start(kCheck, {"--port", sim.path(), "--no-system-ports", "--com", "1", "--send",
+                               "unknown", "--json"});
+        QVERIFY(sim.waitReceived("I<CR>1<CR>I<CR>1<CR>5<CR>unknown<CR>", 10000));
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+        QVERIFY(process.waitForFinished(5000));
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(process.exitCode(), SIGTERM);
     }
 
     // Nothing of a display: no display named, no platform chosen, and no GUI library loaded.

@@ -90,6 +90,18 @@ class TestCheckParts : public QObject {
         QVERIFY(o.message.contains("Usage: boxtest-check"));
     }
 
+    // A mistake's message names the value given without its control characters.
+    void controlCharactersInValuesAreShownByNumber() {
+        for (const QStringList& args : {QStringList{"--com", "\x1b[31m1"},
+                                        QStringList{"--com", "1", "--compose", "1,\x1b[2J"}}) {
+            const CheckOptions o = parse(args);
+            QVERIFY(o.exit);
+            QCOMPARE(o.exitCode, 2);
+            QVERIFY2(o.message.contains("<1B>[") && !o.message.contains('\x1b'),
+                     qPrintable(o.message));
+        }
+    }
+
     // A text to send that does not decode would reach the box as something else.
     void undecodableTextIsRefused() {
         const CheckOptions o =

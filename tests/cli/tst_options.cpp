@@ -1,13 +1,19 @@
 #include "boxtest/version.h"
 #include "cli/options.h"
 #include "tests/support/link/programrun.h"
+#include "texts/texts.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 Options parse(const QStringList& args) {
@@ -135,7 +141,7 @@ class TestOptions : public QObject {
             << R"(/tmp/Ü\xE2\x82)";
         QTest::newRow("overlong slash, control, backslash")
             << QByteArrayList{"--port", "/tmp/\xC0\xAF\x1B\\"} << "--port"
-            << R"(/tmp/\xC0\xAF\x1B\\)";
+            << R"(/tmp/\xC0\xAF<1B>\\)";
         QTest::newRow("log, separate value")
             << QByteArrayList{"--port", "/dev/ok", "--log", "/tmp/\xFF.log"} << "--log"
             << R"(/tmp/\xFF.log)";
@@ -156,6 +162,29 @@ class TestOptions : public QObject {
                                                       : "a file with a valid name"));
     }
 
+    // A mistake's message shows what was given, but no control character reaches the
+    // terminal: each is shown as <1B>, as boxtest-check's report shows text.
+    void controlCharactersAreShownByNumber_data() {
+        QTest::addColumn<QByteArrayList>("args");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("an unknown option") << QByteArrayList{"--bo\x1b[2Jgus"} << "bo<1B>[2Jgus";
+        QTest::newRow("a stray argument") << QByteArrayList{"\x1b]0;x\x07"} << "<1B>]0;x<07>";
+        QTest::newRow("an address") << QByteArrayList{"--port", "rfc2217://a\x1b[1m\r\n:1"}
+                                    << "rfc2217://a<1B>[1m<CR><LF>:1";
+        QTest::newRow("a log's path that does not decode")
+            << QByteArrayList{"--log", "/tmp/\x1b[1m\xff"} << R"(/tmp/<1B>[1m\xFF)";
+    }
+    void controlCharactersAreShownByNumber() {
+        QFETCH(QByteArrayList, args);
+        QFETCH(QString, shown);
+        const Options o = Options::parse(QByteArrayList{"boxtest"} + args);
+        QVERIFY(o.exit);
+        QCOMPARE(o.exitCode, 2);
+        QVERIFY2(o.message.contains(shown), qPrintable(o.message));
+        for (const QChar c : o.message)
+            QVERIFY2(c == '\n' || (c >= ' ' && c != QChar(0x7F)), qPrintable(o.message));
+    }
+
     // The whole program, given such a path by a shell: it says so and stops before any window.
     void undecodablePathEndsTheProgram() {
         const ProgramRun boxtest =
@@ -174,9 +203,9 @@ class TestOptions : public QObject {
         QTest::addColumn<QString>("name"); // in a fresh folder
         QTest::addColumn<QString>("reason");
         QTest::newRow("folder missing") << "missing/traffic.log"
-                                        << "No such file or directory";
+                                        << "Datei oder Ordner nicht vorhanden";
         QTest::newRow("a folder") << "folder"
-                                  << "Is a directory";
+                                  << "Das ist ein Ordner";
     }
     void unopenableLogEndsTheProgram() {
         QFETCH(QString, name);
@@ -240,6 +269,44 @@ class TestOptions : public QObject {
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArrayList lines = file.readAll().trimmed().split('\n');
         QVERIFY2(lines.last().endsWith("-- boxtest beendet"), lines.last().constData());
+    }
+
+    // The log goes to a named pipe that is full and whose reader never reads: the window
+    // starts as ever, and a signal ends it in time and in order, the log's end told once.
+    void terminationWithALogWhoseReaderStopsReading() {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("traffic.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        const auto closeReader = qScopeGuard([&] { ::close(reader); });
+        {
+            const int filler = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            const QByteArray lines(4096, 'x');
+            while (::write(filler, lines.constData(), size_t(lines.size())) > 0) {
+            }
+            ::close(filler);
+        }
+        QProcess boxtest;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        boxtest.setProcessEnvironment(env);
+        boxtest.start(QStringLiteral(BOXTEST_PATH), {"--no-system-ports", "--log", fifo});
+        QVERIFY(boxtest.waitForStarted());
+        QTest::qWait(1500); // up, its first log line waiting
+        QCOMPARE(boxtest.state(), QProcess::Running);
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(::kill(pid_t(boxtest.processId()), SIGTERM), 0);
+        QVERIFY(boxtest.waitForFinished(5000));
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(boxtest.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(boxtest.exitCode(), 0);
+        const QString told =
+            "boxtest: --log \"" + fifo +
+            "\": writing failed, nothing more is logged: " + texts::readerStalled() + "\n";
+        const QString err = QString::fromUtf8(boxtest.readAllStandardError());
+        QVERIFY2(err.endsWith(told) && err.count(told) == 1, qPrintable(err));
     }
 };
 

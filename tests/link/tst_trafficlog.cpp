@@ -5,6 +5,7 @@
 #include "tests/support/link/portreading.h"
 #include "tests/support/link/ptypair.h"
 #include "tests/support/link/smalldisk.h"
+#include "texts/texts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -163,8 +164,8 @@ class TestTrafficLog : public QObject {
         QStringList told;
         TrafficLog log("/dev/full");
         log.setFailureHandler([&](const QString& reason) { told << reason; });
-        QVERIFY(!log.open());                                 // the first line does not get through
-        QCOMPARE(log.errorString(), qt_error_string(ENOSPC)); // the system's reason
+        QVERIFY(!log.open()); // the first line does not get through
+        QCOMPARE(log.errorString(), texts::systemReason(ENOSPC)); // the system's reason, in words
         log.sent("I\r");
         log.received("E\r");
         QCOMPARE(told, QStringList{log.errorString()});
@@ -233,7 +234,7 @@ class TestTrafficLog : public QObject {
         log.sent("I\r");
         log.sent("I\r");
         ::close(pipeEnds[1]);
-        QCOMPARE(told, QStringList{qt_error_string(EPIPE)});
+        QCOMPARE(told, QStringList{texts::systemReason(EPIPE)});
     }
 
     // On a full disk a line goes whole or not at all, the reason is the system's, and a log
@@ -249,7 +250,7 @@ class TestTrafficLog : public QObject {
             QStringList told;
             log.setFailureHandler([&](const QString& reason) { told << reason; });
             log.received(QByteArray(8192, 'x')); // more than the last block takes
-            QCOMPARE(told, QStringList{qt_error_string(ENOSPC)});
+            QCOMPARE(told, QStringList{texts::systemReason(ENOSPC)});
         }
         QCOMPARE(untimed(linesOf(path)), QStringList{"-- boxtest gestartet"});
 
@@ -257,7 +258,7 @@ class TestTrafficLog : public QObject {
         disk.fillBlocks(); // what the log held too
         TrafficLog again(path);
         QVERIFY(!again.open());
-        QCOMPARE(again.errorString(), qt_error_string(ENOSPC));
+        QCOMPARE(again.errorString(), texts::systemReason(ENOSPC));
         QCOMPARE(disk.names(), QStringList());
     }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QRegularExpression;
+
+// What the program leaves behind only when it is killed in the middle of something (a file's
+// temporary while it is saved, the file dialogs' folder in the temporary folder), removed the
+// next time. Only its own: names of its own pattern, owned by the user who runs it, and not
+// in use by a program that still runs, which holds a lock on what it uses (holdLock()). Links
+// are never followed, and nothing is ever opened that could make the program wait.
+namespace leftovers {
+
+enum class Kind { File, Folder };
+
+// Removes the entries of `folder` whose whole names match `pattern` and are of `kind`: plain
+// files, or folders with everything in them.
+void removeStale(const QString& folder, const QRegularExpression& pattern, Kind kind);
+
+// Marks a file or a folder, open as fd, as in use for as long as fd stays open.
+void holdLock(int fd);
+
+} // namespace leftovers
