@@ -46,7 +46,9 @@ NetComPort::NetComPort(AddressOf addressOf, TrafficLog* log, QObject* parent)
     connect(&m_deadline, &QTimer::timeout, this, &NetComPort::onDeadline);
     connect(&m_settle, &QTimer::timeout, this, [this] {
         if (m_phase == Phase::Greeting) speak();
-        if (m_phase == Phase::Settling) finish(std::nullopt);
+        if (m_phase != Phase::Settling) return;
+        pull(); // what came and has not been told yet
+        if (m_phase == Phase::Settling) finish(settledFailure());
     });
     connect(&m_retry, &QTimer::timeout, this, [this] {
         if (m_phase == Phase::Pausing) attempt();
@@ -198,7 +200,7 @@ void NetComPort::onDeadline() {
         finish(failure(Cause::NoNegotiation));
         break;
     case Phase::Settling: // a raw port that stays connected to the end is fine
-        finish(std::nullopt);
+        finish(settledFailure());
         break;
     default:
         break;
@@ -214,6 +216,12 @@ NetFailure NetComPort::failure(Cause cause) const {
         f.host = address->host;
     f.timeout = m_openTimeout;
     return f;
+}
+
+std::optional<NetFailure> NetComPort::settledFailure() const {
+    // Its negotiations would be taken for the box's bytes.
+    if (NetFailure::isTelnet(m_received)) return failure(Cause::TelnetServer);
+    return std::nullopt;
 }
 
 void NetComPort::onConnected() {
@@ -283,6 +291,7 @@ void NetComPort::onReadyRead() {
         break;
     case Phase::Settling:
         pull();
+        if (const std::optional<NetFailure> failure = settledFailure()) finish(failure);
         break;
     case Phase::Open:
         if (!m_notifier.failed() && pull()) m_notifier.came();

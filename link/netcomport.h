@@ -116,6 +116,8 @@ class NetComPort final : public ComPort {
     void complete(std::optional<NetFailure> failure);
     void onDeadline();
     NetFailure failure(NetFailure::Cause cause) const;
+    // Why a raw port that has settled cannot serve after all: a server that speaks Telnet.
+    std::optional<NetFailure> settledFailure() const;
 
     void onConnected();
     void onReadyRead();

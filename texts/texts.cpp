@@ -207,6 +207,9 @@ QString netClosed() {
 QString netNoRfc2217() {
     return QStringLiteral("Server ohne RFC 2217");
 }
+QString netTelnetServer() {
+    return QStringLiteral("Server spricht Telnet/RFC 2217");
+}
 QString netSettingsRejected() {
     return QStringLiteral("Leitungseinstellungen abgelehnt");
 }
@@ -249,6 +252,9 @@ QString netNoNegotiationDetail(const QString& address, double s, const QString& 
     return address + ": Der Server hat in " + seconds(s) +
            " nicht auf RFC 2217 geantwortet – vermutlich ein reiner TCP-Port." + CR +
            "Ist die Leitung dort auf 9600 Baud, 8N1 eingestellt, geht es so: " + rawAddress;
+}
+QString netTelnetServerDetail(const QString& rfc2217Address) {
+    return "Der Server spricht Telnet/RFC 2217: " + rfc2217Address + " verwenden";
 }
 QString netSettingsRejectedDetail(const QString& address, const QString& wanted,
                                   const QString& reported) {

@@ -82,6 +82,7 @@ QString netTimedOut();
 QString netUnreachable();
 QString netClosed();
 QString netNoRfc2217();
+QString netTelnetServer();
 QString netSettingsRejected();
 QString netCancelled();
 QString netFailed();
@@ -93,6 +94,7 @@ QString netInUseDetail(const QString& address, const QString& said);
 QString netClosedDetail(const QString& address, const QString& said);
 QString netNoRfc2217Detail(const QString& address, const QString& rawAddress);
 QString netNoNegotiationDetail(const QString& address, double seconds, const QString& rawAddress);
+QString netTelnetServerDetail(const QString& rfc2217Address);
 // The settings as "9600 8N1".
 QString netSettingsRejectedDetail(const QString& address, const QString& wanted,
                                   const QString& reported);

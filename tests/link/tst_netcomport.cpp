@@ -260,6 +260,10 @@ class TestNetComPort : public QObject {
             << QString::fromUtf8("%1: Der Server hat in 0,5 Sekunden nicht auf RFC 2217 "
                                  "geantwortet – vermutlich ein reiner TCP-Port.\rIst die Leitung "
                                  "dort auf 9600 Baud, 8N1 eingestellt, geht es so: %2");
+        QTest::newRow("a Telnet server behind a raw address")
+            << "socket"
+            << "Agrees" << 8012
+            << QString::fromUtf8("Der Server spricht Telnet/RFC 2217: %3 verwenden");
         QTest::newRow("the server keeps its speed")
             << "rfc2217"
             << "OtherSpeed" << 8012
@@ -290,6 +294,7 @@ class TestNetComPort : public QObject {
                 {"Fails", ScriptedServer::Play::Fails},
                 {"Refuses", ScriptedServer::Play::Refuses},
                 {"Silent", ScriptedServer::Play::Silent},
+                {"Agrees", ScriptedServer::Play::Agrees},
                 {"OtherSpeed", ScriptedServer::Play::OtherSpeed}};
             server = std::make_unique<ScriptedServer>(plays.value(where));
             address = server->address(scheme);
@@ -312,7 +317,10 @@ class TestNetComPort : public QObject {
         QVERIFY(!port.isOpen());
         QString raw = address;
         raw.replace("rfc2217://", "socket://");
-        QCOMPARE(port.lastFailureDetail(), detail.replace("%1", address).replace("%2", raw));
+        QString rfc2217 = address;
+        rfc2217.replace("socket://", "rfc2217://");
+        QCOMPARE(port.lastFailureDetail(),
+                 detail.replace("%1", address).replace("%2", raw).replace("%3", rfc2217));
         QVERIFY(!port.lastFailureReason().isEmpty());
         if (waits) {
             QVERIFY(clock.elapsed() >= 450);
