@@ -31,7 +31,7 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
     state.DisplayLines = 11;
     CheckView view;
     CheckMessages messages(m_told);
-    CheckPortList ports(m_port, messages, view);
+    CheckPortList ports(m_port, messages, view, m_told);
     BoxLogic box(state, {m_port, messages, m_clock}, {view, view, view, view, ports, view, view});
     m_box = &box;
     m_interrupted.clear();

@@ -88,18 +88,22 @@ class CheckMessages final : public MessageBoxes {
     Told m_told;
 };
 
-// The port list a search walks, probed as the window probes it.
+// The port list a search walks, probed as the window probes it. A port behind the network
+// that the search could not reach is told as it passes it by, on a line of its own.
 class CheckPortList final : public PortList {
   public:
-    CheckPortList(ComPort& port, MessageBoxes& messages, CheckView& view)
-        : m_port(port), m_messages(messages), m_view(view) {}
+    CheckPortList(ComPort& port, MessageBoxes& messages, CheckView& view,
+                  CheckMessages::Told told = {})
+        : m_port(port), m_messages(messages), m_view(view), m_told(std::move(told)) {}
 
     void FillPortList() override;
     QStringList portEntries() const override { return m_entries; }
+    void leaveOut(int16_t port, const QString& reason, const QString& detail) override;
 
   private:
     ComPort& m_port;
     MessageBoxes& m_messages;
     CheckView& m_view;
+    CheckMessages::Told m_told;
     QStringList m_entries;
 };

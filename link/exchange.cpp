@@ -32,6 +32,10 @@ void Exchange::Wait(float Wartezeit) {
     pumpUntil(m_clock.seconds(), Wartezeit, [] { return false; });
 }
 
+void Exchange::waitUntil(const std::function<bool()>& done, float Wartezeit) {
+    pumpUntil(m_clock.seconds(), Wartezeit, done);
+}
+
 void Exchange::Wait4Com(const QString& Kommando, float Wartezeit) {
     m_state.Idle = false;
     m_state.ResponseComplete = false;

@@ -38,6 +38,8 @@ class Exchange : public QObject {
 
     // Lets window events run for Wartezeit seconds, sleeping in between.
     void Wait(float Wartezeit);
+    // Lets window events run until done() holds or Wartezeit seconds have passed.
+    void waitUntil(const std::function<bool()>& done, float Wartezeit);
     // Transmits Kommando as it is and waits for a line end or Wartezeit seconds.
     void Wait4Com(const QString& Kommando, float Wartezeit);
     void MSComm1_OnComm();

@@ -172,8 +172,12 @@ QString unusableState() {
 QString noAnswerDetail(const QString& path) {
     return path + " ließ sich öffnen, aber keine Box hat auf die Kennungsabfrage geantwortet.";
 }
-QString searchedDetail(const QStringList& portsAsked) {
-    return "Ohne Antwort gefragt:" + QString(CR) + portsAsked.join(CR);
+QString searchedDetail(const QStringList& portsAsked, const QStringList& unreachable) {
+    QStringList parts;
+    if (!portsAsked.isEmpty() || unreachable.isEmpty())
+        parts << "Ohne Antwort gefragt:" + QString(CR) + portsAsked.join(CR);
+    if (!unreachable.isEmpty()) parts << "Nicht erreicht:" + QString(CR) + unreachable.join(CR);
+    return parts.join(CR);
 }
 QString portAndDevice(int port, const QString& path) {
     return "Com" + number(port) + ": " + path;

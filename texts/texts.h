@@ -70,8 +70,9 @@ QString missingState();
 QString unusableState();
 // Beneath "no box found": the port that was asked, or the ports a search asked.
 QString noAnswerDetail(const QString& path);
-QString searchedDetail(const QStringList& portsAsked); // each from portAndDevice()
-QString portAndDevice(int port, const QString& path);  // "Com 2: /dev/ttyUSB0"
+// Each from portAndDevice(); the ports that could not be reached also with their reason.
+QString searchedDetail(const QStringList& portsAsked, const QStringList& unreachable = {});
+QString portAndDevice(int port, const QString& path); // "Com 2: /dev/ttyUSB0"
 QString nothingSearchedDetail();
 
 // Ports behind the network (rfc2217:// and socket://): why one cannot be opened, in a few

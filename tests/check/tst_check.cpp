@@ -377,6 +377,31 @@ class TestCheck : public QObject {
         QCOMPARE(sims[3]->received(), QString()); // the search stopped at the box
     }
 
+    // A search with a server that refuses and a host that does not answer before the box's
+    // pseudo-terminal: each network port is passed by with a line that names its address and
+    // the cause, and the box is found on the port after them.
+    void searchPassesNetworkPortsThatDoNotAnswer() {
+        DeafPort deaf;
+        const QString refused = QStringLiteral("socket://127.0.0.1:%1").arg(closedPort());
+        const QString silent = QStringLiteral("rfc2217://127.0.0.1:%1").arg(deaf.port());
+        BoxSimProcess sim(QStringList{"--kind", "mitcr"});
+        const ProgramRun run = check({refused, silent, sim.path()}, {"--search", "--json"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(
+            lines(run.err),
+            (QStringList{"boxtest-check: Com 1 skipped, the search goes on [" + refused +
+                             QString::fromUtf8(": Der Rechner lehnt die Verbindung ab – an diesem "
+                                               "Port nimmt kein Server Verbindungen an.]"),
+                         "boxtest-check: Com 2 skipped, the search goes on [" + silent +
+                             QString::fromUtf8(": Keine Antwort nach 3 Sekunden. Ist der Rechner "
+                                               "eingeschaltet und im Netz erreichbar?]")}));
+        const QJsonObject r = json(run);
+        QCOMPARE(r["result"].toString(), QString("pass"));
+        QCOMPARE(r["port"].toInt(), 3);
+        QCOMPARE(r["device"].toString(), sim.path());
+        QCOMPARE(r["messages"].toArray().size(), 0);
+    }
+
     // A port held by another program during a search: the question is answered with its
     // default button, Ignore, and the search goes on.
     void searchPassesAHeldPort() {
