@@ -130,8 +130,10 @@ int16_t Connector::search() {
     int error = 0;
     QStringList asked;       // the ports that opened and had no box
     QStringList unreachable; // the ports behind the network that could not be reached
+    bool lost = false;       // the port tried last was lost while it was asked
     for (qsizetype i = 0; i < entries.size();) {
         port = MakeComNum(entries.at(i));
+        lost = false;
         error = openPort(port);
         if (m_port.probedInBackground(port) &&
             (error == ComPort::PortNotFound || error == ComPort::CannotOpen)) {
@@ -145,7 +147,16 @@ int16_t Connector::search() {
             continue;
         }
         if (error == 0) {
-            if (!identifyTwice()) break;
+            if (!identifyTwice()) {
+                // Its device went while it was asked: the recovery has said so, once. The
+                // search goes on as for a port without a box.
+                lost = true;
+                if (m_port.isOpen()) m_port.close();
+                m_exchange.clearPortLost();
+                m_state.BoxMode = BoxModes::None;
+                ++i;
+                continue;
+            }
             if (m_state.BoxMode == BoxModes::Zelk) {
                 m_state.BoxFormat = BoxFormats::Zelk;
                 break;
@@ -172,7 +183,7 @@ int16_t Connector::search() {
             break;
         }
     }
-    if (m_state.BoxMode == BoxModes::None && error == 0 && !m_exchange.portLost())
+    if (m_state.BoxMode == BoxModes::None && error == 0 && !lost && !m_exchange.portLost())
         m_messages.show(texts::noBoxFound().withDetail(
             entries.isEmpty() ? texts::nothingSearchedDetail()
                               : texts::searchedDetail(asked, unreachable)));

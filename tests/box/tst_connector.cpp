@@ -361,16 +361,22 @@ class TestConnector : public QObject {
         QCOMPARE(rig.messages.shown.size(), 1);
     }
 
+    // The device goes while it is asked for its identification: the recovery's one message.
+    // One port ends there; a search goes on with the next port, as for a port without a box,
+    // and says nothing more of the lost one.
     void portLostDuringAnAttempt_data() {
         QTest::addColumn<QString>("entry");
-        QTest::newRow("one port") << "Com 1";
-        QTest::newRow("a search") << "Box suchen";
+        QTest::addColumn<int>("boxOn"); // 0: none
+        QTest::newRow("one port") << "Com 1" << 2;
+        QTest::newRow("a search, the box on the next port") << "Box suchen" << 2;
+        QTest::newRow("a search, no box after it") << "Box suchen" << 0;
     }
     void portLostDuringAnAttempt() {
         QFETCH(QString, entry);
+        QFETCH(int, boxOn);
         BoxRig rig;
         rig.port.openErrors[1] = 0;
-        rig.plug(2, BoxModel::Kind::WithCr);
+        if (boxOn) rig.plug(boxOn, BoxModel::Kind::WithCr);
         // while port 1 is asked for its identification, its device goes
         QTimer gone;
         QObject::connect(&gone, &QTimer::timeout, [&] {
@@ -384,9 +390,17 @@ class TestConnector : public QObject {
         gone.start(0);
         rig.connectVia(entry);
         QCOMPARE(rig.record.only({"message"}), QStringList{kGone}); // no M1 or M8 after it
-        QCOMPARE(rig.record.lines.last(), kFailed);
-        QVERIFY(!rig.port.isOpen());
-        QCOMPARE(rig.port.sentTo.value(2), QString()); // the search ended there
+        if (entry == "Com 1" || boxOn == 0) {
+            QCOMPARE(rig.record.lines.last(), kFailed);
+            QVERIFY(!rig.port.isOpen());
+            QCOMPARE(rig.port.sentTo.value(2), QString()); // nothing else was tried
+            return;
+        }
+        QVERIFY(rig.port.isOpen());
+        QCOMPARE(rig.port.commPort(), int16_t(2));
+        QCOMPARE(rig.state.BoxMode, QString("mitCR"));
+        QCOMPARE(rig.view.colour, StatusColour::Connected);
+        QVERIFY(!rig.box.exchange().portLost());
     }
 
     void aSecondClickDuringAnAttemptIsIgnored() {
