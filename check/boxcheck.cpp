@@ -1,6 +1,7 @@
 #include "boxcheck.h"
 
 #include "box/boxlogic.h"
+#include "commands/klartext.h"
 #include "link/clock.h"
 #include "link/comport.h"
 #include "link/formstate.h"
@@ -8,10 +9,19 @@
 #include "texts/texts.h"
 
 namespace {
-// What an example shows when the box did not deliver: a time-out marker or an error code.
+// What the window shows for a reply when the box did not deliver: a time-out marker or an
+// error code.
 bool isFailureText(const QString& text) {
     return text == texts::wrongInput() || text == texts::makerUnknown() ||
            text == texts::deviceTimedOut();
+}
+
+// A step whose reply the window decodes into an error or a time-out fails with that text.
+void failOnErrorReply(CheckStep& step, const QString& format) {
+    const QString decoded = KlarText(step.reply, format);
+    if (!step.ok || !isFailureText(decoded)) return;
+    step.ok = false;
+    step.why = decoded;
 }
 
 // The command text as the user gave it, for a message.
@@ -75,10 +85,7 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
         for (int i = 0; i < 3 && !box.exchange().portLost() && m_interrupted.isEmpty(); ++i) {
             CheckStep step = exchange(commands[i], [&] { box.examples().Anf_Click(i); });
             step.text = view.results.at(i);
-            if (step.ok && isFailureText(step.text)) {
-                step.ok = false;
-                step.why = QStringLiteral("a time-out or an error code");
-            }
+            failOnErrorReply(step, state.BoxFormat);
             result.steps << step;
         }
     }
@@ -91,6 +98,7 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
                 box.sendLine().Sendepuffer_KeyPress(enter);
             });
             step.text = view.lastReply;
+            failOnErrorReply(step, state.BoxFormat);
             result.steps << step;
             continue;
         }
@@ -114,6 +122,7 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
         view.foot = action.footSwitch;
         CheckStep step = exchange(composer.command() + CR, [&] { composer.Command1_Click(); });
         step.text = view.lastReply;
+        failOnErrorReply(step, state.BoxFormat);
         result.steps << step;
     }
     if (box.exchange().portLost()) result.connected = false;

@@ -97,14 +97,19 @@ class TestCheck : public QObject {
             << QStringList{"1011110000001\r", "1011110001001\r", "1051110179001\r",
                            "1051111179001\r"}
             << QStringList{"ZELK-MUX V2.10", "01,+", "05,+", "05,+"};
-        // a reply that arrives is the composer's success, whatever it says: it is shown raw
+        // the composer's reply is shown raw, and fails the step when it is an error code
         QTest::newRow("Zelk, --compose normalised as typed")
-            << QStringList{"--kind", "zelk"} << QStringList{"--compose", "123,007,-3"} << 0
+            << QStringList{"--kind", "zelk"} << QStringList{"--compose", "123,007,-3"} << 1
             << "ZELK-MUX V2.10"
             << "Zelk"
             << "Zelk"
             << QStringList{"1011110000001\r", "1011110001001\r", "1051110179001\r",
                            "1121110007-003\r"}
+            << QStringList{"ZELK-MUX V2.10", "01,+", "05,+", "E,1101"};
+        QTest::newRow("Zelk, --send with an error code for a reply")
+            << QStringList{"--kind", "zelk"} << QStringList{"--send", "I"} << 1 << "ZELK-MUX V2.10"
+            << "Zelk"
+            << "Zelk" << QStringList{"1011110000001\r", "1011110001001\r", "1051110179001\r", "I\r"}
             << QStringList{"ZELK-MUX V2.10", "01,+", "05,+", "E,1101"};
         QTest::newRow("no gauge on channel 5: a time-out")
             << QStringList{"--kind", "mitcr", "--gauges", "4"} << QStringList{} << 1 << "MUX-8 V3.2"
@@ -153,8 +158,14 @@ class TestCheck : public QObject {
             QVERIFY(step["ms"].isDouble());
             QVERIFY2(step["ms"].toDouble() >= 0 && step["ms"].toDouble() < 1000,
                      qPrintable(QString::number(step["ms"].toDouble())));
-            QCOMPARE(step["ok"].toBool(), step["text"].toString() != kTimeOut &&
-                                              !step["text"].toString().startsWith("Messmittel"));
+            // an error code or a time-out fails the step, with its plain text as the reason
+            const QStringList failures = {kTimeOut, "Messmittel nicht bekannt", "E,1101"};
+            const bool fails = failures.contains(step["text"].toString());
+            QCOMPARE(step["ok"].toBool(), !fails);
+            if (fails)
+                QCOMPARE(step["why"].toString(), step["text"].toString() == "E,1101"
+                                                     ? QString("Falsche Eingabe")
+                                                     : step["text"].toString());
         }
         QCOMPARE(r["messages"].toArray().size(), 0);
         // the box received exactly what the report says was sent, after the identification
@@ -198,7 +209,7 @@ class TestCheck : public QObject {
             qPrintable(out[4]));
         QVERIFY(out[4].endsWith(" ms: ok"));
         QVERIFY2(out[6].contains(R"(, shown "Time Out, Gerät fehlt", )") &&
-                     out[6].endsWith("FAILED (a time-out or an error code)"),
+                     out[6].endsWith(QString::fromUtf8("FAILED (Time Out, Gerät fehlt)")),
                  qPrintable(out[6]));
         QVERIFY(out[7].startsWith(R"(step 4: sent I<CR>, reply "MUX-8 V3.2")"));
         QCOMPARE(out[8], QString("result: fail"));
@@ -279,7 +290,7 @@ class TestCheck : public QObject {
         QTest::newRow("Zelk, RFC 2217, --com, --compose")
             << "rfc2217" << QStringList{"--com", "1", "--compose", "5,179,1"} << "" << 0 << "";
         QTest::newRow("Zelk, raw, --search")
-            << "raw" << QStringList{"--search", "--send", "I"} << "" << 0 << "";
+            << "raw" << QStringList{"--search", "--send", "1011110000001"} << "" << 0 << "";
         QTest::newRow("held by another client")
             << "rfc2217" << QStringList{"--com", "1"} << "held" << 1
             << QString::fromUtf8(
