@@ -8,6 +8,9 @@
 #include "texts/chars.h"
 #include "texts/texts.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 // What the window shows for a reply when the box did not deliver: a time-out marker or an
 // error code.
@@ -28,6 +31,13 @@ void failOnErrorReply(CheckStep& step, const QString& format) {
 QString quoted(const QString& text) {
     return '"' + text + '"';
 }
+
+// How long the check listens after a step for a reply that comes late: twice as long as the
+// slowest reply took so far. A box that answers each command later than the identification
+// waits gets every reply one command late; the replies then keep the spacing of the commands,
+// and the step's own reply comes within the time the slowest exchange before it took.
+constexpr double kMinListen = 0.02;
+constexpr double kMaxListen = 3.0; // as long as an example waits for its reply
 } // namespace
 
 BoxCheck::BoxCheck(ComPort& port, const Clock& clock, CheckMessages::Told told)
@@ -78,6 +88,18 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
         step.ok = step.why.isEmpty();
         return step;
     };
+    // After a step and before the next one is sent: bytes that come now are a late reply,
+    // which would otherwise pass for the next step's. They fail the step before them.
+    auto listenAfter = [&](CheckStep& step) {
+        if (!m_interrupted.isEmpty() || box.exchange().portLost() || !m_port.isOpen()) return;
+        const double slowest = box.exchange().slowestReply();
+        box.exchange().Wait(float(std::clamp(2 * slowest, kMinListen, kMaxListen)));
+        if (view.late.isEmpty()) return;
+        const QString late = "late reply: " + quoted(std::exchange(view.late, {}));
+        step.why = step.ok ? late : step.why + "; " + late;
+        step.ok = false;
+    };
+    view.late.clear();
 
     if (result.connected) {
         const QString commands[] = {state.ExampleCommand1, state.ExampleCommand2,
@@ -86,6 +108,7 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
             CheckStep step = exchange(commands[i], [&] { box.examples().Anf_Click(i); });
             step.text = view.results.at(i);
             failOnErrorReply(step, state.BoxFormat);
+            listenAfter(step);
             result.steps << step;
         }
     }
@@ -99,6 +122,7 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
             });
             step.text = view.lastReply;
             failOnErrorReply(step, state.BoxFormat);
+            listenAfter(step);
             result.steps << step;
             continue;
         }
@@ -123,6 +147,7 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
         CheckStep step = exchange(composer.command() + CR, [&] { composer.Command1_Click(); });
         step.text = view.lastReply;
         failOnErrorReply(step, state.BoxFormat);
+        listenAfter(step);
         result.steps << step;
     }
     if (box.exchange().portLost()) result.connected = false;

@@ -36,6 +36,10 @@ class CheckView final : public ConnectionView,
     std::array<QString, 3> results;
     bool composerShown = false;
     QString lastReply; // the last line the composer or the send line appended
+    // What the box sent while no command waited for its reply, since it was last taken: at
+    // most kMaxLate characters, the first.
+    static constexpr qsizetype kMaxLate = 200;
+    QString late;
 
     void setStatus(const QString& text) override { status = text; }
     void setStatusColour(StatusColour) override {}
@@ -56,8 +60,10 @@ class CheckView final : public ConnectionView,
 
     QString text() const override { return sendLine; }
 
-    // What the box sends while no command waits is no part of a check.
-    void AppendToDisplay(const QString&) override {}
+    // What the box sends while no command waits belongs to no step: a reply come too late.
+    void AppendToDisplay(const QString& text) override {
+        late += text.left(kMaxLate - late.size());
+    }
     void TrimAfterBatch() override {}
     void AppendReplyLine(const QString& text) override { lastReply = text; }
 };

@@ -60,6 +60,10 @@ class Exchange : public QObject {
     bool portLost() const { return m_portLost; }
     void clearPortLost() { m_portLost = false; }
 
+    // The longest a reply has taken so far, in seconds from its command to its line end: how
+    // slowly the box answers.
+    double slowestReply() const { return m_slowestReply; }
+
   private:
     bool runStep(const std::function<int()>& step);
     void giveUpPort();
@@ -75,6 +79,7 @@ class Exchange : public QObject {
     std::function<void()> m_recoveryFailed;
     bool m_shutDown = false;
     bool m_portLost = false;
+    double m_slowestReply = 0;
     // Each exchange gets a number; the one now waiting, and the one whose reply's CR is being
     // waited after (0: none).
     quint64 m_exchanges = 0;

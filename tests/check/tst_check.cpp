@@ -175,6 +175,26 @@ class TestCheck : public QObject {
             QVERIFY(run.out.contains(R"("command":")" + commands[0].chopped(1) + R"(\r")"));
     }
 
+    // A box that answers 800 ms after each command, later than the identification waits: its
+    // replies come one command late. The check listens after each step before it sends the
+    // next; the reply that comes then fails the step before it, and the check, and is shown.
+    void aBoxThatAnswersLate() {
+        BoxSimProcess sim(QStringList{"--kind", "ohnecr", "--delay", "800"});
+        const ProgramRun run = check({sim.path()}, {"--com", "1", "--json"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QString());
+        const QJsonObject r = json(run);
+        QCOMPARE(r["result"].toString(), QString("fail"));
+        QCOMPARE(r["steps"].toArray().size(), 3);
+        QStringList late;
+        for (const QJsonValue& step : r["steps"].toArray())
+            if (step["why"].toString().startsWith("late reply: ")) late << step["why"].toString();
+        QVERIFY2(!late.isEmpty(), qPrintable(run.out));
+        // what came late is told as it came, line end and all
+        const QString said = late[0].mid(QString("late reply: ").size());
+        QVERIFY2(said.startsWith('"') && said.endsWith("\r\n\""), qPrintable(said));
+    }
+
     // The composer is a Zelk box's: for another box, a clear error, nothing sent, a failure.
     void composeNeedsAZelkBox() {
         BoxSimProcess sim(QStringList{"--kind", "mitcr"});

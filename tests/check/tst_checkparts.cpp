@@ -126,7 +126,7 @@ class TestCheckParts : public QObject {
         r.format = "MUX10";
         r.box = "BOX\x1b]0;x\x07";
         r.steps << CheckStep{"I\r", "A\tB", "A\tB", 1.24, true, true, {}};
-        r.steps << CheckStep{"2\r", "E,1101", "E,1101", 2.0, true, false, "Falsche\rEingabe"};
+        r.steps << CheckStep{"2\r", "E,1101", "E,1101", 2.0, true, false, "late reply: \"X\r\n\""};
         r.messages << CheckMessage{"ComPort 2 Fehler", "eins\rzwei", "/dev/x\rmehr", 0x30, 1};
 
         const QStringList text = textReport(r).split('\n', Qt::SkipEmptyParts);
@@ -135,7 +135,7 @@ class TestCheckParts : public QObject {
                               "mode:   mitCR", "format: MUX10",
                               "step 1: sent I<CR>, reply \"A<09>B\", shown \"A<09>B\", 1.2 ms: ok",
                               "step 2: sent 2<CR>, reply \"E,1101\", shown \"E,1101\", 2.0 ms: "
-                              "FAILED (Falsche<CR>Eingabe)",
+                              "FAILED (late reply: \"X<CR><LF>\")",
                               "result: fail"}));
         QCOMPARE(messageLine(r.messages[0]), QString("ComPort 2 Fehler: eins zwei [/dev/x mehr]"));
 
@@ -151,7 +151,7 @@ class TestCheckParts : public QObject {
         QCOMPARE(o["steps"][0]["ms"].toDouble(), 1.2);
         // a failed step says why; one that passed has nothing to say
         QVERIFY(!o["steps"][0].toObject().contains("why"));
-        QCOMPARE(o["steps"][1]["why"].toString(), QString("Falsche\rEingabe"));
+        QCOMPARE(o["steps"][1]["why"].toString(), QString("late reply: \"X\r\n\""));
         QCOMPARE(o["messages"][0]["text"].toString(), QString("eins\rzwei"));
         QCOMPARE(o.keys(), (QStringList{"box", "device", "errors", "format", "messages", "mode",
                                         "port", "result", "steps"}));
