@@ -51,6 +51,10 @@ class TestPortChoice : public QObject {
         Rig rig;
         rig.port.openErrors = {{2, 0}, {3, 8005}, {5, 8012}, {7, 8010}, {12, 0}};
         rig.port.failureDetails[7] = "/dev/fake7: was das System sagt";
+        int tried = 0;
+        rig.port.beforeOpen = [&](int) { ++tried; };
+        int triedBeforeTheMessage = 0;
+        rig.messages.whileShown = [&] { triedBeforeTheMessage = tried; };
         rig.ComAus.setEditText("Schnittstelle");
         QVERIFY(!rig.Verbinden.isEnabled()); // a text set by code is a change
         rig.Verbinden.setEnabled(true);
@@ -66,6 +70,9 @@ class TestPortChoice : public QObject {
         QCOMPARE(rig.messages.shown[0].title, QString("ComPorts"));
         QCOMPARE(rig.messages.shown[0].flags, 0x40);
         QCOMPARE(rig.messages.shown[0].detail, QString("/dev/fake7: was das System sagt"));
+        // told as probing meets it: port 8 is tried once the user has confirmed
+        QCOMPARE(triedBeforeTheMessage, 7);
+        QCOMPARE(tried, 99);
         // refilling is no edit: Verbinden keeps its state
         QVERIFY(rig.Verbinden.isEnabled());
         // tooltips name the devices, and those left out with the reason
