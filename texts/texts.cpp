@@ -369,6 +369,9 @@ Message stepKeepsFailing(int port, int error) {
 QString copyEntry() {
     return QStringLiteral("Kopieren");
 }
+QString clearEntry() {
+    return QStringLiteral("Empfangspuffer löschen");
+}
 QString saveAsEntry() {
     return QStringLiteral("Speichern unter …");
 }

@@ -135,6 +135,7 @@ Message stepKeepsFailing(int port, int error);
 // The receive display's context menu, and saving the display to a file
 QString copyEntry();
 QString saveAsEntry();
+QString clearEntry(); // the menu's own words: the button's caption keeps its typo
 QString saveTitle();
 QString saveFilter();       // the file types offered, with the encoding written
 QString proposedFileName(); // without a folder
