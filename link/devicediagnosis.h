@@ -25,16 +25,17 @@ struct DeviceDiagnosis {
     QString path;
     int port = 0; // NoDevice: the number without a device
 
-    QString linkTarget;                                  // Missing: where a link points
-    SystemFacts::Pid pid = 0;                            // Held: from a lock file; 0 if unknown
-    QString lockFile;                                    // Held: the lock file, where one is
-    QString program;                                     // Held: that process's name
-    bool heldHere = false;                               // Held: by this very program
-    QString owner;                                       // NoPermission: the device's owner
-    QString group;                                       // NoPermission: the device's group
-    uint permissions = 0;                                // NoPermission: its rwx bits
-    bool processHasGroup = false;                        // NoPermission: this session has it
-    bool userListedInGroup = false;                      // NoPermission: the user is in it
+    QString linkTarget;             // Missing: where a link points
+    bool seenBefore = false;        // Missing: the program found the device there before
+    SystemFacts::Pid pid = 0;       // Held: from a lock file; 0 if unknown
+    QString lockFile;               // Held: the lock file, where one is
+    QString program;                // Held: that process's name
+    bool heldHere = false;          // Held: by this very program
+    QString owner;                  // NoPermission: the device's owner
+    QString group;                  // NoPermission: the device's group
+    uint permissions = 0;           // NoPermission: its rwx bits
+    bool processHasGroup = false;   // NoPermission: this session has it
+    bool userListedInGroup = false; // NoPermission: the user is in it
     SystemFacts::Kind kind = SystemFacts::Kind::Missing; // NotSerial: what it is instead
     int systemError = 0;                                 // Unusable: the system's error number
     // A port behind the network, whose path is its address, and why the last connection to it
@@ -47,9 +48,10 @@ struct DeviceDiagnosis {
     // opening it found the last time the program opened it.
     static DeviceDiagnosis of(const QString& path, const SystemFacts& system,
                               const OpenRecord& opened);
-    // Why opening path with Qt Serial Port failed with error, without opening it again.
+    // Why opening path with Qt Serial Port failed with error, without opening it again;
+    // seenBefore: the program found a device there before (OpenRecord::seen).
     static DeviceDiagnosis ofFailedOpen(const QString& path, QSerialPort::SerialPortError error,
-                                        const SystemFacts& system);
+                                        const SystemFacts& system, bool seenBefore);
     static DeviceDiagnosis noDevice(int port);
     // A port behind the network, from what the last connection to it found: nothing is asked
     // of the network.

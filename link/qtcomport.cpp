@@ -120,7 +120,9 @@ int QtComPort::openFailed(const QString& path, QSerialPort::SerialPortError erro
 QString QtComPort::lastFailureDetail() const {
     if (!m_failure) return {};
     if (m_failure->path.isEmpty()) return DeviceDiagnosis::noDevice(m_failure->port).explanation();
-    return DeviceDiagnosis::ofFailedOpen(m_failure->path, m_failure->error, *m_facts).explanation();
+    return DeviceDiagnosis::ofFailedOpen(m_failure->path, m_failure->error, *m_facts,
+                                         m_record->seen(m_failure->path))
+        .explanation();
 }
 
 void QtComPort::setTrafficLog(TrafficLog* log) {

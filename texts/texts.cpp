@@ -122,8 +122,8 @@ QString noTerminal() {
 QString otherFile() {
     return QStringLiteral("weder Datei noch Gerät");
 }
-QString missingDetail(const QString& path, const QString& linkTarget) {
-    return path + " ist nicht mehr vorhanden" +
+QString missingDetail(const QString& path, const QString& linkTarget, bool gone) {
+    return path + (gone ? " ist nicht mehr vorhanden" : " ist nicht vorhanden") +
            (linkTarget.isEmpty() ? QString() : " (Verweis auf " + linkTarget + ")") + ".";
 }
 QString noDeviceDetail(int port) {

@@ -53,7 +53,8 @@ QString regularFile();
 QString directory();
 QString noTerminal();
 QString otherFile();
-QString missingDetail(const QString& path, const QString& linkTarget);
+// gone: the device was there before ("nicht mehr vorhanden"), not only never found.
+QString missingDetail(const QString& path, const QString& linkTarget, bool gone);
 QString noDeviceDetail(int port);
 QString unusableDetail(const QString& path, const QString& why);
 QString ioError();

@@ -380,7 +380,8 @@ class TestConnect : public QObject {
                                    "Box an den PC an!   "));
         QCOMPARE(rig.messages.shown[0].title, QString("ComPort 1 Fehler"));
         QCOMPARE(rig.messages.shown[0].flags, 0x30);
-        QCOMPARE(rig.messages.shown[0].detail, "/dev/ttyGoneForGood ist nicht mehr vorhanden.");
+        // a path that never had a device is not "no longer" there
+        QCOMPARE(rig.messages.shown[0].detail, "/dev/ttyGoneForGood ist nicht vorhanden.");
         QCOMPARE(rig.status(), kFailed);
     }
 

@@ -174,8 +174,9 @@ class TestDeviceOverview : public QObject {
         // Never opened by the program: the overview does not open it to find out.
         QCOMPARE(row(table, 3).at(2), QString("noch nicht geprüft"));
         QCOMPARE(table->currentRow(), 1); // the same device stays chosen
+        // the program never opened it: it knows of no device there that went
         QVERIFY(overview.findChild<QPlainTextEdit*>("details")->toPlainText().contains(
-            d.file + " ist nicht mehr vorhanden."));
+            d.file + " ist nicht vorhanden."));
     }
 
     // Serial devices the port list has no number for appear too, with the reason.

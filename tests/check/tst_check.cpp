@@ -266,7 +266,7 @@ class TestCheck : public QObject {
             << "missing"
             << QString::fromUtf8(
                    "ComPort 1 Fehler: ComPort 1 ist nicht vorhanden!  Bitte schließen "
-                   "Sie erst die Box an den PC an!    [%1 ist nicht mehr vorhanden.]");
+                   "Sie erst die Box an den PC an!    [%1 ist nicht vorhanden.]");
         QTest::newRow("held by another program")
             << "held"
             << QString::fromUtf8(
