@@ -21,10 +21,19 @@
 namespace {
 enum Column { Port, Device, State, List, ById, Description, Maker, Ids, Serial, Driver, Columns };
 
+// A port behind the network is listed at once and leaves the list when its probe finds it
+// missing or of no use.
+bool listed(const SurveyedDevice& d) {
+    using State = DeviceDiagnosis::State;
+    if (d.network)
+        return d.diagnosis.state != State::Missing && d.diagnosis.state != State::Unusable;
+    return d.diagnosis.listed();
+}
+
 QString listText(const SurveyedDevice& d) {
     switch (d.numbering) {
     case SurveyedDevice::Numbering::Numbered:
-        return d.network || d.diagnosis.listed() ? texts::listedEntry() : texts::notListedEntry();
+        return listed(d) ? texts::listedEntry() : texts::notListedEntry();
     case SurveyedDevice::Numbering::NoSystemPorts:
         return texts::notNumberedNoSystemPorts();
     case SurveyedDevice::Numbering::CameLater:

@@ -42,8 +42,8 @@ DisplayMenu::DisplayMenu(QWidget* window, QLabel* Anzeige, QPushButton* ClearAnz
     connect(m_record, &QAction::triggered, this, &DisplayMenu::record);
     connect(&recording, &Recording::runningChanged, m_record, &QAction::setChecked);
     m_menu->addSeparator();
-    // The button's own caption, and its own click: the same words and the same rule.
-    m_clear = m_menu->addAction(ClearAnzeige->text(), ClearAnzeige, &QPushButton::click);
+    // The button's own click, and so its rule.
+    m_clear = m_menu->addAction(texts::clearEntry(), ClearAnzeige, &QPushButton::click);
     connect(m_menu, &QMenu::aboutToShow, this, &DisplayMenu::updateActions);
     window->installEventFilter(this);
     ClearAnzeige->installEventFilter(this);

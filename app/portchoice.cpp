@@ -43,7 +43,8 @@ void PortChoice::FillPortList() {
         m_described = false;
     }
     m_ComAus->setCurrentIndex(-1);
-    m_ComAus->setToolTip(plainToolTip(texts::leftOutToolTip(listing.leftOut)));
+    m_leftOut = listing.leftOut;
+    m_ComAus->setToolTip(plainToolTip(texts::leftOutToolTip(m_leftOut)));
     // Once the list stands: a probe that ends at once finds its entry there.
     m_port.probeInBackground(listing.probing());
 }
@@ -52,9 +53,45 @@ void PortChoice::showProbed(int16_t port, int error, const QString& reason) {
     const QSignalBlocker quiet(m_ComAus); // a new tooltip is no edit of the text
     for (int row = 0; row < m_ComAus->count(); ++row) {
         if (m_ComAus->itemData(row, kPortRole).toInt() != port) continue;
+        // Not there, or there but of no use: left out, as probing leaves out such a device.
+        if (error == ComPort::PortNotFound || error == ComPort::CannotOpen) {
+            removeEntry(row, reason.isEmpty() ? texts::failureNumber(error) : reason);
+            return;
+        }
         m_ComAus->setItemData(row, error == 0 ? QString() : reason, kHeldRole);
         setToolTip(row);
     }
+}
+
+bool PortChoice::probing() const {
+    for (int row = 0; row < m_ComAus->count(); ++row) {
+        const QVariant port = m_ComAus->itemData(row, kPortRole);
+        if (port.isValid() && m_port.probing(static_cast<int16_t>(port.toInt()))) return true;
+    }
+    return false;
+}
+
+void PortChoice::leaveOut(int16_t port, const QString& reason, const QString& detail) {
+    Q_UNUSED(detail); // "no box found" names the port and the reason when the search ends
+    const QSignalBlocker quiet(m_ComAus);
+    for (int row = 0; row < m_ComAus->count(); ++row) {
+        if (m_ComAus->itemData(row, kPortRole).toInt() != port) continue;
+        removeEntry(row, reason);
+        return;
+    }
+}
+
+void PortChoice::removeEntry(int row, const QString& reason) {
+    m_leftOut << texts::leftOut(m_ComAus->itemData(row, kDeviceRole).toString(), reason);
+    // The text of the field is the user's: an entry chosen there stays written there.
+    const bool chosen = row == m_ComAus->currentIndex();
+    const QString text = m_ComAus->currentText();
+    m_ComAus->removeItem(row);
+    if (chosen) {
+        m_ComAus->setCurrentIndex(-1);
+        m_ComAus->setEditText(text);
+    }
+    m_ComAus->setToolTip(plainToolTip(texts::leftOutToolTip(m_leftOut)));
 }
 
 void PortChoice::setToolTip(int row) {

@@ -12,7 +12,8 @@ class QPushButton;
 // The port choice: probes the ports into the list of ComAus and keeps the caption and
 // enabled state of Verbinden in step with what is chosen or typed there. A port behind the
 // network is listed at once; what its probe in the background finds shows in its tooltip
-// when it comes.
+// when it comes, and one that the probe finds missing or of no use leaves the list then, as
+// probing leaves out such a device.
 class PortChoice : public QObject, public PortList {
     Q_OBJECT
   public:
@@ -21,6 +22,8 @@ class PortChoice : public QObject, public PortList {
 
     void FillPortList() override;
     QStringList portEntries() const override;
+    bool probing() const override;
+    void leaveOut(int16_t port, const QString& reason, const QString& detail) override;
     void ComAus_Click();
     void ComAus_Change();
     // Adds what the system says of each listed device to its tooltip. That is slow to ask
@@ -31,6 +34,8 @@ class PortChoice : public QObject, public PortList {
   private:
     // What a probe in the background found.
     void showProbed(int16_t port, int error, const QString& reason);
+    // Takes the entry out of the list; the list's tooltip tells why.
+    void removeEntry(int row, const QString& reason);
     void setToolTip(int row);
 
     ComPort& m_port;
@@ -38,4 +43,5 @@ class PortChoice : public QObject, public PortList {
     QComboBox* m_ComAus;
     QPushButton* m_Verbinden;
     bool m_described = true;
+    QStringList m_leftOut; // each as texts::leftOut() words it
 };

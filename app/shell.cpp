@@ -7,8 +7,12 @@
 #include <QWidget>
 
 #ifdef Q_OS_WIN
-#include <shellapi.h>
+// <windows.h> first, in a block of its own so that sorting includes cannot move it: the shell's
+// header uses its types without including it.
 #include <windows.h>
+
+// after <windows.h>
+#include <shellapi.h>
 #endif
 
 SystemShell::SystemShell() = default;

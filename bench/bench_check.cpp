@@ -115,11 +115,13 @@ int main(int argc, char** argv) {
     };
     // A box with CR and a Zelk box do not answer "I" without its CR: the identification waits
     // its 0.25 s for that. Every other exchange ends with its reply; a reply that ends with CR LF
-    // in one piece needs no wait for the LF.
+    // in one piece needs no wait for the LF. After each of the three examples the check listens
+    // 20 ms for a reply that comes late (twice the slowest reply, at least 20 ms).
+    constexpr double kListens = 3 * 20;
     const QList<Kind> kinds = {
-        {"a box without CR", {"--kind", "ohnecr"}, 0, 5},
-        {"a box with CR", {"--kind", "mitcr"}, 250, 5},
-        {"a Zelk box", {"--kind", "zelk"}, 250, 5},
+        {"a box without CR", {"--kind", "ohnecr"}, kListens, 5},
+        {"a box with CR", {"--kind", "mitcr"}, 250 + kListens, 5},
+        {"a Zelk box", {"--kind", "zelk"}, 250 + kListens, 5},
     };
     std::printf("boxtest-check --com 1 on a box that answers at once (simulator --delay 0, "
                 "instruments on every example's channel), median of %d runs, start to exit:\n",

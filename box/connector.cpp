@@ -12,6 +12,12 @@
 #include "link/messageboxes.h"
 #include "texts/texts.h"
 
+namespace {
+// Longest the search waits for the probes in the background: they end within their own
+// time-out; this only bounds a probe that never tells.
+constexpr float kProbeWait = 5.0f;
+} // namespace
+
 Connector::Connector(FormState& state, ComPort& port, Exchange& exchange, MessageBoxes& messages,
                      PortList& ports, Identify& identify, Examples& examples, ConnectionView& view,
                      ExamplePanel& panel, QObject* parent)
@@ -115,16 +121,42 @@ int16_t Connector::tryOnePort(int16_t port) {
 
 int16_t Connector::search() {
     m_ports.FillPortList();
+    // Whether a port behind the network stays in the list its probe decides: the search walks
+    // the list once the probes have ended, each within its time-out.
+    m_exchange.waitUntil([this] { return !m_ports.probing(); }, kProbeWait);
     const QStringList entries = m_ports.portEntries();
 
     int16_t port = 0;
     int error = 0;
-    QStringList asked; // the ports that opened and had no box
+    QStringList asked;       // the ports that opened and had no box
+    QStringList unreachable; // the ports behind the network that could not be reached
+    bool lost = false;       // the port tried last was lost while it was asked
     for (qsizetype i = 0; i < entries.size();) {
         port = MakeComNum(entries.at(i));
+        lost = false;
         error = openPort(port);
+        if (m_port.probedInBackground(port) &&
+            (error == ComPort::PortNotFound || error == ComPort::CannotOpen)) {
+            // A server that is down or of no use is no vanished device: the search goes on.
+            const QString reason = m_port.lastFailureReason();
+            m_ports.leaveOut(port, reason, m_port.lastFailureDetail());
+            unreachable << texts::leftOut(texts::portAndDevice(port, m_port.deviceName(port)),
+                                          reason);
+            error = 0;
+            ++i;
+            continue;
+        }
         if (error == 0) {
-            if (!identifyTwice()) break;
+            if (!identifyTwice()) {
+                // Its device went while it was asked: the recovery has said so, once. The
+                // search goes on as for a port without a box.
+                lost = true;
+                if (m_port.isOpen()) m_port.close();
+                m_exchange.clearPortLost();
+                m_state.BoxMode = BoxModes::None;
+                ++i;
+                continue;
+            }
             if (m_state.BoxMode == BoxModes::Zelk) {
                 m_state.BoxFormat = BoxFormats::Zelk;
                 break;
@@ -151,8 +183,9 @@ int16_t Connector::search() {
             break;
         }
     }
-    if (m_state.BoxMode == BoxModes::None && error == 0 && !m_exchange.portLost())
+    if (m_state.BoxMode == BoxModes::None && error == 0 && !lost && !m_exchange.portLost())
         m_messages.show(texts::noBoxFound().withDetail(
-            entries.isEmpty() ? texts::nothingSearchedDetail() : texts::searchedDetail(asked)));
+            entries.isEmpty() ? texts::nothingSearchedDetail()
+                              : texts::searchedDetail(asked, unreachable)));
     return port;
 }

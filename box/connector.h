@@ -31,7 +31,7 @@ class Connector : public QObject {
     // Chooses and opens a port: 0 or the error number.
     int openPort(int16_t port);
     // Runs the identification, twice when the first finds no box. False when the port was
-    // lost meanwhile: the attempt then ends with the recovery's message alone.
+    // lost meanwhile: the recovery's message is all that is said of that port.
     bool identifyTwice();
     int16_t tryOnePort(int16_t port);
     // Returns the port tried last: the box's port when one was found.

@@ -11,4 +11,11 @@ class PortList {
     virtual void FillPortList() = 0;
     // The list's port entries ("Com 3"), in order; the two fixed entries are not among them.
     virtual QStringList portEntries() const = 0;
+    // Whether the probe of a listed port still runs in the background: when it ends, the
+    // port may leave the list.
+    virtual bool probing() const { return false; }
+    // A port behind the network that a search could not reach: it leaves the list as a probe
+    // that found so would have left it out, and the user learns why (reason in a few words,
+    // detail the address and the cause).
+    virtual void leaveOut(int16_t port, const QString& reason, const QString& detail) = 0;
 };

@@ -1,23 +1,43 @@
 #include "boxcheck.h"
 
 #include "box/boxlogic.h"
+#include "commands/klartext.h"
 #include "link/clock.h"
 #include "link/comport.h"
 #include "link/formstate.h"
 #include "texts/chars.h"
 #include "texts/texts.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
-// What an example shows when the box did not deliver: a time-out marker or an error code.
+// What the window shows for a reply when the box did not deliver: a time-out marker or an
+// error code.
 bool isFailureText(const QString& text) {
     return text == texts::wrongInput() || text == texts::makerUnknown() ||
            text == texts::deviceTimedOut();
+}
+
+// A step whose reply the window decodes into an error or a time-out fails with that text.
+void failOnErrorReply(CheckStep& step, const QString& format) {
+    const QString decoded = KlarText(step.reply, format);
+    if (!step.ok || !isFailureText(decoded)) return;
+    step.ok = false;
+    step.why = decoded;
 }
 
 // The command text as the user gave it, for a message.
 QString quoted(const QString& text) {
     return '"' + text + '"';
 }
+
+// How long the check listens after a step for a reply that comes late: twice as long as the
+// slowest reply took so far. A box that answers each command later than the identification
+// waits gets every reply one command late; the replies then keep the spacing of the commands,
+// and the step's own reply comes within the time the slowest exchange before it took.
+constexpr double kMinListen = 0.02;
+constexpr double kMaxListen = 3.0; // as long as an example waits for its reply
 } // namespace
 
 BoxCheck::BoxCheck(ComPort& port, const Clock& clock, CheckMessages::Told told)
@@ -31,7 +51,7 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
     state.DisplayLines = 11;
     CheckView view;
     CheckMessages messages(m_told);
-    CheckPortList ports(m_port, messages, view);
+    CheckPortList ports(m_port, messages, view, m_told);
     BoxLogic box(state, {m_port, messages, m_clock}, {view, view, view, view, ports, view, view});
 
     CheckResult result;
@@ -77,6 +97,18 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
         step.ok = step.why.isEmpty();
         return step;
     };
+    // After a step and before the next one is sent: bytes that come now are a late reply,
+    // which would otherwise pass for the next step's. They fail the step before them.
+    auto listenAfter = [&](CheckStep& step) {
+        if (!m_interrupted.isEmpty() || box.exchange().portLost() || !m_port.isOpen()) return;
+        const double slowest = box.exchange().slowestReply();
+        box.exchange().Wait(float(std::clamp(2 * slowest, kMinListen, kMaxListen)));
+        if (view.late.isEmpty()) return;
+        const QString late = "late reply: " + quoted(std::exchange(view.late, {}));
+        step.why = step.ok ? late : step.why + "; " + late;
+        step.ok = false;
+    };
+    view.late.clear();
 
     if (result.connected) {
         const QString commands[] = {state.ExampleCommand1, state.ExampleCommand2,
@@ -84,10 +116,8 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
         for (int i = 0; i < 3 && !box.exchange().portLost() && m_interrupted.isEmpty(); ++i) {
             CheckStep step = exchange(commands[i], [&] { box.examples().Anf_Click(i); });
             step.text = view.results.at(i);
-            if (step.ok && isFailureText(step.text)) {
-                step.ok = false;
-                step.why = QStringLiteral("a time-out or an error code");
-            }
+            failOnErrorReply(step, state.BoxFormat);
+            listenAfter(step);
             result.steps << step;
         }
     }
@@ -100,6 +130,8 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
                 box.sendLine().Sendepuffer_KeyPress(enter);
             });
             step.text = view.lastReply;
+            failOnErrorReply(step, state.BoxFormat);
+            listenAfter(step);
             result.steps << step;
             continue;
         }
@@ -123,6 +155,8 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
         view.foot = action.footSwitch;
         CheckStep step = exchange(composer.command() + CR, [&] { composer.Command1_Click(); });
         step.text = view.lastReply;
+        failOnErrorReply(step, state.BoxFormat);
+        listenAfter(step);
         result.steps << step;
     }
     if (box.exchange().portLost()) result.connected = false;

@@ -70,7 +70,7 @@ QString textReport(const CheckResult& r) {
                    .arg(++n)
                    .arg(visible(s.command), visible(s.reply), visible(s.text),
                         QString::number(s.ms, 'f', 1),
-                        s.ok ? QStringLiteral("ok") : "FAILED (" + s.why + ")");
+                        s.ok ? QStringLiteral("ok") : "FAILED (" + visible(s.why) + ")");
     }
     for (const QString& error : r.errors)
         out += "error:  " + visible(error) + '\n';
@@ -92,7 +92,9 @@ QByteArray jsonReport(const CheckResult& r) {
         if (i) out += ',';
         out += "{\"command\":" + jsonString(s.command) + ",\"reply\":" + jsonString(s.reply) +
                ",\"text\":" + jsonString(s.text) + ",\"ms\":" + QByteArray::number(s.ms, 'f', 1) +
-               ",\"ok\":" + (s.ok ? "true" : "false") + "}";
+               ",\"ok\":" + (s.ok ? "true" : "false");
+        if (!s.ok) out += ",\"why\":" + jsonString(s.why);
+        out += '}';
     }
     out += "],\"messages\":[";
     for (qsizetype i = 0; i < r.messages.size(); ++i) {

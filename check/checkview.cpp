@@ -44,3 +44,11 @@ void CheckPortList::FillPortList() {
         m_entries << texts::portEntry(p.number);
     m_view.port.clear(); // as in the window: afterwards no entry is chosen
 }
+
+void CheckPortList::leaveOut(int16_t port, const QString& reason, const QString& detail) {
+    Q_UNUSED(reason); // the detail says it in full
+    m_entries.removeOne(texts::portEntry(port));
+    if (m_told)
+        m_told({QString(), QStringLiteral("Com %1 skipped, the search goes on").arg(port), detail,
+                0, 0});
+}

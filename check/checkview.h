@@ -36,6 +36,10 @@ class CheckView final : public ConnectionView,
     std::array<QString, 3> results;
     bool composerShown = false;
     QString lastReply; // the last line the composer or the send line appended
+    // What the box sent while no command waited for its reply, since it was last taken: at
+    // most kMaxLate characters, the first.
+    static constexpr qsizetype kMaxLate = 200;
+    QString late;
 
     void setStatus(const QString& text) override { status = text; }
     void setStatusColour(StatusColour) override {}
@@ -56,8 +60,10 @@ class CheckView final : public ConnectionView,
 
     QString text() const override { return sendLine; }
 
-    // What the box sends while no command waits is no part of a check.
-    void AppendToDisplay(const QString&) override {}
+    // What the box sends while no command waits belongs to no step: a reply come too late.
+    void AppendToDisplay(const QString& text) override {
+        late += text.left(kMaxLate - late.size());
+    }
     void TrimAfterBatch() override {}
     void AppendReplyLine(const QString& text) override { lastReply = text; }
 };
@@ -92,18 +98,22 @@ class CheckMessages final : public MessageBoxes {
     bool m_silent = false;
 };
 
-// The port list a search walks, probed as the window probes it.
+// The port list a search walks, probed as the window probes it. A port behind the network
+// that the search could not reach is told as it passes it by, on a line of its own.
 class CheckPortList final : public PortList {
   public:
-    CheckPortList(ComPort& port, MessageBoxes& messages, CheckView& view)
-        : m_port(port), m_messages(messages), m_view(view) {}
+    CheckPortList(ComPort& port, MessageBoxes& messages, CheckView& view,
+                  CheckMessages::Told told = {})
+        : m_port(port), m_messages(messages), m_view(view), m_told(std::move(told)) {}
 
     void FillPortList() override;
     QStringList portEntries() const override { return m_entries; }
+    void leaveOut(int16_t port, const QString& reason, const QString& detail) override;
 
   private:
     ComPort& m_port;
     MessageBoxes& m_messages;
     CheckView& m_view;
+    CheckMessages::Told m_told;
     QStringList m_entries;
 };

@@ -43,8 +43,7 @@ class AnyComPort final : public ComPort {
 
     bool probedInBackground(int16_t port) const override { return m_map.isNetwork(port); }
     void probeInBackground(const QList<int16_t>& ports) override;
-    // Whether a probe of the port is under way.
-    bool probing(int16_t port) const { return m_probes.contains(port); }
+    bool probing(int16_t port) const override { return m_probes.contains(port); }
 
     // What opening each port found the last time, for the overview.
     const OpenRecord& openRecord() const { return m_opened; }

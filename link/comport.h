@@ -62,6 +62,11 @@ class ComPort : public QObject {
     // outcome as it comes. A port already being probed is not probed twice; an open() of a
     // port while it is being probed waits for its probe.
     virtual void probeInBackground(const QList<int16_t>& ports) { Q_UNUSED(ports); }
+    // Whether a probe of the port runs in the background: probed() is yet to tell its outcome.
+    virtual bool probing(int16_t port) const {
+        Q_UNUSED(port);
+        return false;
+    }
 
   signals:
     void onComm();

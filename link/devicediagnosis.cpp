@@ -39,9 +39,10 @@ void notSerial(DeviceDiagnosis& d, Kind kind) {
     d.kind = kind;
 }
 
-void missing(DeviceDiagnosis& d, const SystemFacts::File& file) {
+void missing(DeviceDiagnosis& d, const SystemFacts::File& file, bool seenBefore) {
     d.state = State::Missing;
     d.linkTarget = file.linkTarget;
+    d.seenBefore = seenBefore;
 }
 
 QString kindText(Kind kind) {
@@ -93,7 +94,7 @@ DeviceDiagnosis DeviceDiagnosis::of(const QString& path, const SystemFacts& syst
     d.path = path;
     const SystemFacts::File file = system.file(path);
     if (file.kind == Kind::Missing) {
-        missing(d, file);
+        missing(d, file, opened.seen(path));
         return d;
     }
     if (file.kind != Kind::CharDevice) {
@@ -124,12 +125,12 @@ DeviceDiagnosis DeviceDiagnosis::of(const QString& path, const SystemFacts& syst
         d.state = State::Usable;
         return d;
     }
-    return ofFailedOpen(path, *last, system);
+    return ofFailedOpen(path, *last, system, true);
 }
 
 DeviceDiagnosis DeviceDiagnosis::ofFailedOpen(const QString& path,
                                               QSerialPort::SerialPortError error,
-                                              const SystemFacts& system,
+                                              const SystemFacts& system, bool seenBefore,
                                               const std::optional<SystemFacts::Lock>& lock) {
     DeviceDiagnosis d;
     d.path = path;
@@ -140,10 +141,11 @@ DeviceDiagnosis DeviceDiagnosis::ofFailedOpen(const QString& path,
     d.state = error == QSerialPort::DeviceNotFoundError ? State::Missing
               : error == QSerialPort::PermissionError   ? State::Held
                                                         : State::Unusable;
+    d.seenBefore = seenBefore;
 #else
     const SystemFacts::File file = system.file(path);
     if (file.kind == Kind::Missing) {
-        missing(d, file);
+        missing(d, file, seenBefore);
         return d;
     }
     switch (error) {
@@ -239,7 +241,7 @@ QString DeviceDiagnosis::explanation() const {
     case State::NotSerial:
         return texts::notSerialDetail(path, kindText(kind));
     case State::Missing:
-        return texts::missingDetail(path, linkTarget);
+        return texts::missingDetail(path, linkTarget, seenBefore);
     case State::NoDevice:
         return texts::noDeviceDetail(port);
     case State::Unusable:

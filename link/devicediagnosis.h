@@ -25,11 +25,12 @@ struct DeviceDiagnosis {
     QString path;
     int port = 0; // NoDevice: the number without a device
 
-    QString linkTarget;                                   // Missing: where a link points
-    SystemFacts::Pid pid = 0;                             // Held: from a lock file; 0 if unknown
-    QString lockFile;                                     // Held: the lock file, where one is
-    QString program;                                      // Held: that process's name
-    bool heldHere = false;                                // Held: by this very program
+    QString linkTarget;       // Missing: where a link points
+    bool seenBefore = false;  // Missing: the program found the device there before
+    SystemFacts::Pid pid = 0; // Held: from a lock file; 0 if unknown
+    QString lockFile;         // Held: the lock file, where one is
+    QString program;          // Held: that process's name
+    bool heldHere = false;    // Held: by this very program
     SystemFacts::Node lockNode = SystemFacts::Node::File; // Held: what stands at lockFile
     bool staleLock = false;       // Held: lockFile names pid, which has ended, and stays in the way
     bool lockRemovable = true;    // Held: this user may remove lockFile
@@ -51,10 +52,11 @@ struct DeviceDiagnosis {
     // opening it found the last time the program opened it.
     static DeviceDiagnosis of(const QString& path, const SystemFacts& system,
                               const OpenRecord& opened);
-    // Why opening path with Qt Serial Port failed with error, without opening it again; lock:
-    // a lock file that stood in the way, where the system's lock() would not find it.
+    // Why opening path with Qt Serial Port failed with error, without opening it again;
+    // seenBefore: the program found a device there before (OpenRecord::seen); lock: a lock file
+    // that stood in the way, where the system's lock() would not find it.
     static DeviceDiagnosis ofFailedOpen(const QString& path, QSerialPort::SerialPortError error,
-                                        const SystemFacts& system,
+                                        const SystemFacts& system, bool seenBefore,
                                         const std::optional<SystemFacts::Lock>& lock = {});
     static DeviceDiagnosis noDevice(int port);
     // A port behind the network, from what the last connection to it found: nothing is asked

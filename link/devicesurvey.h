@@ -28,7 +28,7 @@ struct SurveyedDevice {
     QString serialNumber;
     QString driver;
     bool pseudoTerminal = false;
-    bool network = false; // a port behind the network, listed whatever it is; path its address
+    bool network = false; // a port behind the network; path its address
     DeviceDiagnosis diagnosis;
 };
 

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 Exchange::Exchange(ComPort& port, FormState& state, ReceiveSink& display, MessageBoxes& messages,
@@ -32,6 +33,10 @@ void Exchange::Wait(float Wartezeit) {
     pumpUntil(m_clock.seconds(), Wartezeit, [] { return false; });
 }
 
+void Exchange::waitUntil(const std::function<bool()>& done, float Wartezeit) {
+    pumpUntil(m_clock.seconds(), Wartezeit, done);
+}
+
 void Exchange::Wait4Com(const QString& Kommando, float Wartezeit) {
     m_state.Idle = false;
     m_state.ResponseComplete = false;
@@ -42,8 +47,10 @@ void Exchange::Wait4Com(const QString& Kommando, float Wartezeit) {
     }
     const quint64 outer = m_current;
     m_current = ++m_exchanges;
-    pumpUntil(m_clock.seconds(), Wartezeit,
-              [this] { return m_state.ResponseComplete || m_portLost; });
+    const double sent = m_clock.seconds();
+    pumpUntil(sent, Wartezeit, [this] { return m_state.ResponseComplete || m_portLost; });
+    if (m_state.ResponseComplete)
+        m_slowestReply = std::max(m_slowestReply, m_clock.seconds() - sent);
     m_current = outer;
     m_state.Idle = true;
 }

@@ -38,6 +38,8 @@ class Exchange : public QObject {
 
     // Lets window events run for Wartezeit seconds, sleeping in between.
     void Wait(float Wartezeit);
+    // Lets window events run until done() holds or Wartezeit seconds have passed.
+    void waitUntil(const std::function<bool()>& done, float Wartezeit);
     // Transmits Kommando as it is and waits for a line end or Wartezeit seconds.
     void Wait4Com(const QString& Kommando, float Wartezeit);
     void MSComm1_OnComm();
@@ -64,6 +66,9 @@ class Exchange : public QObject {
     // How many exchanges have sent their command so far: more than one more after an exchange
     // means another ran inside its wait, and the reply may be that one's.
     quint64 exchanges() const { return m_exchanges; }
+    // The longest a reply has taken so far, in seconds from its command to its line end: how
+    // slowly the box answers.
+    double slowestReply() const { return m_slowestReply; }
 
   private:
     bool runStep(const std::function<int()>& step);
@@ -80,6 +85,7 @@ class Exchange : public QObject {
     std::function<void()> m_recoveryFailed;
     bool m_shutDown = false;
     bool m_portLost = false;
+    double m_slowestReply = 0;
     // Each exchange gets a number; the one now waiting, and the one whose reply's CR is being
     // waited after (0: none).
     quint64 m_exchanges = 0;

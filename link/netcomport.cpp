@@ -4,7 +4,9 @@
 #include "link/trafficlog.h"
 
 #include <QEventLoop>
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 #ifdef Q_OS_LINUX
 #include <netinet/in.h>
@@ -43,7 +45,10 @@ NetComPort::NetComPort(AddressOf addressOf, TrafficLog* log, QObject* parent)
     }
     connect(&m_deadline, &QTimer::timeout, this, &NetComPort::onDeadline);
     connect(&m_settle, &QTimer::timeout, this, [this] {
-        if (m_phase == Phase::Settling) finish(std::nullopt);
+        if (m_phase == Phase::Greeting) speak();
+        if (m_phase != Phase::Settling) return;
+        pull(); // what came and has not been told yet
+        if (m_phase == Phase::Settling) finish(settledFailure());
     });
     connect(&m_retry, &QTimer::timeout, this, [this] {
         if (m_phase == Phase::Pausing) attempt();
@@ -113,6 +118,7 @@ bool NetComPort::startOpen() {
 
 void NetComPort::attempt() {
     m_codec.reset();
+    m_opening.clear();
     if (m_target->kind == NetAddress::Kind::Rfc2217) m_codec.emplace();
     m_received.clear();
     m_phase = Phase::Connecting;
@@ -120,7 +126,8 @@ void NetComPort::attempt() {
 }
 
 void NetComPort::finish(std::optional<NetFailure> failure) {
-    if (m_phase != Phase::Connecting && m_phase != Phase::Negotiating && m_phase != Phase::Settling)
+    if (m_phase != Phase::Connecting && m_phase != Phase::Greeting &&
+        m_phase != Phase::Negotiating && m_phase != Phase::Settling)
         return;
     m_settle.stop();
     if (!failure) {
@@ -131,9 +138,12 @@ void NetComPort::finish(std::optional<NetFailure> failure) {
     const bool again = failure->cause == Cause::InUse && m_releases->justReleased(m_address) &&
                        Clock::now() + kRetryPause < m_deadlineAt;
     // A connection the server took, or may have taken before the answer came back: it needs a
-    // moment to let go of it.
-    if (m_socket.state() == QAbstractSocket::ConnectedState ||
-        m_socket.state() == QAbstractSocket::ConnectingState)
+    // moment to let go of it. One that the server closed itself it has let go of: its "in use"
+    // is another client's.
+    const bool closedByServer =
+        failure->cause == Cause::InUse || failure->cause == Cause::ClosedByServer;
+    if (!closedByServer && (m_socket.state() == QAbstractSocket::ConnectedState ||
+                            m_socket.state() == QAbstractSocket::ConnectingState))
         m_releases->note(m_address);
     // Before the abort, whose disconnection is no news any more.
     m_phase = again ? Phase::Pausing : Phase::Closed;
@@ -175,19 +185,22 @@ void NetComPort::complete(std::optional<NetFailure> failure) {
 }
 
 void NetComPort::onDeadline() {
-    // Out of time: the connection, or the server's answer to the option, never came.
+    // Out of time: the connection, or the server's answer to the option, never came. While the
+    // server calls itself in use, asked again, that is what it said last.
+    if (m_heldFailure && m_phase != Phase::Settling) {
+        complete(m_heldFailure);
+        return;
+    }
     switch (m_phase) {
     case Phase::Connecting:
         finish(failure(Cause::TimedOut));
         break;
+    case Phase::Greeting:
     case Phase::Negotiating:
         finish(failure(Cause::NoNegotiation));
         break;
     case Phase::Settling: // a raw port that stays connected to the end is fine
-        finish(std::nullopt);
-        break;
-    case Phase::Pausing:
-        complete(m_heldFailure);
+        finish(settledFailure());
         break;
     default:
         break;
@@ -205,16 +218,31 @@ NetFailure NetComPort::failure(Cause cause) const {
     return f;
 }
 
+std::optional<NetFailure> NetComPort::settledFailure() const {
+    // Its negotiations would be taken for the box's bytes.
+    if (NetFailure::isTelnet(m_received)) return failure(Cause::TelnetServer);
+    return std::nullopt;
+}
+
 void NetComPort::onConnected() {
     if (m_phase != Phase::Connecting) return;
     tuneSocket();
     if (m_codec) {
-        m_phase = Phase::Negotiating;
-        send(m_codec->start());
+        m_phase = Phase::Greeting;
+        m_opening = m_codec->start();
+        m_greetingUntil = Clock::now() + kGreetingWait;
+        m_settle.start(kGreetingQuiet);
     } else {
         m_phase = Phase::Settling;
         m_settle.start(kRawSettle);
     }
+}
+
+void NetComPort::speak() {
+    m_phase = Phase::Negotiating;
+    // First what it would have said at once, then its answers to the greeting.
+    send(std::exchange(m_opening, {}) + m_codec->takeAnswer());
+    checkNegotiation();
 }
 
 void NetComPort::tuneSocket() {
@@ -249,12 +277,21 @@ void NetComPort::ackAtOnce() {
 void NetComPort::onReadyRead() {
     ackAtOnce();
     switch (m_phase) {
+    case Phase::Greeting: {
+        pull();
+        // Until the server has been quiet for a moment, or the greeting's time is up.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_greetingUntil - Clock::now());
+        m_settle.start(std::clamp(left, std::chrono::milliseconds(0), kGreetingQuiet));
+        break;
+    }
     case Phase::Negotiating:
         pull();
         checkNegotiation();
         break;
     case Phase::Settling:
         pull();
+        if (const std::optional<NetFailure> failure = settledFailure()) finish(failure);
         break;
     case Phase::Open:
         if (!m_notifier.failed() && pull()) m_notifier.came();
@@ -289,6 +326,7 @@ void NetComPort::checkNegotiation() {
 void NetComPort::onSocketError(QAbstractSocket::SocketError error) {
     switch (m_phase) {
     case Phase::Connecting:
+    case Phase::Greeting:
     case Phase::Negotiating:
     case Phase::Settling: {
         if (error != QAbstractSocket::RemoteHostClosedError) {
@@ -351,8 +389,9 @@ bool NetComPort::pull(bool all) {
             if (m_phase == Phase::Open) m_log.received(data);
             came = true;
         }
-        // After the data: a failure this reports reads what follows behind it.
-        if (m_codec) send(m_codec->takeAnswer());
+        // After the data: a failure this reports reads what follows behind it. During the
+        // greeting the answers wait until the port speaks.
+        if (m_codec && m_phase != Phase::Greeting) send(m_codec->takeAnswer());
     }
     return came;
 }

@@ -57,6 +57,12 @@ class NetComPort final : public ComPort {
     // How long a raw port waits after connecting for a server that closes at once because its
     // serial port is held (it has no negotiation that would show it).
     static constexpr std::chrono::milliseconds kRawSettle{150};
+    // Before an RFC 2217 port speaks, it lets the server have its say: until the server has been
+    // quiet for kGreetingQuiet, at most kGreetingWait after connecting. A server whose serial
+    // port is held greets, says so and closes; bytes of ours that it has not read when it
+    // closes make its system reset the connection, and its words may be lost with it.
+    static constexpr std::chrono::milliseconds kGreetingQuiet{50};
+    static constexpr std::chrono::milliseconds kGreetingWait{200};
     // Within NetReleases::kReleaseTime after the program closed a connection to the address,
     // "in use" is asked again every kRetryPause, as long as the open's time allows.
     static constexpr std::chrono::milliseconds kRetryPause{100};
@@ -101,7 +107,7 @@ class NetComPort final : public ComPort {
 
   private:
     using Clock = std::chrono::steady_clock;
-    enum class Phase { Closed, Connecting, Negotiating, Settling, Pausing, Open };
+    enum class Phase { Closed, Connecting, Greeting, Negotiating, Settling, Pausing, Open };
 
     void attempt();
     // The attempt under way has its result.
@@ -110,11 +116,15 @@ class NetComPort final : public ComPort {
     void complete(std::optional<NetFailure> failure);
     void onDeadline();
     NetFailure failure(NetFailure::Cause cause) const;
+    // Why a raw port that has settled cannot serve after all: a server that speaks Telnet.
+    std::optional<NetFailure> settledFailure() const;
 
     void onConnected();
     void onReadyRead();
     void onSocketError(QAbstractSocket::SocketError error);
     void onDisconnected();
+    // The server's greeting is over: the port starts negotiating.
+    void speak();
     void checkNegotiation();
     // The connection broke while open: the line failed.
     void lineLost();
@@ -140,6 +150,8 @@ class NetComPort final : public ComPort {
     std::optional<NetFailure> m_failure;
 
     Clock::time_point m_deadlineAt;
+    Clock::time_point m_greetingUntil;
+    QByteArray m_opening; // what the port says once the server's greeting is over
     QTimer m_deadline;
     QTimer m_settle;
     QTimer m_retry;

@@ -9,12 +9,17 @@
 namespace {
 using Cause = NetFailure::Cause;
 
-// The address to try instead when the server speaks no RFC 2217: the same, raw.
+// The address to try instead: the same, of the other kind.
+QString otherAddress(const QString& address, NetAddress::Kind kind) {
+    std::optional<NetAddress> other = NetAddress::parse(address);
+    if (!other)
+        return kind == NetAddress::Kind::Raw ? QStringLiteral("socket://HOST:PORT")
+                                             : QStringLiteral("rfc2217://HOST:PORT");
+    other->kind = kind;
+    return other->text();
+}
 QString rawAddress(const QString& address) {
-    std::optional<NetAddress> raw = NetAddress::parse(address);
-    if (!raw) return QStringLiteral("socket://HOST:PORT");
-    raw->kind = NetAddress::Kind::Raw;
-    return raw->text();
+    return otherAddress(address, NetAddress::Kind::Raw);
 }
 
 QString settingsText(const TelnetCodec::LineSettings& s) {
@@ -85,6 +90,13 @@ QString NetFailure::shownText(const QByteArray& said) {
     return out.trimmed();
 }
 
+bool NetFailure::isTelnet(const QByteArray& first) {
+    // A Telnet server opens with its negotiations; a box or a raw line starts with no 0xFF.
+    if (first.size() < 2 || uint8_t(first[0]) != TelnetCodec::IAC) return false;
+    const auto verb = uint8_t(first[1]);
+    return verb == TelnetCodec::SB || (verb >= TelnetCodec::WILL && verb <= TelnetCodec::DONT);
+}
+
 int NetFailure::number() const {
     return failurenumber::ofNetwork(cause);
 }
@@ -108,6 +120,8 @@ QString NetFailure::reason() const {
     case Cause::NoRfc2217:
     case Cause::NoNegotiation:
         return texts::netNoRfc2217();
+    case Cause::TelnetServer:
+        return texts::netTelnetServer();
     case Cause::SettingsRejected:
         return texts::netSettingsRejected();
     case Cause::Cancelled:
@@ -138,6 +152,8 @@ QString NetFailure::detail() const {
         return texts::netNoRfc2217Detail(address, rawAddress(address));
     case Cause::NoNegotiation:
         return texts::netNoNegotiationDetail(address, seconds(timeout), rawAddress(address));
+    case Cause::TelnetServer:
+        return texts::netTelnetServerDetail(otherAddress(address, NetAddress::Kind::Rfc2217));
     case Cause::SettingsRejected:
         return texts::netSettingsRejectedDetail(address, settingsText(wanted),
                                                 settingsText(reported));

@@ -20,6 +20,7 @@ struct NetFailure {
         InUse,            // the server closed at once: its serial port is held
         ClosedByServer,   // the server closed at once with another text
         NoRfc2217,        // the server refused the com port option
+        TelnetServer,     // a raw port's server speaks Telnet: rfc2217:// was meant
         NoNegotiation,    // the server never answered the com port option
         SettingsRejected, // the server keeps other line settings
         Cancelled,        // the port was closed while it was being opened
@@ -46,6 +47,8 @@ struct NetFailure {
     static QString socketReason(QAbstractSocket::SocketError error, const QString& qtText);
     // What a server said, fit to be shown: one line of printable text, cut after a few words.
     static QString shownText(const QByteArray& said);
+    // Whether a raw connection's first bytes are Telnet negotiation: IAC and a verb.
+    static bool isTelnet(const QByteArray& first);
 
     // The serial layer's error number: 8002 where the port is not to be found, 8005 where its
     // serial port is held, 8012 for the rest.

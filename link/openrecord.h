@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSerialPort>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -16,12 +17,18 @@ class OpenRecord {
   public:
     void record(const QString& path, QSerialPort::SerialPortError error) {
         m_lastOpen.insert(key(path), error);
+        m_seen.insert(path);
     }
     // Empty when the program has not opened the device yet.
     std::optional<QSerialPort::SerialPortError> last(const QString& path) const {
         const auto found = m_lastOpen.constFind(key(path));
         if (found == m_lastOpen.cend()) return std::nullopt;
         return *found;
+    }
+    // Whether opening path ever found a device there: by the name as given, which stays when a
+    // link's target has gone, or by the device itself.
+    bool seen(const QString& path) const {
+        return m_seen.contains(path) || m_lastOpen.contains(key(path));
     }
 
     // What connecting to a port behind the network found: no failure when it opened.
@@ -44,5 +51,6 @@ class OpenRecord {
     }
 
     QHash<QString, QSerialPort::SerialPortError> m_lastOpen;
+    QSet<QString> m_seen;                    // paths as given
     QHash<QString, Connected> m_lastConnect; // by address as the port list shows it
 };

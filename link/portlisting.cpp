@@ -7,7 +7,7 @@
 
 PortListing PortListing::probe(ComPort& port, MessageBoxes& messages) {
     PortListing listing;
-    for (const ProbedPort& p : PortProbe(port).probe()) {
+    PortProbe(port).probe([&](const ProbedPort& p) {
         if (p.inBackground) {
             listing.listed.append({p.number, p.device, QString(), true});
         } else if (p.error == 0 || p.error == ComPort::PortInUse) {
@@ -19,7 +19,7 @@ PortListing PortListing::probe(ComPort& port, MessageBoxes& messages) {
             listing.leftOut << texts::leftOut(
                 p.device, p.reason.isEmpty() ? texts::failureNumber(p.error) : p.reason);
         }
-    }
+    });
     return listing;
 }
 

@@ -19,8 +19,8 @@ struct ListedPort {
 
 // What probing every port gives the port list: the ports it offers, in order, and the devices
 // it leaves out, each with the reason. A failure the list does not explain by itself is told
-// in a message as probing meets it. The ports behind the network are listed, each as given,
-// and left to probeInBackground().
+// in a message as probing meets it, before the next port is tried. The ports behind the network
+// are listed, each as given, and left to probeInBackground().
 struct PortListing {
     QList<ListedPort> listed;
     QStringList leftOut; // each as texts::leftOut() words it

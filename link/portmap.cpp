@@ -43,8 +43,10 @@ PortMap::PortMap(QStringList explicitDevices, bool includeSystemDevices,
 
 QString PortMap::path(int port) const {
 #ifdef Q_OS_WIN
+    // The COM ports come after the devices named on the command line, as the system's devices
+    // do elsewhere: none of them is out of reach.
     if (port >= 1 && port <= m_devices.size()) return m_devices.at(port - 1);
-    return port >= 1 ? QStringLiteral("COM%1").arg(port) : QString();
+    return port >= 1 ? QStringLiteral("COM%1").arg(port - m_devices.size()) : QString();
 #else
     if (port < 1 || port > m_devices.size()) return {};
     return m_devices.at(port - 1);

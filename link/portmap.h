@@ -3,10 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-// Which device a port number means. On Windows port N is COMN. Elsewhere the devices named on
-// the command line come first (port 1, 2, ...), then the system's own serial devices by kind
-// and number. A port named on the command line may also be one behind the network
-// (rfc2217://HOST:PORT, socket://HOST:PORT): it keeps its number there, on Windows too.
+// Which device a port number means. The devices named on the command line come first (port 1,
+// 2, ...), then the system's own serial devices: by kind and number, or on Windows COM1, COM2,
+// ... (without devices named on the command line port N is COMN). A port named on the command
+// line may also be one behind the network (rfc2217://HOST:PORT, socket://HOST:PORT).
 class PortMap {
   public:
     PortMap(QStringList explicitDevices, bool includeSystemDevices);
@@ -17,7 +17,8 @@ class PortMap {
     QString path(int port) const;
     // Whether the port is one behind the network.
     bool isNetwork(int port) const;
-    // The numbered devices: port N is the N-th. On Windows only those given on the command line.
+    // The numbered devices: port N is the N-th. On Windows only those given on the command line,
+    // the COM ports follow them.
     const QStringList& devices() const { return m_devices; }
     bool includesSystemDevices() const { return m_includesSystemDevices; }
 

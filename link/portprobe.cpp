@@ -2,7 +2,7 @@
 
 #include "link/comport.h"
 
-QList<ProbedPort> PortProbe::probe() {
+QList<ProbedPort> PortProbe::probe(const std::function<void(const ProbedPort&)>& each) {
     QList<ProbedPort> found;
     found.reserve(kHighestPort);
     for (int16_t n = 1; n <= kHighestPort; ++n) {
@@ -12,6 +12,7 @@ QList<ProbedPort> PortProbe::probe() {
             p.device = m_port.deviceName(n);
             p.inBackground = true;
             found.append(p);
+            if (each) each(p);
             continue;
         }
         p.error = m_port.setCommPort(n);
@@ -22,6 +23,7 @@ QList<ProbedPort> PortProbe::probe() {
         if (toldInMessage(p.error)) p.detail = m_port.lastFailureDetail();
         if (m_port.isOpen()) m_port.close();
         found.append(p);
+        if (each) each(p);
     }
     return found;
 }

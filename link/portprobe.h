@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class ComPort;
 
@@ -24,8 +25,9 @@ class PortProbe {
 
     explicit PortProbe(ComPort& port) : m_port(port) {}
 
-    // The ports in increasing order; the port is closed afterwards.
-    QList<ProbedPort> probe();
+    // The ports in increasing order; the port is closed afterwards. each, when given, hears of
+    // each port as soon as it has been tried and closed again, before the next is tried.
+    QList<ProbedPort> probe(const std::function<void(const ProbedPort&)>& each = {});
 
     // Whether the port list tells of a failure in a message: all but a port in use, which it
     // lists, and a missing device or one that is no serial port, which it leaves out.

@@ -180,7 +180,7 @@ QString QtComPort::lastFailureDetail() const {
     if (!m_failure) return {};
     if (m_failure->path.isEmpty()) return DeviceDiagnosis::noDevice(m_failure->port).explanation();
     return DeviceDiagnosis::ofFailedOpen(m_failure->path, m_failure->error, *m_facts,
-                                         m_failure->lock)
+                                         m_record->seen(m_failure->path), m_failure->lock)
         .explanation();
 }
 

@@ -206,8 +206,8 @@ QString noTerminal() {
 QString otherFile() {
     return QStringLiteral("weder Datei noch Gerät");
 }
-QString missingDetail(const QString& path, const QString& linkTarget) {
-    return path + " ist nicht mehr vorhanden" +
+QString missingDetail(const QString& path, const QString& linkTarget, bool gone) {
+    return path + (gone ? " ist nicht mehr vorhanden" : " ist nicht vorhanden") +
            (linkTarget.isEmpty() ? QString() : " (Verweis auf " + linkTarget + ")") + ".";
 }
 QString noDeviceDetail(int port) {
@@ -259,8 +259,12 @@ QString unusableState() {
 QString noAnswerDetail(const QString& path) {
     return path + " ließ sich öffnen, aber keine Box hat auf die Kennungsabfrage geantwortet.";
 }
-QString searchedDetail(const QStringList& portsAsked) {
-    return "Ohne Antwort gefragt:" + QString(CR) + portsAsked.join(CR);
+QString searchedDetail(const QStringList& portsAsked, const QStringList& unreachable) {
+    QStringList parts;
+    if (!portsAsked.isEmpty() || unreachable.isEmpty())
+        parts << "Ohne Antwort gefragt:" + QString(CR) + portsAsked.join(CR);
+    if (!unreachable.isEmpty()) parts << "Nicht erreicht:" + QString(CR) + unreachable.join(CR);
+    return parts.join(CR);
 }
 QString portAndDevice(int port, const QString& path) {
     return "Com" + number(port) + ": " + path;
@@ -293,6 +297,9 @@ QString netClosed() {
 }
 QString netNoRfc2217() {
     return QStringLiteral("Server ohne RFC 2217");
+}
+QString netTelnetServer() {
+    return QStringLiteral("Server spricht Telnet/RFC 2217");
 }
 QString netSettingsRejected() {
     return QStringLiteral("Leitungseinstellungen abgelehnt");
@@ -336,6 +343,9 @@ QString netNoNegotiationDetail(const QString& address, double s, const QString& 
     return address + ": Der Server hat in " + seconds(s) +
            " nicht auf RFC 2217 geantwortet – vermutlich ein reiner TCP-Port." + CR +
            "Ist die Leitung dort auf 9600 Baud, 8N1 eingestellt, geht es so: " + rawAddress;
+}
+QString netTelnetServerDetail(const QString& rfc2217Address) {
+    return "Der Server spricht Telnet/RFC 2217: " + rfc2217Address + " verwenden";
 }
 QString netSettingsRejectedDetail(const QString& address, const QString& wanted,
                                   const QString& reported) {
@@ -445,6 +455,9 @@ Message stepKeepsFailing(int port, int error) {
 
 QString copyEntry() {
     return QStringLiteral("Kopieren");
+}
+QString clearEntry() {
+    return QStringLiteral("Empfangspuffer löschen");
 }
 QString saveAsEntry() {
     return QStringLiteral("Speichern unter …");

@@ -67,7 +67,8 @@ QString regularFile();
 QString directory();
 QString noTerminal();
 QString otherFile();
-QString missingDetail(const QString& path, const QString& linkTarget);
+// gone: the device was there before ("nicht mehr vorhanden"), not only never found.
+QString missingDetail(const QString& path, const QString& linkTarget, bool gone);
 QString noDeviceDetail(int port);
 QString unusableDetail(const QString& path, const QString& why);
 QString ioError();
@@ -85,8 +86,9 @@ QString missingState();
 QString unusableState();
 // Beneath "no box found": the port that was asked, or the ports a search asked.
 QString noAnswerDetail(const QString& path);
-QString searchedDetail(const QStringList& portsAsked); // each from portAndDevice()
-QString portAndDevice(int port, const QString& path);  // "Com 2: /dev/ttyUSB0"
+// Each from portAndDevice(); the ports that could not be reached also with their reason.
+QString searchedDetail(const QStringList& portsAsked, const QStringList& unreachable = {});
+QString portAndDevice(int port, const QString& path); // "Com 2: /dev/ttyUSB0"
 QString nothingSearchedDetail();
 
 // Ports behind the network (rfc2217:// and socket://): why one cannot be opened, in a few
@@ -97,6 +99,7 @@ QString netTimedOut();
 QString netUnreachable();
 QString netClosed();
 QString netNoRfc2217();
+QString netTelnetServer();
 QString netSettingsRejected();
 QString netCancelled();
 QString netFailed();
@@ -108,6 +111,7 @@ QString netInUseDetail(const QString& address, const QString& said);
 QString netClosedDetail(const QString& address, const QString& said);
 QString netNoRfc2217Detail(const QString& address, const QString& rawAddress);
 QString netNoNegotiationDetail(const QString& address, double seconds, const QString& rawAddress);
+QString netTelnetServerDetail(const QString& rfc2217Address);
 // The settings as "9600 8N1".
 QString netSettingsRejectedDetail(const QString& address, const QString& wanted,
                                   const QString& reported);
@@ -147,6 +151,7 @@ Message stepKeepsFailing(int port, int error);
 // The receive display's context menu, and saving the display to a file
 QString copyEntry();
 QString saveAsEntry();
+QString clearEntry(); // the menu's own words: the button's caption keeps its typo
 QString saveTitle();
 QString saveFilter();       // the file types offered, with the encoding written
 QString proposedFileName(); // without a folder

@@ -449,7 +449,8 @@ class TestConnect : public QObject {
                                    "Box an den PC an!   "));
         QCOMPARE(rig.messages.shown[0].title, QString("ComPort 1 Fehler"));
         QCOMPARE(rig.messages.shown[0].flags, 0x30);
-        QCOMPARE(rig.messages.shown[0].detail, "/dev/ttyGoneForGood ist nicht mehr vorhanden.");
+        // a path that never had a device is not "no longer" there
+        QCOMPARE(rig.messages.shown[0].detail, "/dev/ttyGoneForGood ist nicht vorhanden.");
         QCOMPARE(rig.status(), kFailed);
     }
 
@@ -688,10 +689,16 @@ class TestConnect : public QObject {
         rig.connectVia(entry);
         QVERIFY2(timer.elapsed() < 1000 + 1000, qPrintable(QString("%1 ms").arg(timer.elapsed())));
         QCOMPARE(rig.messages.texts(), QStringList{kGone}); // no M1 or M8 after it
-        QVERIFY(!rig.port.isOpen());
-        QCOMPARE(rig.status(), kFailed);
-        QVERIFY(rig.unconnectedLook());
-        QCOMPARE(sims[1]->received(), QString()); // the search ended there
+        if (entry == "Com 1") {
+            QVERIFY(!rig.port.isOpen());
+            QCOMPARE(rig.status(), kFailed);
+            QVERIFY(rig.unconnectedLook());
+            QCOMPARE(sims[1]->received(), QString()); // nothing else was tried
+            return;
+        }
+        // A search goes on with the next port, and finds the box there.
+        QVERIFY(rig.connectedLook());
+        QCOMPARE(rig.status(), QString("MUX-8 V3.2 an Com 2 gefunden, Format: MUX10"));
     }
 };
 

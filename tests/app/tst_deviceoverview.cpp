@@ -113,7 +113,8 @@ class TestDeviceOverview : public QObject {
     }
 
     // Ports behind the network have their rows in the numbering too: the address, and the
-    // state from what the last connection found. Looking connects to nothing.
+    // state from what the last connection found; one found missing has left the port list.
+    // Looking connects to nothing.
     void networkPortsHaveRows() {
         CountingServer server;
         FakeSystemFacts facts;
@@ -124,20 +125,28 @@ class TestDeviceOverview : public QObject {
         held.serverText = "Port already in use";
         opened.recordConnect(held.address, held);
         opened.recordConnect("socket://10.0.0.8:23", std::nullopt);
+        NetFailure refused;
+        refused.cause = NetFailure::Cause::Refused;
+        refused.address = "socket://10.0.0.7:23";
+        opened.recordConnect(refused.address, refused);
         DeviceOverview overview(
-            PortMap({held.address, "SOCKET://10.0.0.8:23", server.address()}, false), facts,
-            opened);
+            PortMap({held.address, "SOCKET://10.0.0.8:23", server.address(), refused.address},
+                    false),
+            facts, opened);
         auto* table = overview.findChild<QTableWidget*>("devices");
-        QCOMPARE(rows(table),
-                 (QStringList{
-                     "Com 1 | rfc2217://10.0.0.9:4001 | von einem anderen Programm belegt | "
-                     "aufgeführt |  | im Netz, RFC 2217 |  |  |  | ",
-                     "Com 2 | socket://10.0.0.8:23 | nutzbar | aufgeführt |  | im Netz, TCP |  | "
-                     " |  | ",
-                     "Com 3 | " + server.address() +
-                         QString::fromUtf8(" | noch nicht geprüft | aufgeführt |  | im Netz, "
-                                           "TCP |  |  |  | "),
-                 }));
+        QCOMPARE(
+            rows(table),
+            (QStringList{
+                "Com 1 | rfc2217://10.0.0.9:4001 | von einem anderen Programm belegt | "
+                "aufgeführt |  | im Netz, RFC 2217 |  |  |  | ",
+                "Com 2 | socket://10.0.0.8:23 | nutzbar | aufgeführt |  | im Netz, TCP |  | "
+                " |  | ",
+                "Com 3 | " + server.address() +
+                    QString::fromUtf8(" | noch nicht geprüft | aufgeführt |  | im Netz, "
+                                      "TCP |  |  |  | "),
+                QString::fromUtf8("Com 4 | socket://10.0.0.7:23 | Verbindung abgelehnt | nicht "
+                                  "aufgeführt |  | im Netz, TCP |  |  |  | "),
+            }));
         auto* details = overview.findChild<QPlainTextEdit*>("details");
         QCOMPARE(details->toPlainText(),
                  QString::fromUtf8("Com 1: rfc2217://10.0.0.9:4001\nrfc2217://10.0.0.9:4001: Der "
@@ -165,8 +174,9 @@ class TestDeviceOverview : public QObject {
         // Never opened by the program: the overview does not open it to find out.
         QCOMPARE(row(table, 3).at(2), QString("noch nicht geprüft"));
         QCOMPARE(table->currentRow(), 1); // the same device stays chosen
+        // the program never opened it: it knows of no device there that went
         QVERIFY(overview.findChild<QPlainTextEdit*>("details")->toPlainText().contains(
-            d.file + " ist nicht mehr vorhanden."));
+            d.file + " ist nicht vorhanden."));
     }
 
     // Serial devices the port list has no number for appear too, with the reason.

@@ -66,7 +66,7 @@ using Rig = MenuRig<FakeComPort>;
 
 const QString kCopy = QStringLiteral("Kopieren");
 const QString kSave = QString::fromUtf8("Speichern unter …");
-const QString kClear = QString::fromUtf8("Empangspuffer löschen");
+const QString kClear = QString::fromUtf8("Empfangspuffer löschen"); // the button's: Empang…
 const QString kRecord = QString::fromUtf8("Mitschnitt in Datei …");
 
 QByteArray contents(const QString& path) {

@@ -49,6 +49,24 @@ struct Rig : WindowRig<AnyComPort> {
         document.setHtml(combo->itemData(combo->findText(entry), Qt::ToolTipRole).toString());
         return document.toPlainText();
     }
+    // The tooltip of the list: the ports left out, each with its reason.
+    QString listToolTip() const {
+        QTextDocument document;
+        document.setHtml(get<EventCombo>("ComAus")->toolTip());
+        return document.toPlainText();
+    }
+    QStringList entries() const {
+        auto* combo = get<EventCombo>("ComAus");
+        QStringList out;
+        for (int i = 2; i < combo->count(); ++i)
+            out << combo->itemText(i);
+        return out;
+    }
+    // Types the port's number into the field, as a user does for a port the list left out.
+    void connectTyped(const QString& text) {
+        get<EventCombo>("ComAus")->setEditText(text);
+        get<QPushButton>("Verbinden")->click();
+    }
 };
 
 // A box served by ser2net, for one test.
@@ -197,12 +215,17 @@ class TestNetWindow : public QObject {
         QVERIFY(rig.unconnectedLook());
     }
 
+    // Its probe finds nobody there: the port leaves the list, whose tooltip says why; typed in,
+    // it is tried and explained as a missing device is.
     void aPortNobodyListensOn() {
         const QString address = QStringLiteral("rfc2217://127.0.0.1:%1").arg(closedPort());
         Rig rig({address});
         rig.form.Form_Load();
-        QTRY_COMPARE(rig.toolTip("Com 1"), address + QString::fromUtf8(" – Verbindung abgelehnt"));
-        rig.connectVia("Com 1");
+        QCOMPARE(rig.entries(), QStringList{"Com 1"});
+        QTRY_COMPARE(rig.listToolTip(), QString::fromUtf8("Nicht aufgeführt:\n") + address +
+                                            QString::fromUtf8(": Verbindung abgelehnt"));
+        QCOMPARE(rig.entries(), QStringList());
+        rig.connectTyped("Com 1");
         QCOMPARE(rig.messages.texts(),
                  QStringList{QString::fromUtf8("ComPort 1 ist nicht vorhanden!\r\rBitte "
                                                "schließen Sie erst die Box an den PC an!   ")});
@@ -210,6 +233,33 @@ class TestNetWindow : public QObject {
         QCOMPARE(rig.messages.shown[0].detail,
                  address + QString::fromUtf8(": Der Rechner lehnt die Verbindung ab – an diesem "
                                              "Port nimmt kein Server Verbindungen an."));
+    }
+
+    // "Box suchen" with a server that refuses and a host that does not answer before the box's
+    // pseudo-terminal: the search waits for their probes, which take both out of the list, and
+    // finds the box on the port after them, with no message about the two.
+    void aSearchPassesNetworkPortsThatDoNotAnswer() {
+        DeafPort deaf;
+        const QString refused = QStringLiteral("socket://127.0.0.1:%1").arg(closedPort());
+        const QString silent = QStringLiteral("rfc2217://127.0.0.1:%1").arg(deaf.port());
+        BoxSimProcess sim({"--kind", "zelk"});
+        Rig rig({refused, silent, sim.path()});
+        rig.form.Form_Load();
+        rig.form.show();
+        QElapsedTimer clock;
+        clock.start();
+        rig.connectVia("Box suchen");
+        QCOMPARE(rig.messages.texts(), QStringList());
+        QCOMPARE(rig.status(), QString("ZELK-MUX V2.10 an Com 3 gefunden, Format: Zelk"));
+        QVERIFY(rig.connectedLook());
+        // the silent host's probe ran its time-out; nothing waited longer
+        QVERIFY2(clock.elapsed() < NetComPort::kOpenTimeout.count() + 1500,
+                 qPrintable(QString("%1 ms").arg(clock.elapsed())));
+        QCOMPARE(rig.entries(), QStringList{"Com 3"});
+        QCOMPARE(rig.listToolTip(), QString::fromUtf8("Nicht aufgeführt:\n") + refused +
+                                        QString::fromUtf8(": Verbindung abgelehnt\n") + silent +
+                                        QString::fromUtf8(": keine Antwort"));
+        QVERIFY(sim.received().startsWith("I<CR>"));
     }
 
     // A host that does not answer takes its probe the full time-out; meanwhile the window is
@@ -233,10 +283,12 @@ class TestNetWindow : public QObject {
         rig.connectVia("Com 2");
         QVERIFY(rig.connectedLook());
         QVERIFY(rig.port.probing(1));
-        // Described meanwhile, as the list opened.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            rig.toolTip("Com 1"),
-            address + QString::fromUtf8(" (im Netz, RFC 2217) – keine Antwort"), 5000);
+        // Its probe ends with nothing heard: the port leaves the list, which says why.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.listToolTip(),
+                                  QString::fromUtf8("Nicht aufgeführt:\n") + address +
+                                      QString::fromUtf8(": keine Antwort"),
+                                  5000);
+        QCOMPARE(rig.entries(), QStringList{"Com 2"});
         const qint64 probed = clock.elapsed();
         QVERIFY2(probed >= 2900, qPrintable(QString("the probe ended after %1 ms").arg(probed)));
         QVERIFY2(ticks > probed / 20 / 2,

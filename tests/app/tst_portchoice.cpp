@@ -51,6 +51,10 @@ class TestPortChoice : public QObject {
         Rig rig;
         rig.port.openErrors = {{2, 0}, {3, 8005}, {5, 8012}, {7, 8010}, {12, 0}};
         rig.port.failureDetails[7] = "/dev/fake7: was das System sagt";
+        int tried = 0;
+        rig.port.beforeOpen = [&](int) { ++tried; };
+        int triedBeforeTheMessage = 0;
+        rig.messages.whileShown = [&] { triedBeforeTheMessage = tried; };
         rig.ComAus.setEditText("Schnittstelle");
         QVERIFY(!rig.Verbinden.isEnabled()); // a text set by code is a change
         rig.Verbinden.setEnabled(true);
@@ -66,6 +70,9 @@ class TestPortChoice : public QObject {
         QCOMPARE(rig.messages.shown[0].title, QString("ComPorts"));
         QCOMPARE(rig.messages.shown[0].flags, 0x40);
         QCOMPARE(rig.messages.shown[0].detail, QString("/dev/fake7: was das System sagt"));
+        // told as probing meets it: port 8 is tried once the user has confirmed
+        QCOMPARE(triedBeforeTheMessage, 7);
+        QCOMPARE(tried, 99);
         // refilling is no edit: Verbinden keeps its state
         QVERIFY(rig.Verbinden.isEnabled());
         // tooltips name the devices, and those left out with the reason
@@ -143,19 +150,24 @@ class TestPortChoice : public QObject {
     }
 
     // A port behind the network is listed at once, untried, and its probe starts in the
-    // background once the list stands; what the probe finds comes into its tooltip later.
+    // background once the list stands; what the probe finds comes into its tooltip later, and
+    // a port it finds missing or of no use leaves the list then, with the reason in the list's
+    // tooltip, as probing leaves out such a device.
     void aNetworkPortsProbeShowsInItsTooltip_data() {
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("reason");
-        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("tip"); // of the entry, or of the list when it left
         QTest::newRow("reached") << 0 << ""
                                  << "/dev/fake3 (im Netz, RFC 2217)";
-        QTest::newRow("refused") << 8002 << "Verbindung abgelehnt"
-                                 << QString::fromUtf8(
-                                        "/dev/fake3 (im Netz, RFC 2217) – Verbindung abgelehnt");
         QTest::newRow("in use") << 8005 << "von einem anderen Programm belegt"
                                 << QString::fromUtf8("/dev/fake3 (im Netz, RFC 2217) – von "
                                                      "einem anderen Programm belegt");
+        QTest::newRow("refused") << 8002 << "Verbindung abgelehnt"
+                                 << QString::fromUtf8(
+                                        "Nicht aufgeführt:\n/dev/fake3: Verbindung abgelehnt");
+        QTest::newRow("of no use")
+            << 8012 << "Server ohne RFC 2217"
+            << QString::fromUtf8("Nicht aufgeführt:\n/dev/fake3: Server ohne RFC 2217");
     }
     void aNetworkPortsProbeShowsInItsTooltip() {
         QFETCH(int, error);
@@ -177,17 +189,37 @@ class TestPortChoice : public QObject {
         QCOMPARE(rig.port.backgroundProbes, (QList<QList<int16_t>>{{3, 4}}));
         QCOMPARE(displayed(rig.ComAus.itemData(3, Qt::ToolTipRole).toString()),
                  QString::fromUtf8("/dev/fake3 – wird geprüft …"));
+        QCOMPARE(rig.ComAus.toolTip(), QString());
 
         rig.ComAus.showPopup(); // described before the probe ends: the outcome keeps it
         rig.ComAus.hidePopup();
+        rig.choose("Com 3"); // chosen while its probe runs
         QSignalSpy edits(&rig.ComAus, &EventCombo::Change);
+        QSignalSpy clicks(&rig.ComAus, &EventCombo::Click);
         emit rig.port.probed(3, error, reason);
-        QCOMPARE(displayed(rig.ComAus.itemData(3, Qt::ToolTipRole).toString()), tip);
-        QCOMPARE(displayed(rig.ComAus.itemData(4, Qt::ToolTipRole).toString()),
+        const bool leaves = error == 8002 || error == 8012;
+        QCOMPARE(
+            rig.entries(),
+            leaves ? (QStringList{"Liste aktualisieren", "Box suchen", "Com 2", "Com 4"})
+                   : (QStringList{"Liste aktualisieren", "Box suchen", "Com 2", "Com 3", "Com 4"}));
+        QCOMPARE(displayed(leaves ? rig.ComAus.toolTip()
+                                  : rig.ComAus.itemData(3, Qt::ToolTipRole).toString()),
+                 tip);
+        const int four = rig.ComAus.findText("Com 4");
+        QCOMPARE(displayed(rig.ComAus.itemData(four, Qt::ToolTipRole).toString()),
                  QString::fromUtf8("/dev/fake4 – wird geprüft …"));
+        // What the user chose stays in the field, whatever the list does around it.
+        QCOMPARE(rig.ComAus.currentText(), QString("Com 3"));
+        QVERIFY(rig.Verbinden.isEnabled());
         QCOMPARE(edits.size(), 0);
+        QCOMPARE(clicks.size(), 0);
         QVERIFY(rig.messages.shown.isEmpty());
-        QCOMPARE(rig.entries().size(), 5); // the list stands whatever the probe found
+
+        // The next fill starts afresh: what was left out before is listed again until its
+        // probe says otherwise.
+        rig.list.FillPortList();
+        QCOMPARE(rig.entries().size(), 5);
+        QCOMPARE(rig.ComAus.toolTip(), QString());
     }
 
     void noPortsLeavesTheTwoFixedEntries() {

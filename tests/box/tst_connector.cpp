@@ -257,6 +257,58 @@ class TestConnector : public QObject {
         if (listed == 3) QCOMPARE(rig.port.sentTo.value(3), QString()); // not tried after M6
     }
 
+    // Ports behind the network that cannot be reached, or serve no box, are passed by with their
+    // reason, as the list leaves them out; the search goes on and finds the box behind them. A
+    // vanished device still ends it (M6, above).
+    void searchPassesNetworkPortsThatCannotBeReached_data() {
+        QTest::addColumn<int>("boxOn"); // 0: none
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("detail"); // of M8
+        QTest::newRow("the box behind them") << 3 << QStringList() << "";
+        QTest::newRow("no box")
+            << 0 << QStringList{kNoBox}
+            << "Nicht erreicht:\rCom 1: /dev/fake1: nicht da\rCom 2: /dev/fake2: Telnet";
+    }
+    void searchPassesNetworkPortsThatCannotBeReached() {
+        QFETCH(int, boxOn);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, detail);
+        BoxRig rig;
+        rig.port.inBackground = {1, 2};
+        rig.port.failureDetails = {{1, "fake1: refused"}, {2, "fake2: Telnet"}};
+        rig.port.failureReasons = {{1, "nicht da"}, {2, "Telnet"}};
+        rig.port.beforeOpen = [&](int port) {
+            if (port == 2) rig.port.openErrors[2] = 8012;
+        };
+        if (boxOn) rig.plug(boxOn, BoxModel::Kind::WithCr);
+        rig.connectVia("Box suchen");
+        QCOMPARE(rig.record.only({"message"}), messages);
+        QCOMPARE(rig.ports.leftOut, (QStringList{"Com 1: nicht da [fake1: refused]",
+                                                 "Com 2: Telnet [fake2: Telnet]"}));
+        QCOMPARE(rig.port.isOpen(), boxOn > 0);
+        if (boxOn) QCOMPARE(rig.port.commPort(), int16_t(boxOn));
+        if (!boxOn) QCOMPARE(rig.messages.shown[0].detail, detail);
+    }
+
+    // The search walks the list once the probes in the background have ended: a port whose
+    // probe takes it out of the list is not tried.
+    void searchWaitsForTheProbes() {
+        BoxRig rig;
+        rig.port.inBackground = {1};
+        rig.plug(2, BoxModel::Kind::WithCr);
+        bool triedOne = false;
+        rig.port.beforeOpen = [&](int port) {
+            if (port == 99) rig.ports.probes = {1}; // the list stands: port 1's probe starts
+            if (port == 1) triedOne = true;
+        };
+        QTimer::singleShot(0, [&] { rig.ports.probeEnds(1); }); // at the next turn of events
+        rig.connectVia("Box suchen");
+        QVERIFY(rig.port.isOpen());
+        QCOMPARE(rig.port.commPort(), int16_t(2));
+        QVERIFY(!triedOne);
+        QVERIFY(rig.ports.leftOut.isEmpty());
+    }
+
     void searchWithoutABoxNamesThePortsAsked() {
         BoxRig rig;
         rig.port.openErrors = {{1, 0}, {2, 0}};
@@ -309,16 +361,22 @@ class TestConnector : public QObject {
         QCOMPARE(rig.messages.shown.size(), 1);
     }
 
+    // The device goes while it is asked for its identification: the recovery's one message.
+    // One port ends there; a search goes on with the next port, as for a port without a box,
+    // and says nothing more of the lost one.
     void portLostDuringAnAttempt_data() {
         QTest::addColumn<QString>("entry");
-        QTest::newRow("one port") << "Com 1";
-        QTest::newRow("a search") << "Box suchen";
+        QTest::addColumn<int>("boxOn"); // 0: none
+        QTest::newRow("one port") << "Com 1" << 2;
+        QTest::newRow("a search, the box on the next port") << "Box suchen" << 2;
+        QTest::newRow("a search, no box after it") << "Box suchen" << 0;
     }
     void portLostDuringAnAttempt() {
         QFETCH(QString, entry);
+        QFETCH(int, boxOn);
         BoxRig rig;
         rig.port.openErrors[1] = 0;
-        rig.plug(2, BoxModel::Kind::WithCr);
+        if (boxOn) rig.plug(boxOn, BoxModel::Kind::WithCr);
         // while port 1 is asked for its identification, its device goes
         QTimer gone;
         QObject::connect(&gone, &QTimer::timeout, [&] {
@@ -332,9 +390,17 @@ class TestConnector : public QObject {
         gone.start(0);
         rig.connectVia(entry);
         QCOMPARE(rig.record.only({"message"}), QStringList{kGone}); // no M1 or M8 after it
-        QCOMPARE(rig.record.lines.last(), kFailed);
-        QVERIFY(!rig.port.isOpen());
-        QCOMPARE(rig.port.sentTo.value(2), QString()); // the search ended there
+        if (entry == "Com 1" || boxOn == 0) {
+            QCOMPARE(rig.record.lines.last(), kFailed);
+            QVERIFY(!rig.port.isOpen());
+            QCOMPARE(rig.port.sentTo.value(2), QString()); // nothing else was tried
+            return;
+        }
+        QVERIFY(rig.port.isOpen());
+        QCOMPARE(rig.port.commPort(), int16_t(2));
+        QCOMPARE(rig.state.BoxMode, QString("mitCR"));
+        QCOMPARE(rig.view.colour, StatusColour::Connected);
+        QVERIFY(!rig.box.exchange().portLost());
     }
 
     void aSecondClickDuringAnAttemptIsIgnored() {

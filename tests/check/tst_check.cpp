@@ -106,14 +106,19 @@ class TestCheck : public QObject {
             << QStringList{"1011110000001\r", "1011110001001\r", "1051110179001\r",
                            "1051111179001\r"}
             << QStringList{"ZELK-MUX V2.10", "01,+", "05,+", "05,+"};
-        // a reply that arrives is the composer's success, whatever it says: it is shown raw
+        // the composer's reply is shown raw, and fails the step when it is an error code
         QTest::newRow("Zelk, --compose normalised as typed")
-            << QStringList{"--kind", "zelk"} << QStringList{"--compose", "123,007,-3"} << 0
+            << QStringList{"--kind", "zelk"} << QStringList{"--compose", "123,007,-3"} << 1
             << "ZELK-MUX V2.10"
             << "Zelk"
             << "Zelk"
             << QStringList{"1011110000001\r", "1011110001001\r", "1051110179001\r",
                            "1121110007-003\r"}
+            << QStringList{"ZELK-MUX V2.10", "01,+", "05,+", "E,1101"};
+        QTest::newRow("Zelk, --send with an error code for a reply")
+            << QStringList{"--kind", "zelk"} << QStringList{"--send", "I"} << 1 << "ZELK-MUX V2.10"
+            << "Zelk"
+            << "Zelk" << QStringList{"1011110000001\r", "1011110001001\r", "1051110179001\r", "I\r"}
             << QStringList{"ZELK-MUX V2.10", "01,+", "05,+", "E,1101"};
         QTest::newRow("no gauge on channel 5: a time-out")
             << QStringList{"--kind", "mitcr", "--gauges", "4"} << QStringList{} << 1 << "MUX-8 V3.2"
@@ -162,8 +167,14 @@ class TestCheck : public QObject {
             QVERIFY(step["ms"].isDouble());
             QVERIFY2(step["ms"].toDouble() >= 0 && step["ms"].toDouble() < 1000,
                      qPrintable(QString::number(step["ms"].toDouble())));
-            QCOMPARE(step["ok"].toBool(), step["text"].toString() != kTimeOut &&
-                                              !step["text"].toString().startsWith("Messmittel"));
+            // an error code or a time-out fails the step, with its plain text as the reason
+            const QStringList failures = {kTimeOut, "Messmittel nicht bekannt", "E,1101"};
+            const bool fails = failures.contains(step["text"].toString());
+            QCOMPARE(step["ok"].toBool(), !fails);
+            if (fails)
+                QCOMPARE(step["why"].toString(), step["text"].toString() == "E,1101"
+                                                     ? QString("Falsche Eingabe")
+                                                     : step["text"].toString());
         }
         QCOMPARE(r["messages"].toArray().size(), 0);
         // the box received exactly what the report says was sent, after the identification
@@ -171,6 +182,26 @@ class TestCheck : public QObject {
         // the JSON text writes the CR of a command as \r
         if (mode != "ohneCR")
             QVERIFY(run.out.contains(R"("command":")" + commands[0].chopped(1) + R"(\r")"));
+    }
+
+    // A box that answers 800 ms after each command, later than the identification waits: its
+    // replies come one command late. The check listens after each step before it sends the
+    // next; the reply that comes then fails the step before it, and the check, and is shown.
+    void aBoxThatAnswersLate() {
+        BoxSimProcess sim(QStringList{"--kind", "ohnecr", "--delay", "800"});
+        const ProgramRun run = check({sim.path()}, {"--com", "1", "--json"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QString());
+        const QJsonObject r = json(run);
+        QCOMPARE(r["result"].toString(), QString("fail"));
+        QCOMPARE(r["steps"].toArray().size(), 3);
+        QStringList late;
+        for (const QJsonValue& step : r["steps"].toArray())
+            if (step["why"].toString().startsWith("late reply: ")) late << step["why"].toString();
+        QVERIFY2(!late.isEmpty(), qPrintable(run.out));
+        // what came late is told as it came, line end and all
+        const QString said = late[0].mid(QString("late reply: ").size());
+        QVERIFY2(said.startsWith('"') && said.endsWith("\r\n\""), qPrintable(said));
     }
 
     // The composer is a Zelk box's: for another box, a clear error, nothing sent, a failure.
@@ -207,7 +238,7 @@ class TestCheck : public QObject {
             qPrintable(out[4]));
         QVERIFY(out[4].endsWith(" ms: ok"));
         QVERIFY2(out[6].contains(R"(, shown "Time Out, Gerät fehlt", )") &&
-                     out[6].endsWith("FAILED (a time-out or an error code)"),
+                     out[6].endsWith(QString::fromUtf8("FAILED (Time Out, Gerät fehlt)")),
                  qPrintable(out[6]));
         QVERIFY(out[7].startsWith(R"(step 4: sent I<CR>, reply "MUX-8 V3.2")"));
         QCOMPARE(out[8], QString("result: fail"));
@@ -244,7 +275,7 @@ class TestCheck : public QObject {
             << "missing"
             << QString::fromUtf8(
                    "ComPort 1 Fehler: ComPort 1 ist nicht vorhanden!  Bitte schließen "
-                   "Sie erst die Box an den PC an!    [%1 ist nicht mehr vorhanden.]");
+                   "Sie erst die Box an den PC an!    [%1 ist nicht vorhanden.]");
         QTest::newRow("held by another program")
             << "held"
             << QString::fromUtf8(
@@ -368,7 +399,7 @@ class TestCheck : public QObject {
         QTest::newRow("Zelk, RFC 2217, --com, --compose")
             << "rfc2217" << QStringList{"--com", "1", "--compose", "5,179,1"} << "" << 0 << "";
         QTest::newRow("Zelk, raw, --search")
-            << "raw" << QStringList{"--search", "--send", "I"} << "" << 0 << "";
+            << "raw" << QStringList{"--search", "--send", "1011110000001"} << "" << 0 << "";
         QTest::newRow("held by another client")
             << "rfc2217" << QStringList{"--com", "1"} << "held" << 1
             << QString::fromUtf8(
@@ -464,6 +495,31 @@ class TestCheck : public QObject {
         QCOMPARE(r["mode"].toString(), QString("Zelk"));
         QCOMPARE(sims[0]->received(), QString("I<CR>I<CR>"));
         QCOMPARE(sims[3]->received(), QString()); // the search stopped at the box
+    }
+
+    // A search with a server that refuses and a host that does not answer before the box's
+    // pseudo-terminal: each network port is passed by with a line that names its address and
+    // the cause, and the box is found on the port after them.
+    void searchPassesNetworkPortsThatDoNotAnswer() {
+        DeafPort deaf;
+        const QString refused = QStringLiteral("socket://127.0.0.1:%1").arg(closedPort());
+        const QString silent = QStringLiteral("rfc2217://127.0.0.1:%1").arg(deaf.port());
+        BoxSimProcess sim(QStringList{"--kind", "mitcr"});
+        const ProgramRun run = check({refused, silent, sim.path()}, {"--search", "--json"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(
+            lines(run.err),
+            (QStringList{"boxtest-check: Com 1 skipped, the search goes on [" + refused +
+                             QString::fromUtf8(": Der Rechner lehnt die Verbindung ab – an diesem "
+                                               "Port nimmt kein Server Verbindungen an.]"),
+                         "boxtest-check: Com 2 skipped, the search goes on [" + silent +
+                             QString::fromUtf8(": Keine Antwort nach 3 Sekunden. Ist der Rechner "
+                                               "eingeschaltet und im Netz erreichbar?]")}));
+        const QJsonObject r = json(run);
+        QCOMPARE(r["result"].toString(), QString("pass"));
+        QCOMPARE(r["port"].toInt(), 3);
+        QCOMPARE(r["device"].toString(), sim.path());
+        QCOMPARE(r["messages"].toArray().size(), 0);
     }
 
     // A port held by another program during a search: the question is answered with its

@@ -138,27 +138,32 @@ class TestCheckParts : public QObject {
         r.format = "MUX10";
         r.box = "BOX\x1b]0;x\x07";
         r.steps << CheckStep{"I\r", "A\tB", "A\tB", 1.24, true, true, {}};
+        r.steps << CheckStep{"2\r", "E,1101", "E,1101", 2.0, true, false, "late reply: \"X\r\n\""};
         r.messages << CheckMessage{"ComPort 2 Fehler", "eins\rzwei", "/dev/x\rmehr", 0x30, 1};
-        r.pass = true;
 
         const QStringList text = textReport(r).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(text,
                  (QStringList{"port:   Com 2 (/dev/tty<1B>[2J)", "box:    \"BOX<1B>]0;x<07>\"",
                               "mode:   mitCR", "format: MUX10",
                               "step 1: sent I<CR>, reply \"A<09>B\", shown \"A<09>B\", 1.2 ms: ok",
-                              "result: pass"}));
+                              "step 2: sent 2<CR>, reply \"E,1101\", shown \"E,1101\", 2.0 ms: "
+                              "FAILED (late reply: \"X<CR><LF>\")",
+                              "result: fail"}));
         QCOMPARE(messageLine(r.messages[0]), QString("ComPort 2 Fehler: eins zwei [/dev/x mehr]"));
 
         const QByteArray json = jsonReport(r);
         QVERIFY(json.endsWith("}\n"));
         QVERIFY(json.contains(R"("command":"I\r")"));
         const QJsonObject o = QJsonDocument::fromJson(json).object();
-        QCOMPARE(o["result"].toString(), QString("pass"));
+        QCOMPARE(o["result"].toString(), QString("fail"));
         QCOMPARE(o["port"].toInt(), 2);
         QCOMPARE(o["device"].toString(), r.device);
         QCOMPARE(o["box"].toString(), r.box);
         QCOMPARE(o["steps"][0]["reply"].toString(), QString("A\tB"));
         QCOMPARE(o["steps"][0]["ms"].toDouble(), 1.2);
+        // a failed step says why; one that passed has nothing to say
+        QVERIFY(!o["steps"][0].toObject().contains("why"));
+        QCOMPARE(o["steps"][1]["why"].toString(), QString("late reply: \"X\r\n\""));
         QCOMPARE(o["messages"][0]["text"].toString(), QString("eins\rzwei"));
         QCOMPARE(o.keys(), (QStringList{"box", "device", "errors", "format", "messages", "mode",
                                         "port", "result", "steps"}));

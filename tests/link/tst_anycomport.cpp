@@ -54,6 +54,19 @@ class TestAnyComPort : public QObject {
         QVERIFY(!map.isNetwork(3)); // no port at all
     }
 
+#ifdef Q_OS_WIN
+    // On Windows the COM ports follow the ports given, as the system's devices do elsewhere:
+    // none is out of reach.
+    void theComPortsFollowTheGivenPorts() {
+        const PortMap map({"rfc2217://box:4001", "COM7"}, true);
+        QCOMPARE(map.path(1), QString("rfc2217://box:4001"));
+        QCOMPARE(map.path(2), QString("COM7"));
+        QCOMPARE(map.path(3), QString("COM1"));
+        QCOMPARE(map.path(4), QString("COM2"));
+        QCOMPARE(PortMap({}, true).path(3), QString("COM3"));
+    }
+#endif
+
     // One port, either kind by number: each opens, sends, receives and closes as its kind does,
     // and the program cannot change the number while one is open.
     void eachNumberIsItsKind() {

@@ -101,7 +101,7 @@ class TestComPort : public QObject {
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("detail"); // %1 stands for the path
         QTest::newRow("missing device")
-            << "/dev/ttyDoesNotExist7" << 8002 << "%1 ist nicht mehr vorhanden.";
+            << "/dev/ttyDoesNotExist7" << 8002 << "%1 ist nicht vorhanden.";
         QTest::newRow("no device behind the number")
             << "" << 8002 << QString::fromUtf8("Zu Com 1 gehört kein Gerät.");
         QTest::newRow("not a terminal")
@@ -159,6 +159,8 @@ class TestComPort : public QObject {
         QCOMPARE(port.open(), 0);
     }
 
+    // A link to nothing is a missing device; "no longer there" only where the program found a
+    // device behind the link before.
     void aDanglingLinkIsAMissingDevice() {
         QTemporaryDir dir;
         const QString link = dir.filePath("ttyGone");
@@ -166,7 +168,19 @@ class TestComPort : public QObject {
         QtComPort port(PortMap({link}, false));
         QCOMPARE(port.open(), 8002);
         QCOMPARE(port.lastFailureDetail(),
-                 link + " ist nicht mehr vorhanden (Verweis auf /dev/pts/does-not-exist).");
+                 link + " ist nicht vorhanden (Verweis auf /dev/pts/does-not-exist).");
+
+        auto pty = std::make_unique<Pty>();
+        const QString unplugged = dir.filePath("ttyUnplugged");
+        const QString target = pty->slavePath();
+        QVERIFY(QFile::link(target, unplugged));
+        QtComPort other(PortMap({unplugged}, false));
+        QCOMPARE(other.open(), 0);
+        other.close();
+        pty.reset(); // the adapter is pulled: the link's target goes
+        QCOMPARE(other.open(), 8002);
+        QCOMPARE(other.lastFailureDetail(),
+                 unplugged + " ist nicht mehr vorhanden (Verweis auf " + target + ").");
     }
 
     void aPortHeldByAnotherProgramIsInUse() {

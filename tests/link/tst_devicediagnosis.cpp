@@ -61,6 +61,9 @@ class TestDeviceDiagnosis : public QObject {
         row("missing path", State::Missing, "%1 ist nicht mehr vorhanden.", "nicht vorhanden");
         row("link to nothing", State::Missing, "%1 ist nicht mehr vorhanden (Verweis auf %2).",
             "nicht vorhanden");
+        // a path the program never found a device at was not there before either
+        row("missing path, never found", State::Missing, "%1 ist nicht vorhanden.",
+            "nicht vorhanden");
         row("not in the group", State::NoPermission,
             "%1: kein Zugriff – Sie sind nicht in der Gruppe dialout.\r"
             "Abhilfe: sudo usermod -aG dialout $USER, danach neu anmelden.",
@@ -96,7 +99,7 @@ class TestDeviceDiagnosis : public QObject {
             path = dir.path();
         } else if (device == "device that is no terminal") {
             path = "/dev/null";
-        } else if (device == "missing path") {
+        } else if (device.startsWith("missing path")) {
             path = dir.filePath("ttyUSB7");
         } else if (device == "link to nothing") {
             path = dir.filePath("ttyLink");
@@ -114,7 +117,7 @@ class TestDeviceDiagnosis : public QObject {
 
         // What the port list's probing found, where that matters: the device opened, or failed.
         OpenRecord opened;
-        if (device != "never opened")
+        if (device != "never opened" && !device.endsWith("never found"))
             opened.record(path, device == "failed when last opened" ? QSerialPort::ResourceError
                                                                     : QSerialPort::NoError);
         const DeviceDiagnosis d = DeviceDiagnosis::of(path, facts, opened);
@@ -301,6 +304,8 @@ class TestDeviceDiagnosis : public QObject {
         QTest::addColumn<QString>("explanation");
         QTest::newRow("gone") << int(QSerialPort::DeviceNotFoundError) << "missing"
                               << "%1 ist nicht mehr vorhanden.";
+        QTest::newRow("never there") << int(QSerialPort::DeviceNotFoundError) << "never there"
+                                     << "%1 ist nicht vorhanden.";
         QTest::newRow("no device behind the file")
             << int(QSerialPort::DeviceNotFoundError) << "pty"
             << "%1 lässt sich nicht als serielle Schnittstelle öffnen (kein Gerät dahinter).";
@@ -333,7 +338,7 @@ class TestDeviceDiagnosis : public QObject {
         QTemporaryDir dir;
         FakeSystemFacts facts;
         QString path = pty.slavePath();
-        if (device == "missing") path = dir.filePath("ttyACM0");
+        if (device == "missing" || device == "never there") path = dir.filePath("ttyACM0");
         if (device == "file") {
             path = dir.filePath("x");
             QFile file(path);
@@ -344,8 +349,9 @@ class TestDeviceDiagnosis : public QObject {
             facts.holders[path] = 1234;
             facts.programs[1234] = "minicom";
         }
-        const auto d =
-            DeviceDiagnosis::ofFailedOpen(path, QSerialPort::SerialPortError(error), facts);
+        // the program found a device at the path before, unless it was never there
+        const auto d = DeviceDiagnosis::ofFailedOpen(path, QSerialPort::SerialPortError(error),
+                                                     facts, device != "never there");
         QCOMPARE(d.explanation(), explanation.replace("%1", path));
     }
 

@@ -36,12 +36,13 @@ const QByteArray kOpening =
 class ScriptedServer {
   public:
     enum class Play {
-        Agrees,     // RFC 2217, and answers the settings as asked
-        OtherSpeed, // RFC 2217, but stays at 115200 baud
-        Refuses,    // refuses the com port option
-        Silent,     // says nothing at all (a raw port, or a server that hangs)
-        InUse,      // says its port is in use and closes
-        Fails,      // says its device failed and closes
+        Agrees,      // RFC 2217, and answers the settings as asked
+        OtherSpeed,  // RFC 2217, but stays at 115200 baud
+        Refuses,     // refuses the com port option
+        Silent,      // says nothing at all (a raw port, or a server that hangs)
+        InUse,       // says its port is in use and closes
+        GreetsInUse, // RFC 2217, greets, and a moment later says its port is in use and closes
+        Fails,       // says its device failed and closes
     };
 
     explicit ScriptedServer(Play play) : m_play(play) {
@@ -94,6 +95,13 @@ class ScriptedServer {
         case Play::InUse:
             client->write("Port already in use\r\n");
             client->disconnectFromHost();
+            break;
+        case Play::GreetsInUse:
+            client->write(kOpening);
+            QTimer::singleShot(20, client, [c = client] {
+                c->write("Port already in use\r\n");
+                c->disconnectFromHost();
+            });
             break;
         case Play::Fails:
             client->write("Device open failure: Value or file not found\r\n");
@@ -252,6 +260,10 @@ class TestNetComPort : public QObject {
             << QString::fromUtf8("%1: Der Server hat in 0,5 Sekunden nicht auf RFC 2217 "
                                  "geantwortet – vermutlich ein reiner TCP-Port.\rIst die Leitung "
                                  "dort auf 9600 Baud, 8N1 eingestellt, geht es so: %2");
+        QTest::newRow("a Telnet server behind a raw address")
+            << "socket"
+            << "Agrees" << 8012
+            << QString::fromUtf8("Der Server spricht Telnet/RFC 2217: %3 verwenden");
         QTest::newRow("the server keeps its speed")
             << "rfc2217"
             << "OtherSpeed" << 8012
@@ -282,6 +294,7 @@ class TestNetComPort : public QObject {
                 {"Fails", ScriptedServer::Play::Fails},
                 {"Refuses", ScriptedServer::Play::Refuses},
                 {"Silent", ScriptedServer::Play::Silent},
+                {"Agrees", ScriptedServer::Play::Agrees},
                 {"OtherSpeed", ScriptedServer::Play::OtherSpeed}};
             server = std::make_unique<ScriptedServer>(plays.value(where));
             address = server->address(scheme);
@@ -304,7 +317,10 @@ class TestNetComPort : public QObject {
         QVERIFY(!port.isOpen());
         QString raw = address;
         raw.replace("rfc2217://", "socket://");
-        QCOMPARE(port.lastFailureDetail(), detail.replace("%1", address).replace("%2", raw));
+        QString rfc2217 = address;
+        rfc2217.replace("socket://", "rfc2217://");
+        QCOMPARE(port.lastFailureDetail(),
+                 detail.replace("%1", address).replace("%2", raw).replace("%3", rfc2217));
         QVERIFY(!port.lastFailureReason().isEmpty());
         if (waits) {
             QVERIFY(clock.elapsed() >= 450);
@@ -530,6 +546,46 @@ class TestNetComPort : public QObject {
                  server.address("rfc2217") +
                      QString::fromUtf8(": Der Verbindungsaufbau wurde abgebrochen."));
         QVERIFY(!port.isOpen());
+    }
+
+    // A server whose serial port is held greets as always and says so a moment later: the port
+    // lets it finish before it says a word of its own, so that the server closes a connection
+    // with nothing unread, and its words are not lost to a reset.
+    void theServerHasItsSayFirst() {
+        ScriptedServer server(ScriptedServer::Play::GreetsInUse);
+        NetComPort port(portOneAt(server.address("rfc2217")));
+        QCOMPARE(port.open(), 8005);
+        QCOMPARE(port.lastFailureReason(), QString("von einem anderen Programm belegt"));
+        QVERIFY2(port.lastFailureDetail().contains(QString::fromUtf8("(„Port already in use“)")),
+                 qPrintable(port.lastFailureDetail()));
+        QCOMPARE(server.wire, QByteArray());
+        // A server that greets and goes on listening hears the port once it has been quiet.
+        ScriptedServer agreeing(ScriptedServer::Play::Agrees);
+        NetComPort other(portOneAt(agreeing.address("rfc2217")));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(other.open(), 0);
+        QVERIFY(clock.elapsed() >= NetComPort::kGreetingQuiet.count());
+        QVERIFY(agreeing.wire.startsWith(TelnetCodec().start()));
+    }
+
+    // A server that closed the connection itself ("in use") has let go of it: another port that
+    // shares the record of releases, as the port list's probe and the program's port do, is
+    // told "in use" at once, not after asking again until its time is up.
+    void anInUseOfTheServersOwnIsNoRelease() {
+        ScriptedServer server(ScriptedServer::Play::InUse);
+        NetReleases releases;
+        NetComPort probe(portOneAt(server.address("rfc2217")));
+        probe.shareReleases(releases);
+        QCOMPARE(probe.open(), 8005);
+        NetComPort port(portOneAt(server.address("rfc2217")));
+        port.shareReleases(releases);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(port.open(), 8005);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(server.connections, 2);
+        QVERIFY(port.lastFailureDetail().contains(QString::fromUtf8("„Port already in use“")));
     }
 
     // A server takes a moment to let go of a connection that has just closed and meanwhile

@@ -166,6 +166,28 @@ class TestSer2Net : public QObject {
         QVERIFY(!(after.c_iflag & (IXON | IXOFF)));
     }
 
+    // The wrong scheme: ser2net's Telnet accepter reached as a raw port greets with Telnet
+    // negotiation, which would be taken for the box's bytes. The open fails and names the
+    // address to use, at once rather than after the time-out.
+    void aTelnetServerBehindARawAddress() {
+        BoxSimProcess sim;
+        QVERIFY(sim.started());
+        Ser2NetProcess server(sim.path(), Accepter::Rfc2217);
+        QVERIFY2(server.started(), qPrintable(server.error()));
+        const QString raw = QStringLiteral("socket://127.0.0.1:%1").arg(server.port());
+        NetComPort port(portOneAt(raw));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(port.open(), 8012);
+        QVERIFY(clock.elapsed() < 1000);
+        QCOMPARE(port.lastFailureDetail(),
+                 QStringLiteral("Der Server spricht Telnet/RFC 2217: rfc2217://127.0.0.1:%1 "
+                                "verwenden")
+                     .arg(server.port()));
+        QCOMPARE(port.lastFailureReason(), QString("Server spricht Telnet/RFC 2217"));
+        QCOMPARE(sim.received(), QString()); // not a byte reached the box
+    }
+
     // The server goes away while a command waits for its reply: the line fails at once, the
     // recovery finds the server gone and tells so once, as for an unplugged adapter.
     void ser2netStoppedDuringAnExchange_data() { accepters_data(); }

@@ -156,6 +156,18 @@ class RecordingPortList : public PortList {
         m_view.port.clear();
     }
     QStringList portEntries() const override { return m_entries; }
+    // Probes in the background that run: each that ends takes its port out of the list.
+    QList<int16_t> probes;
+    bool probing() const override { return !probes.isEmpty(); }
+    void probeEnds(int16_t port) {
+        probes.removeOne(port);
+        m_entries.removeOne(texts::portEntry(port));
+    }
+    // Each port a search left out, with its reason.
+    QStringList leftOut;
+    void leaveOut(int16_t port, const QString& reason, const QString& detail) override {
+        leftOut << texts::portEntry(port) + ": " + reason + " [" + detail + "]";
+    }
 
   private:
     ComPort& m_port;

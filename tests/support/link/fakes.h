@@ -113,6 +113,8 @@ class FakeComPort : public ComPort {
         return QStringLiteral("/dev/fake%1").arg(port);
     }
     QString lastFailureDetail() const override { return failureDetails.value(m_failedPort); }
+    QMap<int, QString> failureReasons; // port -> what lastFailureReason() tells
+    QString lastFailureReason() const override { return failureReasons.value(m_failedPort); }
     QList<int> inBackground;                // ports probed in the background, never opened
     QList<QList<int16_t>> backgroundProbes; // each call of probeInBackground()
     bool probedInBackground(int16_t port) const override { return inBackground.contains(port); }
