@@ -6,6 +6,7 @@
 #include "app/receivedisplay.h"
 #include "link/qtcomport.h"
 #include "tests/support/app/windowrig.h"
+#include "tests/support/box/scenarios.h"
 #include "tests/support/link/boxsimprocess.h"
 #include "tests/support/link/lockplace.h"
 #include "tests/support/link/ptypair.h"
@@ -82,6 +83,73 @@ QStringList pathsOf(const Sims& sims) {
 class TestConnect : public QObject {
     Q_OBJECT
   private slots:
+    // The shared scenarios on the window: what its controls show while a message is open and
+    // when the click is over.
+    void scenarios_data() { addConnectScenarios(); }
+    void scenarios() {
+        QFETCH(ConnectScenario, scenario);
+        WindowRig<BoxPort, TurnClock> rig;
+        scenario.plugInto(rig.port);
+        rig.form.Form_Load();
+        auto* verbinden = rig.get<QPushButton>("Verbinden");
+        auto* status = rig.get<QLabel>("Status1");
+        auto looksConnected = [&] {
+            return rig.get("Frame1")->isEnabled() && rig.get("Frame2")->isEnabled() &&
+                   rig.get("Frame4")->isEnabled() && rig.get("ClearAnzeige")->isEnabled() &&
+                   rig.get("Label5")->isEnabled() && !rig.get("ComAus")->isEnabled() &&
+                   verbinden->isEnabled() && verbinden->text() == "Verbindung zur Box beenden!" &&
+                   status->palette().color(QPalette::Window) == QColor(128, 255, 0);
+        };
+        auto looksUnconnected = [&] {
+            return !rig.get("Frame1")->isEnabled() && !rig.get("Frame2")->isEnabled() &&
+                   !rig.get("Frame4")->isEnabled() && !rig.get("ClearAnzeige")->isEnabled() &&
+                   !rig.get("Label5")->isEnabled() && rig.get("ComAus")->isEnabled() &&
+                   !rig.get("Anf1")->isEnabled() && rig.get("Frame5")->isHidden() &&
+                   status->palette().color(QPalette::Window) == QColor(255, 255, 128);
+        };
+        // While a message of the attempt is open the window shows the attempt.
+        QStringList duringMessages;
+        rig.messages.whileShown = [&] {
+            duringMessages << QString("%1 %2 %3")
+                                  .arg(verbinden->isEnabled() ? "Verbinden on" : "Verbinden off",
+                                       rig.get("ComAus")->isEnabled() ? "ComAus on" : "ComAus off",
+                                       status->text());
+        };
+        if (scenario.secondClick) QTimer::singleShot(0, [&] { emit verbinden->clicked(); });
+        rig.choose(scenario.entry);
+        verbinden->click();
+
+        QStringList shown;
+        for (const auto& m : rig.messages.shown)
+            shown << m.title + ": " + m.text;
+        QCOMPARE(shown, scenario.messages);
+        QCOMPARE(duringMessages, QStringList(scenario.messages.size(),
+                                             "Verbinden off ComAus off Box wird gesucht!"));
+        QCOMPARE(status->text(), scenario.status());
+        if (!scenario.foundOn) {
+            QVERIFY(looksUnconnected());
+            QCOMPARE(verbinden->isEnabled(), scenario.portStaysChosen());
+            return;
+        }
+        QVERIFY(looksConnected());
+        for (int i = 1; i <= 3; ++i) {
+            auto* anf = rig.get<QPushButton>(QString("Anf%1").arg(i));
+            QCOMPARE(anf->text(), scenario.captions().at(i - 1));
+            QVERIFY(anf->isEnabled());
+        }
+        QCOMPARE(rig.get("Frame5")->isHidden(), !scenario.zelk());
+        if (!scenario.thenDisconnect) return;
+
+        rig.get<QPushButton>("Anf1")->click();
+        QCOMPARE(rig.get<QLabel>("Beispiel1")->text(), scenario.ident);
+        verbinden->click();
+        QVERIFY(looksUnconnected());
+        QCOMPARE(status->text(), QString("Verbindung zur Box ist beendet!"));
+        QCOMPARE(verbinden->text(), QString("Verbindung zur Box herstellen!"));
+        QCOMPARE(verbinden->isEnabled(), scenario.portStaysChosen());
+        QCOMPARE(rig.get<QLabel>("Beispiel1")->text(), QString());
+    }
+
     void connectsToEachKind_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("mode");

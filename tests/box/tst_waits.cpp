@@ -80,7 +80,7 @@ class TestWaits : public QObject {
             const QString commands[] = {"I" + CR, "1" + CR, "5" + CR};
             rig.answer(commands[index], "K00+0012.345", wait);
             rig.box.examples().Anf_Click(index);
-            heard = rig.view.results.at(index) == "K00+0012.345";
+            heard = rig.shown().exampleResults.at(index) == "K00+0012.345";
         } else if (exchange == "composer") {
             s.BoxMode = "Zelk";
             s.BoxFormat = "Zelk";
