@@ -5,6 +5,7 @@
 #include "app/form1.h"
 #include "app/receivedisplay.h"
 #include "link/qtcomport.h"
+#include "tests/support/app/controlchanges.h"
 #include "tests/support/app/windowrig.h"
 #include "tests/support/box/scenarios.h"
 #include "tests/support/link/boxsimprocess.h"
@@ -83,6 +84,73 @@ QStringList pathsOf(const Sims& sims) {
 class TestConnect : public QObject {
     Q_OBJECT
   private slots:
+    // The controls that follow the connection change in the order choosing a port, a failed
+    // attempt, connecting, an example and disconnecting give.
+    void controlsChangeInTheirOrder() {
+        WindowRig<BoxPort, TurnClock> rig;
+        rig.port.openErrors = {{1, 0}, {2, 0}}; // nothing answers on Com 2
+        rig.port.boxes[1].kind = BoxModel::Kind::Zelk;
+        rig.port.boxes[1].makers = 99;
+        rig.form.Form_Load();
+        rig.form.show();
+        ControlChanges changes(&rig.form, {"Verbinden", "Status1", "ComAus", "Anf1", "Anf2",
+                                           "Anf3", "Beispiel1", "Beispiel2", "Beispiel3",
+                                           "Frame1", "Frame2", "Frame4", "Frame5",
+                                           "ClearAnzeige", "Label5"});
+        auto* verbinden = rig.get<QPushButton>("Verbinden");
+        QStringList atTheMessage;
+        rig.messages.whileShown = [&] { atTheMessage = changes.lines(); };
+        const QString failed = QString::fromUtf8(
+            "Status1: Überprüfen Sie, ob die Box angeschlossen und eingeschaltet ist und "
+            "schließen Sie andere Progamme, die auf die Schnittstelle zugreifen! Anschließend "
+            "versuchen Sie es erneut.");
+
+        rig.choose("Box suchen");
+        QCOMPARE(changes.lines(), QStringList{"Verbinden: Box suchen!"}); // enabled already
+        changes.clear();
+        rig.get<EventCombo>("ComAus")->setEditText("x");
+        QCOMPARE(changes.lines(), QStringList{"Verbinden off"});
+        changes.clear();
+        rig.choose("Com 2");
+        QCOMPARE(changes.lines(), (QStringList{"Verbinden: Box verbinden!", "Verbinden on"}));
+        changes.clear();
+
+        verbinden->click();
+        QCOMPARE(atTheMessage, (QStringList{"Verbinden off", "Status1: Box wird gesucht!",
+                                            "ComAus off"}));
+        QCOMPARE(changes.lines(), atTheMessage + (QStringList{"Verbinden on", "ComAus on", failed}));
+        changes.clear();
+
+        rig.choose("Com 1");
+        changes.clear();
+        verbinden->click();
+        QCOMPARE(changes.lines(),
+                 (QStringList{"Verbinden off", "Status1: Box wird gesucht!", "ComAus off",
+                              "Verbinden on", "Verbinden: Verbindung zur Box beenden!",
+                              "Status1 colour",
+                              "Status1: ZELK-MUX V2.10 an Com 1 gefunden, Format: Zelk",
+                              "Anf1: Firmwareversion der Box:",
+                              "Anf2: Mitutoyo-Messmittel an Kanal 1:",
+                              "Anf3: Standard Opto an Kanal 5:", "Frame5 shown",
+                              // the buttons and labels of the examples come on with their frame
+                              "Anf1 on", "Beispiel1 on", "Anf2 on", "Beispiel2 on", "Anf3 on",
+                              "Beispiel3 on", "Frame1 on", "Frame2 on", "ClearAnzeige on",
+                              "Frame4 on", "Label5 on"}));
+        changes.clear();
+
+        rig.get<QPushButton>("Anf3")->click();
+        QCOMPARE(changes.lines(), QStringList{"Beispiel3: Messmittel nicht bekannt"});
+        changes.clear();
+
+        verbinden->click();
+        QCOMPARE(changes.lines(),
+                 (QStringList{"Verbinden: Verbindung zur Box herstellen!", "Status1 colour",
+                              "Status1: Verbindung zur Box ist beendet!", "ComAus on",
+                              "Anf1 off", "Anf2 off", "Anf3 off", "Beispiel3: ", "Beispiel1 off",
+                              "Beispiel2 off", "Beispiel3 off", "Frame1 off", "ClearAnzeige off",
+                              "Frame2 off", "Label5 off", "Frame4 off", "Frame5 hidden"}));
+    }
+
     // The shared scenarios on the window: what its controls show while a message is open and
     // when the click is over.
     void scenarios_data() { addConnectScenarios(); }
