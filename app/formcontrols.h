@@ -29,8 +29,8 @@ class ConnectionControls final {
         QWidget* Frame2;
         QWidget* Frame4;
         QWidget* Frame5;
-        std::array<QPushButton*, 3> Anf;
-        std::array<QLabel*, 3> Beispiel;
+        std::array<QPushButton*, kExampleCount> Anf;
+        std::array<QLabel*, kExampleCount> Beispiel;
         QPushButton* ClearAnzeige;
         QLabel* Label5;
     };

@@ -1,6 +1,5 @@
 #include "connection.h"
 
-#include "commands/examples.h"
 #include "texts/texts.h"
 
 void Connection::portChosen(const QString& connectCaption) {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "commands/examples.h"
+
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
-
-struct ExampleSetup;
 
 // The background of the status line, as 0xRRGGBB.
 enum class StatusColour : quint32 {
@@ -32,8 +32,8 @@ struct ConnectionState {
     QString connectCaption;
     bool connectEnabled = true;
     bool portChoiceEnabled = true;
-    std::array<QString, 3> exampleCaptions; // Anf1, Anf2, Anf3
-    std::array<QString, 3> exampleResults;  // Beispiel1, Beispiel2, Beispiel3
+    std::array<QString, kExampleCount> exampleCaptions; // Anf1, Anf2, Anf3
+    std::array<QString, kExampleCount> exampleResults;  // Beispiel1, Beispiel2, Beispiel3
     bool examplesEnabled = false;
     bool composerShown = false;
     // The example, receive and send frames, with the controls enabled along with them.

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <cstddef>
 
 class Exchange;
 struct FormState;
@@ -12,10 +13,13 @@ struct FormState;
 // and it is the first example for such a box.
 inline constexpr QLatin1String kFirmwareQuery{"1011110000001"};
 
+// How many example buttons there are: Anf1, Anf2, Anf3.
+inline constexpr std::size_t kExampleCount = 3;
+
 // What the example buttons show once they are set up for a box: their captions, and whether
 // the composer's frame is shown beside them.
 struct ExampleSetup {
-    std::array<QString, 3> captions;
+    std::array<QString, kExampleCount> captions;
     bool composerShown = false;
 };
 

@@ -93,10 +93,9 @@ class TestConnect : public QObject {
         rig.port.boxes[1].makers = 99;
         rig.form.Form_Load();
         rig.form.show();
-        ControlChanges changes(&rig.form, {"Verbinden", "Status1", "ComAus", "Anf1", "Anf2",
-                                           "Anf3", "Beispiel1", "Beispiel2", "Beispiel3",
-                                           "Frame1", "Frame2", "Frame4", "Frame5",
-                                           "ClearAnzeige", "Label5"});
+        ControlChanges changes(&rig.form, {"Verbinden", "Status1", "ComAus", "Anf1", "Anf2", "Anf3",
+                                           "Beispiel1", "Beispiel2", "Beispiel3", "Frame1",
+                                           "Frame2", "Frame4", "Frame5", "ClearAnzeige", "Label5"});
         auto* verbinden = rig.get<QPushButton>("Verbinden");
         QStringList atTheMessage;
         rig.messages.whileShown = [&] { atTheMessage = changes.lines(); };
@@ -116,26 +115,26 @@ class TestConnect : public QObject {
         changes.clear();
 
         verbinden->click();
-        QCOMPARE(atTheMessage, (QStringList{"Verbinden off", "Status1: Box wird gesucht!",
-                                            "ComAus off"}));
-        QCOMPARE(changes.lines(), atTheMessage + (QStringList{"Verbinden on", "ComAus on", failed}));
+        QCOMPARE(atTheMessage,
+                 (QStringList{"Verbinden off", "Status1: Box wird gesucht!", "ComAus off"}));
+        QCOMPARE(changes.lines(),
+                 atTheMessage + (QStringList{"Verbinden on", "ComAus on", failed}));
         changes.clear();
 
         rig.choose("Com 1");
         changes.clear();
         verbinden->click();
-        QCOMPARE(changes.lines(),
-                 (QStringList{"Verbinden off", "Status1: Box wird gesucht!", "ComAus off",
-                              "Verbinden on", "Verbinden: Verbindung zur Box beenden!",
-                              "Status1 colour",
-                              "Status1: ZELK-MUX V2.10 an Com 1 gefunden, Format: Zelk",
-                              "Anf1: Firmwareversion der Box:",
-                              "Anf2: Mitutoyo-Messmittel an Kanal 1:",
-                              "Anf3: Standard Opto an Kanal 5:", "Frame5 shown",
-                              // the buttons and labels of the examples come on with their frame
-                              "Anf1 on", "Beispiel1 on", "Anf2 on", "Beispiel2 on", "Anf3 on",
-                              "Beispiel3 on", "Frame1 on", "Frame2 on", "ClearAnzeige on",
-                              "Frame4 on", "Label5 on"}));
+        QCOMPARE(
+            changes.lines(),
+            (QStringList{"Verbinden off", "Status1: Box wird gesucht!", "ComAus off",
+                         "Verbinden on", "Verbinden: Verbindung zur Box beenden!", "Status1 colour",
+                         "Status1: ZELK-MUX V2.10 an Com 1 gefunden, Format: Zelk",
+                         "Anf1: Firmwareversion der Box:", "Anf2: Mitutoyo-Messmittel an Kanal 1:",
+                         "Anf3: Standard Opto an Kanal 5:", "Frame5 shown",
+                         // the buttons and labels of the examples come on with their frame
+                         "Anf1 on", "Beispiel1 on", "Anf2 on", "Beispiel2 on", "Anf3 on",
+                         "Beispiel3 on", "Frame1 on", "Frame2 on", "ClearAnzeige on", "Frame4 on",
+                         "Label5 on"}));
         changes.clear();
 
         rig.get<QPushButton>("Anf3")->click();
@@ -145,8 +144,8 @@ class TestConnect : public QObject {
         verbinden->click();
         QCOMPARE(changes.lines(),
                  (QStringList{"Verbinden: Verbindung zur Box herstellen!", "Status1 colour",
-                              "Status1: Verbindung zur Box ist beendet!", "ComAus on",
-                              "Anf1 off", "Anf2 off", "Anf3 off", "Beispiel3: ", "Beispiel1 off",
+                              "Status1: Verbindung zur Box ist beendet!", "ComAus on", "Anf1 off",
+                              "Anf2 off", "Anf3 off", "Beispiel3: ", "Beispiel1 off",
                               "Beispiel2 off", "Beispiel3 off", "Frame1 off", "ClearAnzeige off",
                               "Frame2 off", "Label5 off", "Frame4 off", "Frame5 hidden"}));
     }

@@ -31,7 +31,7 @@ void verifyUnconnected(const ConnectionState& s, bool portChosen) {
     QCOMPARE(s.connectCaption, QString("Verbindung zur Box herstellen!"));
     QVERIFY(s.portChoiceEnabled);
     QVERIFY(!s.examplesEnabled);
-    QCOMPARE(s.exampleResults, (std::array<QString, 3>{}));
+    QCOMPARE(s.exampleResults, decltype(s.exampleResults){});
     QVERIFY(!s.commandFramesEnabled);
     QVERIFY(!s.composerShown);
 }

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QPalette>
 #include <QPushButton>
-#include <QLabel>
 #include <QStringList>
 #include <QWidget>
 
@@ -53,9 +53,12 @@ class ControlChanges : public QObject {
     QStringList texts() const {
         QStringList out;
         for (const QWidget* w : m_widgets) {
-            if (auto* button = qobject_cast<const QPushButton*>(w)) out << button->text();
-            else if (auto* label = qobject_cast<const QLabel*>(w)) out << label->text();
-            else out << QString();
+            if (auto* button = qobject_cast<const QPushButton*>(w))
+                out << button->text();
+            else if (auto* label = qobject_cast<const QLabel*>(w))
+                out << label->text();
+            else
+                out << QString();
         }
         return out;
     }
