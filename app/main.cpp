@@ -2,6 +2,7 @@
 #include "app/closeontermination.h"
 #include "app/filedialogs.h"
 #include "app/filesave.h"
+#include "app/fonts.h"
 #include "app/fontwarmup.h"
 #include "app/form1.h"
 #include "app/qtmessageboxes.h"
@@ -102,6 +103,7 @@ int main(int argc, char* argv[]) {
     // Ties the window to the installed desktop entry: its name and icon in the desktop's panels.
     QApplication::setDesktopFileName(QStringLiteral("example.zelk.boxtest"));
     installQtGerman(app);
+    fonts::useTheWindowsFamilyEverywhere();
     // What an earlier run that was killed left: the file dialogs' folder, and a save's
     // temporary in the folder saving begins in.
     QtFileDialogs::removeStaleFolders();
