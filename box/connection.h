@@ -43,7 +43,6 @@ struct ConnectionState {
     StatusColour statusColour() const {
         return phase == Connected ? StatusColour::Connected : StatusColour::Unconnected;
     }
-    bool operator==(const ConnectionState&) const = default;
 };
 
 // The connection state, changed only by the steps below, each of which reports the state it
