@@ -3,6 +3,7 @@
 #include "check/boxcheck.h"
 #include "check/checkoptions.h"
 #include "check/checkreport.h"
+#include "cli/options.h"
 #include "tests/support/link/boxport.h"
 
 #include <QJsonArray>
@@ -110,6 +111,18 @@ class TestCheckParts : public QObject {
         QCOMPARE(o.exitCode, 2);
         QVERIFY2(o.message.startsWith(R"(boxtest-check: --send "A\xFF": the text is not valid)"),
                  qPrintable(o.message));
+    }
+
+    // Both programs tell how the ports are numbered and named, after what they do and before
+    // their options.
+    void helpTellsThePorts() {
+        for (const QString& help : {Options::parse({"boxtest", "--help"}).message,
+                                    CheckOptions::parse({"boxtest-check", "--help"}).message}) {
+            const qsizetype ports = help.indexOf("\n\nPort N (\"Com N\") is the N-th device");
+            QVERIFY2(ports > 0 && ports < help.indexOf("\nOptions:"), qPrintable(help));
+            QVERIFY2(help.contains("socket://HOST:PORT, connects as it\nopens, within 3 seconds"),
+                     qPrintable(help));
+        }
     }
 
     void defaultAnswers_data() {
