@@ -382,23 +382,29 @@ class TestForm1 : public QObject {
     void messageBoxButtons_data() {
         QTest::addColumn<int>("flags");
         QTest::addColumn<QStringList>("words"); // left to right on the screen
+        QTest::addColumn<QString>("defaultWord");
         QTest::addColumn<int>("defaultAnswer");
         QTest::addColumn<int>("escapeAnswer"); // 0: Escape and the close box do nothing
         QTest::addColumn<bool>("qtGerman");    // with Qt's own German catalogue
         const QStringList ari{"Abbrechen", "Wiederholen", "Ignorieren"};
-        QTest::newRow("Abort, Retry, Ignore") << 0x242 << ari << 5 << 0 << false;
-        QTest::newRow("Abort, Retry, Ignore, Qt's German") << 0x242 << ari << 5 << 0 << true;
-        QTest::newRow("OK") << 0x30 << QStringList{"OK"} << 1 << 1 << false;
+        QTest::newRow("Abort, Retry, Ignore") << 0x242 << ari << "Ignorieren" << 5 << 0 << false;
+        QTest::newRow("Abort, Retry, Ignore, Qt's German")
+            << 0x242 << ari << "Ignorieren" << 5 << 0 << true;
+        QTest::newRow("OK") << 0x30 << QStringList{"OK"} << "OK" << 1 << 1 << false;
         QTest::newRow("Yes, No, Cancel")
-            << 0x3 << QStringList{"&Ja", "&Nein", "Abbrechen"} << 6 << 2 << false;
+            << 0x3 << QStringList{"&Ja", "&Nein", "Abbrechen"} << "&Ja" << 6 << 2 << false;
         QTest::newRow("Yes, No, second default")
-            << 0x104 << QStringList{"&Ja", "&Nein"} << 7 << 0 << false;
+            << 0x104 << QStringList{"&Ja", "&Nein"} << "&Nein" << 7 << 0 << false;
+        // as boxtest-check answers it
+        QTest::newRow("Yes, No, a third default: the first")
+            << 0x204 << QStringList{"&Ja", "&Nein"} << "&Ja" << 6 << 0 << false;
     }
     void messageBoxButtons() {
         // The real modal box: buttons in the order the flag value names them, the default one
         // focused and answering Enter, Escape and closing only where Windows allows them.
         QFETCH(int, flags);
         QFETCH(QStringList, words);
+        QFETCH(QString, defaultWord);
         QFETCH(int, defaultAnswer);
         QFETCH(int, escapeAnswer);
         QFETCH(bool, qtGerman);
@@ -441,7 +447,7 @@ class TestForm1 : public QObject {
         });
         QCOMPARE(boxes.show({"Text", flags, "Titel", {}}), defaultAnswer);
         QCOMPARE(seenWords, words);
-        QCOMPARE(seenDefault, words.value((flags >> 8) & 3));
+        QCOMPARE(seenDefault, defaultWord);
         QVERIFY(defaultFocused);
 
         whenOpen([&](QMessageBox* box) {

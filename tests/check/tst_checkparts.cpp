@@ -138,7 +138,10 @@ class TestCheckParts : public QObject {
     void defaultAnswers() {
         QFETCH(int, flags);
         QFETCH(int, answer);
-        QCOMPARE(CheckMessages::defaultAnswer(flags), answer);
+        CheckMessages messages({});
+        QCOMPARE(messages.show({"Text", flags, "Titel"}), answer);
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown[0].answer, answer);
     }
 
     // Text from the box and the system reaches a terminal as one line without control
