@@ -10,9 +10,9 @@
 struct BoxRig {
     BoxPort port;
     TurnClock clock;
-    ViewRecord record;
+    ConnectionRecord record;
     RecordingMessages messages{record};
-    RecordingView view{record};
+    RecordingCommandsView view{record};
     RecordingPortList ports{port, messages};
     FormState state;
     BoxLogic box{state, {port, messages, clock}, {view, view, ports, view, view}};

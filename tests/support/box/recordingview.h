@@ -2,27 +2,20 @@
 
 #include "box/connection.h"
 #include "box/portlist.h"
-#include "commands/composerfields.h"
-#include "commands/replylines.h"
-#include "commands/sendlinetext.h"
-#include "link/exchange.h"
 #include "link/portlisting.h"
-#include "tests/support/link/fakes.h"
+#include "tests/support/commands/recordingcommands.h"
 #include "texts/texts.h"
 
 #include <QList>
 #include <QStringList>
-#include <array>
 
-// What the box logic reports, as the user meets it: one line for each state whose phase or
-// status text differs from the one before, the messages among them, and the composer's and
-// the send line's doings:
+// The record of the commands with what the box logic reports besides, as the user meets it:
+// one line for each state whose phase or status text differs from the one before, among the
+// messages:
 //   attempting: Box wird gesucht!       message Box Suche: Es wurde keine Box gefunden!
 //   connected: MUX-8 V3.2 an Com 1 ...  unconnected: Verbindung zur Box ist beendet!
-//   rewrite Kanal 12                    reply E,1103
-// Every state reported is kept in `states`; received characters collect in `received`.
-struct ViewRecord {
-    QStringList lines;
+// Every state reported is kept in `states`.
+struct ConnectionRecord : ViewRecord {
     QList<ConnectionState> states;
 
     void reported(const ConnectionState& s) {
@@ -40,68 +33,6 @@ struct ViewRecord {
             return QStringLiteral("unconnected");
         }
     }
-    // The lines that begin with one of the prefixes, in order.
-    QStringList only(const QStringList& prefixes) const {
-        QStringList out;
-        for (const QString& line : lines)
-            for (const QString& prefix : prefixes)
-                if (line.startsWith(prefix)) {
-                    out << line;
-                    break;
-                }
-        return out;
-    }
-};
-
-// Message boxes that join the record; answered from FakeMessageBoxes' script.
-class RecordingMessages : public FakeMessageBoxes {
-  public:
-    explicit RecordingMessages(ViewRecord& record) : m_record(record) {}
-    int show(const Message& m) override {
-        m_record.lines << "message " + m.title + ": " + m.text;
-        return FakeMessageBoxes::show(m);
-    }
-
-  private:
-    ViewRecord& m_record;
-};
-
-// The composer's fields, the send line and the receive display as the box logic sees them,
-// recording what it changes there.
-class RecordingView : public ComposerFields,
-                      public SendLineText,
-                      public ReceiveSink,
-                      public ReplyLines {
-  public:
-    explicit RecordingView(ViewRecord& record) : m_record(record) {}
-
-    std::array<QString, 3> fields; // Kanal, FNum, Anzahl
-    bool foot = false;
-    QString sendLine;
-    QString received; // raw, as it would reach the receive display
-    QStringList replies;
-    // What a rewrite of a field does besides: the window reports it as a change of the text.
-    std::function<void(Field)> rewritten;
-
-    QString text(Field field) const override { return fields.at(field); }
-    void rewrite(Field field, const QString& text) override {
-        static const char* const names[] = {"Kanal", "FNum", "Anzahl"};
-        fields.at(field) = text;
-        m_record.lines << QStringLiteral("rewrite %1 %2").arg(names[field], text);
-        if (rewritten) rewritten(field);
-    }
-    bool footSwitch() const override { return foot; }
-
-    QString text() const override { return sendLine; }
-
-    void AppendToDisplay(const QString& text) override { received += text; }
-    void AppendReplyLine(const QString& text) override {
-        replies << text;
-        m_record.lines << "reply " + text;
-    }
-
-  private:
-    ViewRecord& m_record;
 };
 
 // The port field and the list a search walks: probed into entries, no entry chosen afterwards.
