@@ -43,6 +43,7 @@ void ConnectionControls::setCommandFramesEnabled(bool enabled) {
                                              m_c.Label5};
     for (QWidget* w : inOrder)
         w->setEnabled(enabled);
+    if (m_connected) m_connected(enabled);
 }
 
 void ConnectionControls::setCaption(int index, const QString& caption) {

@@ -6,6 +6,7 @@
 #include "commands/sendlinetext.h"
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QColor;
@@ -37,6 +38,11 @@ class ConnectionControls final : public ConnectionView, public ExamplePanel {
     };
     explicit ConnectionControls(Controls controls) : m_c(controls) {}
 
+    // Told whether a box is connected, as the command frames follow it.
+    void setConnectedHandler(std::function<void(bool connected)> handler) {
+        m_connected = std::move(handler);
+    }
+
     // The colour a status colour is on the screen.
     static QColor colour(StatusColour colour);
 
@@ -55,6 +61,7 @@ class ConnectionControls final : public ConnectionView, public ExamplePanel {
 
   private:
     Controls m_c;
+    std::function<void(bool)> m_connected;
 };
 
 // Kanal, FNum, Anzahl and Fußtaster.
