@@ -142,10 +142,15 @@ void MeasureWindow::buildControls() {
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized to the contents when rows come, not at each new value: that would measure every
+    // cell again each time.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->horizontalHeader()->setMinimumSectionSize(
+        m_table->fontMetrics().horizontalAdvance(QStringLiteral("-000,00000")));
     connect(m_table, &QTableWidget::itemChanged, this, &MeasureWindow::limitEdited);
     connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
         m_chartChanged = true;
+        m_redrawAllRuns = true;
         scheduleRedraw();
     });
 
@@ -167,6 +172,7 @@ void MeasureWindow::buildControls() {
     const auto userMoved = [this] {
         if (m_settingRange) return;
         m_following = false;
+        m_redrawAllRuns = true;
         m_chartChanged = true;
         scheduleRedraw();
     };
@@ -320,6 +326,7 @@ void MeasureWindow::take(const Reading& reading) {
         m_runs[channel].add(double(reading.at.toMSecsSinceEpoch()), *reading.value);
         m_units[channel] = reading.unit;
         m_lastText[channel] = german().toString(*reading.value, 'g', 10);
+        m_changedRuns.insert(channel);
         m_chartChanged = true;
     } else {
         m_lastText[channel] = reading.error;
@@ -337,6 +344,7 @@ void MeasureWindow::redraw() {
     const QSet<int> changed = std::exchange(m_changed, {});
     for (const int channel : changed)
         fillRow(channel);
+    if (std::exchange(m_rowsAdded, false)) m_table->resizeColumnsToContents();
     if (std::exchange(m_chartChanged, false)) drawChart();
     showCount();
 }
@@ -351,6 +359,7 @@ void MeasureWindow::resetStatistics() {
     for (const int channel : std::as_const(m_rows))
         fillRow(channel);
     m_following = true;
+    m_fitRange = true;
     m_chartChanged = true;
     redraw();
 }
@@ -367,6 +376,8 @@ int MeasureWindow::rowOf(int channel) {
     const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), channel, before);
     const int row = int(at - m_rows.begin());
     m_rows.insert(row, channel);
+    m_rowsAdded = true;
+    scheduleRedraw();
     const bool filling = std::exchange(m_filling, true);
     m_table->insertRow(row);
     for (int column = 0; column < Columns; ++column) {
@@ -443,6 +454,7 @@ void MeasureWindow::limitEdited(QTableWidgetItem* item) {
     showNotice(QString());
     m_measurements.setLimits(channel, limits);
     fillRow(channel);
+    m_redrawAllRuns = true;
     m_chartChanged = true;
     scheduleRedraw();
 }
@@ -486,13 +498,13 @@ QList<int> MeasureWindow::shownChannels() const {
 
 void MeasureWindow::drawChart() {
     const QList<int> shown = shownChannels();
-    for (auto it = m_lines.begin(); it != m_lines.end(); ++it) {
-        const bool visible = shown.contains(it.key());
-        for (QLineSeries* series : {it->run, it->lower, it->upper})
-            if (!visible) series->setVisible(false);
-    }
+    for (auto it = m_lines.begin(); it != m_lines.end(); ++it)
+        if (!shown.contains(it.key()))
+            for (QLineSeries* series : {it->run, it->lower, it->upper})
+                series->setVisible(false);
     if (shown.isEmpty()) return;
 
+    bool redrawAll = std::exchange(m_redrawAllRuns, false);
     if (m_following) {
         double first = HUGE_VAL, last = -HUGE_VAL, low = HUGE_VAL, high = -HUGE_VAL;
         for (const int channel : shown) {
@@ -508,22 +520,49 @@ void MeasureWindow::drawChart() {
                 high = std::max(high, *limit);
             }
         }
-        if (last - first < 1000) last = first + 1000;
-        const double margin =
-            high > low ? (high - low) * 0.05 : std::max(std::abs(high), 1.0) * 1e-3;
-        m_settingRange = true;
-        m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(std::floor(first))),
-                             QDateTime::fromMSecsSinceEpoch(qint64(std::ceil(last))));
-        m_valueAxis->setRange(low - margin, high + margin);
-        m_settingRange = false;
+        // The axes change only when the readings leave them: each change makes the chart work
+        // out every point of every series again. Time gets room ahead for the next readings.
+        const bool fit = std::exchange(m_fitRange, false);
+        const double from = double(m_timeAxis->min().toMSecsSinceEpoch());
+        const double to = double(m_timeAxis->max().toMSecsSinceEpoch());
+        const bool newTime = fit || first < from || last > to;
+        const bool newValues = fit || low < m_valueAxis->min() || high > m_valueAxis->max();
+        if (newTime || newValues) {
+            // Emptied first, the runs are not worked out once more for the new axes.
+            for (const int channel : shown)
+                linesOf(channel).run->clear();
+            m_settingRange = true;
+            if (newTime) {
+                const double span = std::max(last - first, 1000.0);
+                m_timeAxis->setRange(
+                    QDateTime::fromMSecsSinceEpoch(qint64(std::floor(first))),
+                    QDateTime::fromMSecsSinceEpoch(qint64(std::ceil(first + span * 1.1))));
+            }
+            if (newValues) {
+                const double margin =
+                    high > low ? (high - low) * 0.05 : std::max(std::abs(high), 1.0) * 1e-3;
+                m_valueAxis->setRange(low - margin, high + margin);
+            }
+            m_settingRange = false;
+            redrawAll = true;
+        }
     }
+    const QSet<int> changed = std::exchange(m_changedRuns, {});
     const double from = double(m_timeAxis->min().toMSecsSinceEpoch());
     const double to = double(m_timeAxis->max().toMSecsSinceEpoch());
-    const int columns = std::max(100, int(m_chart->plotArea().width()));
+    // The chart spends about a microsecond on each point it shows: the runs share a budget of
+    // points, at most two a pixel column.
+    const int width = std::max(100, int(m_chart->plotArea().width()));
+    const int columns = std::clamp(int(kChartPoints / (2 * shown.size())), 50, width);
     for (const int channel : shown) {
         ChartLines& lines = linesOf(channel);
-        lines.run->replace(RunSeries::forScreen(m_runs[channel].points(), from, to, columns));
+        if (redrawAll || changed.contains(channel) || !lines.run->isVisible())
+            lines.run->replace(RunSeries::forScreen(m_runs[channel].points(), from, to, columns));
         lines.run->setVisible(true);
+        if (!redrawAll &&
+            lines.lower->isVisible() == m_measurements.limits(channel).lower.has_value() &&
+            lines.upper->isVisible() == m_measurements.limits(channel).upper.has_value())
+            continue;
         const Limits limits = m_measurements.limits(channel);
         const auto place = [&](QLineSeries* line, const std::optional<double>& limit) {
             line->setVisible(limit.has_value());
@@ -536,6 +575,7 @@ void MeasureWindow::drawChart() {
 
 void MeasureWindow::showWholeRun() {
     m_following = true;
+    m_fitRange = true;
     m_chartChanged = true;
     redraw();
 }

@@ -68,6 +68,8 @@ class MeasureWindow : public QWidget {
     };
     // How often, at most, the table and the chart show what came.
     static constexpr std::chrono::milliseconds kRedraw{250};
+    // The most points the chart shows of all runs together.
+    static constexpr int kChartPoints = 8000;
 
     explicit MeasureWindow(MeasureServices services, QWidget* parent = nullptr);
     ~MeasureWindow() override;
@@ -135,13 +137,17 @@ class MeasureWindow : public QWidget {
     QHash<int, QString> m_lastText; // the last reading of each channel: its value or its error
     QHash<int, QString> m_units;    // the unit of the last value
     QList<int> m_rows;              // the channel of each table row
-    QSet<int> m_changed;
+    QSet<int> m_changed;            // channels whose row has news
+    QSet<int> m_changedRuns;        // channels whose run has new points
     QTimer m_redraw;
     bool m_connected = false;
     bool m_following = true;
     bool m_settingRange = false;
     bool m_filling = false;
     bool m_chartChanged = false;
+    bool m_redrawAllRuns = false; // each run shown again, for a new span or new channels
+    bool m_fitRange = true;       // the axes fitted to the runs anew
+    bool m_rowsAdded = false;
     QString m_folder; // where the last file went, proposed again in this run
     CsvRecording* m_recording;
 

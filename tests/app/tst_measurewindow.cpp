@@ -381,8 +381,9 @@ class TestMeasureWindow : public QObject {
         }
         w->redraw();
         auto* axis = qobject_cast<QDateTimeAxis*>(w->chart()->axes(Qt::Horizontal).first());
+        QCOMPARE(axis->min(), t0); // the whole run, with room for what comes
+        QVERIFY(axis->max() >= t0.addMSecs(9900));
         const qint64 whole = axis->min().msecsTo(axis->max());
-        QCOMPARE(whole, 9900);
         auto* view = w->findChild<QWidget*>("chart");
         const QPointF at = w->chart()->plotArea().center();
         QWheelEvent wheel(at, view->mapToGlobal(at.toPoint()), {}, {0, 120}, Qt::NoButton, {},
@@ -400,7 +401,8 @@ class TestMeasureWindow : public QObject {
         QVERIFY(axis->max() < later.at); // the zoomed view stays
         w->findChild<QPushButton*>("wholeRun")->click();
         QVERIFY(w->following());
-        QCOMPARE(axis->max(), later.at);
+        QCOMPARE(axis->min(), t0);
+        QVERIFY(axis->max() >= later.at);
     }
 };
 
