@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
@@ -42,8 +44,10 @@ QLocale german() {
     return locale;
 }
 
-QString shown(std::optional<double> value) {
-    return value ? german().toString(*value, 'g', 10) : QString();
+// Values with eight digits: more would show the rounding of binary fractions (0,02999999986).
+// A spread or a capability needs no more than four.
+QString shown(std::optional<double> value, int digits = 8) {
+    return value ? german().toString(*value, 'g', digits) : QString();
 }
 
 // A limit as typed, with a decimal comma or point; empty for none.
@@ -80,7 +84,11 @@ MeasureWindow::~MeasureWindow() {
 void MeasureWindow::buildControls() {
     setObjectName(QStringLiteral("Messwerte"));
     setWindowTitle(texts::measureTitle());
-    resize(940, 640);
+    // Wide enough for every column of the table, as far as the screen allows.
+    QSize size(1100, 680);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize());
+    resize(size);
 
     m_channels = new QLineEdit(QStringLiteral("1"), this);
     m_channels->setObjectName(QStringLiteral("channels"));
@@ -138,17 +146,19 @@ void MeasureWindow::buildControls() {
     m_table->setObjectName(QStringLiteral("table"));
     m_table->setHorizontalHeaderLabels(texts::measureColumns());
     m_table->verticalHeader()->hide();
+    m_table->setWordWrap(false);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
-    // Sized to the contents when rows come, not at each new value: that would measure every
-    // cell again each time.
+    // Sized to the contents when rows come and their first readings, not at each new value:
+    // that would measure every cell again each time.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_table->horizontalHeader()->setMinimumSectionSize(
-        m_table->fontMetrics().horizontalAdvance(QStringLiteral("-000,00000")));
+
     connect(m_table, &QTableWidget::itemChanged, this, &MeasureWindow::limitEdited);
     connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
+        // Other channels in the chart: the axes fit them, unless the user has moved the view.
+        m_fitRange = true;
         m_chartChanged = true;
         m_redrawAllRuns = true;
         scheduleRedraw();
@@ -165,6 +175,14 @@ void MeasureWindow::buildControls() {
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_valueAxis, Qt::AlignLeft);
     m_chart->legend()->setAlignment(Qt::AlignRight);
+    // A time axis that is shown before any series is attached to it stays hidden for good
+    // (Qt Charts 6.4): an empty series holds both axes from the start.
+    auto* holder = new QLineSeries(m_chart);
+    m_chart->addSeries(holder);
+    holder->attachAxis(m_timeAxis);
+    holder->attachAxis(m_valueAxis);
+    for (QLegendMarker* marker : m_chart->legend()->markers(holder))
+        marker->setVisible(false);
     m_chartView = new RunChartView(m_chart, this);
     m_chartView->setObjectName(QStringLiteral("chart"));
     m_chartView->setToolTip(texts::chartHint());
@@ -320,6 +338,8 @@ void MeasureWindow::take(const Reading& reading) {
     const int channel =
         reading.channel > 0 && reading.channel < Measurements::kChannels ? reading.channel : 0;
     const Verdict verdict = m_measurements.add(reading);
+    const ChannelStats& stats = m_measurements.stats(channel);
+    if (stats.count() + stats.errors() == 1) m_resizeColumns = true;
     m_store.add(reading, verdict);
     m_recording->record(reading, verdict);
     if (reading.value) {
@@ -344,7 +364,7 @@ void MeasureWindow::redraw() {
     const QSet<int> changed = std::exchange(m_changed, {});
     for (const int channel : changed)
         fillRow(channel);
-    if (std::exchange(m_rowsAdded, false)) m_table->resizeColumnsToContents();
+    if (std::exchange(m_resizeColumns, false)) m_table->resizeColumnsToContents();
     if (std::exchange(m_chartChanged, false)) drawChart();
     showCount();
 }
@@ -376,7 +396,7 @@ int MeasureWindow::rowOf(int channel) {
     const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), channel, before);
     const int row = int(at - m_rows.begin());
     m_rows.insert(row, channel);
-    m_rowsAdded = true;
+    m_resizeColumns = true;
     scheduleRedraw();
     const bool filling = std::exchange(m_filling, true);
     m_table->insertRow(row);
@@ -410,11 +430,11 @@ void MeasureWindow::fillRow(int channel) {
     set(Min, shown(stats.min()));
     set(Max, shown(stats.max()));
     set(Mean, shown(stats.mean()));
-    set(Deviation, shown(stats.standardDeviation()));
+    set(Deviation, shown(stats.standardDeviation(), 4));
     set(Range, shown(stats.range()));
     set(Lower, shown(limits.lower));
     set(Upper, shown(limits.upper));
-    set(Cpk, shown(stats.cpk(limits)));
+    set(Cpk, shown(stats.cpk(limits), 3));
 
     // The last value against the limits as they are now.
     QString status = QStringLiteral("–");
@@ -454,6 +474,7 @@ void MeasureWindow::limitEdited(QTableWidgetItem* item) {
     showNotice(QString());
     m_measurements.setLimits(channel, limits);
     fillRow(channel);
+    m_resizeColumns = true; // Cpk may need room now
     m_redrawAllRuns = true;
     m_chartChanged = true;
     scheduleRedraw();
@@ -534,6 +555,9 @@ void MeasureWindow::drawChart() {
             m_settingRange = true;
             if (newTime) {
                 const double span = std::max(last - first, 1000.0);
+                // Seconds tell ticks apart from a run of ten seconds on; before, milliseconds do.
+                m_timeAxis->setFormat(span < 10000 ? QStringLiteral("HH:mm:ss.zzz")
+                                                   : QStringLiteral("HH:mm:ss"));
                 m_timeAxis->setRange(
                     QDateTime::fromMSecsSinceEpoch(qint64(std::floor(first))),
                     QDateTime::fromMSecsSinceEpoch(qint64(std::ceil(first + span * 1.1))));

@@ -147,8 +147,8 @@ class MeasureWindow : public QWidget {
     bool m_chartChanged = false;
     bool m_redrawAllRuns = false; // each run shown again, for a new span or new channels
     bool m_fitRange = true;       // the axes fitted to the runs anew
-    bool m_rowsAdded = false;
-    QString m_folder; // where the last file went, proposed again in this run
+    bool m_resizeColumns = false; // to be sized to their contents again
+    QString m_folder;             // where the last file went, proposed again in this run
     CsvRecording* m_recording;
 
     QLineEdit* m_channels;
