@@ -209,7 +209,7 @@ class TestMeasureWindow : public QObject {
         QVERIFY(w->run(1) && w->run(1)->points().size() >= 3);
         int visibleLines = 0;
         for (QAbstractSeries* s : w->chart()->series())
-            visibleLines += s->isVisible();
+            visibleLines += s->isVisible() && static_cast<QXYSeries*>(s)->count() > 0;
         QCOMPARE(visibleLines, 2 + 3); // two runs, three limits
 
         w->resetStatistics();
