@@ -171,7 +171,8 @@ void MeasureWindow::buildControls() {
     m_timeAxis->setTitleText(texts::timeAxis());
     m_valueAxis = new QValueAxis(m_chart);
     m_valueAxis->setTitleText(texts::valueAxis());
-    m_valueAxis->setLabelFormat(QStringLiteral("%.4g"));
+    m_chart->setLocale(german()); // decimal commas, as in the table
+    m_chart->setLocalizeNumbers(true);
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_valueAxis, Qt::AlignLeft);
     m_chart->legend()->setAlignment(Qt::AlignRight);
@@ -566,6 +567,10 @@ void MeasureWindow::drawChart() {
                 const double margin =
                     high > low ? (high - low) * 0.05 : std::max(std::abs(high), 1.0) * 1e-3;
                 m_valueAxis->setRange(low - margin, high + margin);
+                // As many decimals as tell the ticks apart.
+                const double step = (high - low + 2 * margin) / 4;
+                const int decimals = std::clamp(int(std::ceil(-std::log10(step))) + 1, 0, 9);
+                m_valueAxis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
             }
             m_settingRange = false;
             redrawAll = true;
