@@ -484,6 +484,8 @@ void MeasureWindow::limitEdited(QTableWidgetItem* item) {
 MeasureWindow::ChartLines& MeasureWindow::linesOf(int channel) {
     ChartLines& lines = m_lines[channel];
     if (lines.run) return lines;
+    // Whatever the chart does to its axes as series join is no move of the user's.
+    const bool settingRange = std::exchange(m_settingRange, true);
     const QString name = channelName(channel);
     lines.run = new QLineSeries(m_chart);
     lines.run->setName(texts::chartChannel(name));
@@ -499,11 +501,9 @@ MeasureWindow::ChartLines& MeasureWindow::linesOf(int channel) {
     QPen limitPen(lines.run->color());
     limitPen.setStyle(Qt::DashLine);
     limitPen.setWidth(1);
-    for (QLineSeries* limit : {lines.lower, lines.upper}) {
+    for (QLineSeries* limit : {lines.lower, lines.upper})
         limit->setPen(limitPen);
-        for (QLegendMarker* marker : m_chart->legend()->markers(limit))
-            marker->setVisible(false);
-    }
+    m_settingRange = settingRange;
     return lines;
 }
 
