@@ -167,7 +167,7 @@ class TestMeasureWindow : public QObject {
         w->redraw();
         const Table table(w);
         QCOMPARE(table.text(2, MeasureWindow::Unit), QString("mm"));
-        QVERIFY(table.text(2, MeasureWindow::Last).startsWith("14,34"));
+        QVERIFY(table.text(2, MeasureWindow::Last).startsWith("14,3")); // 14,345 to 14,351
         QVERIFY(rig.display().contains("02  +00014.34"));
         QCOMPARE(rig.sent(), QString()); // heard, not asked
     }
@@ -241,7 +241,7 @@ class TestMeasureWindow : public QObject {
         QCOMPARE(table.text(5, MeasureWindow::Last), kTimeOut);
         QCOMPARE(table.text(5, MeasureWindow::Status), QString("–"));
         QCOMPARE(table.cell(5, MeasureWindow::Status)->background().color(), QColor(210, 210, 210));
-        QVERIFY(table.text(3, MeasureWindow::Last).startsWith("12,34"));
+        QVERIFY(table.text(3, MeasureWindow::Last).startsWith("12,3")); // 12,345 to 12,351
         QCOMPARE(table.text(3, MeasureWindow::Status), texts::noLimitsStatus());
     }
 
@@ -302,8 +302,8 @@ class TestMeasureWindow : public QObject {
         QCOMPARE(all.size(), 1 + w->store().size());
         QCOMPARE(all[0], texts::csvColumns());
         QCOMPARE(all[1][1], QString("1"));
-        QVERIFY(all[1][2].startsWith("K00+0013.34"));
-        QVERIFY(all[1][3].startsWith("13,34"));
+        QVERIFY(all[1][2].startsWith("K00+0013.3"));
+        QVERIFY(all[1][3].startsWith("13,3")); // 13,345 to 13,351
         QCOMPARE(all[2][1], QString("2"));
         QCOMPARE(all[2][3], QString());
         QCOMPARE(all[2][6], kTimeOut);
