@@ -59,15 +59,10 @@ void DisplayMenu::saveAs() {
         texts::saveTitle(), folder.filePath(texts::proposedFileName()), texts::saveFilter());
     if (path.isEmpty()) return;
     m_folder = QFileInfo(path).absolutePath();
-    const QString shown = QDir::toNativeSeparators(path);
     // The text as it is now: the display may have grown while the dialog was open.
-    SaveResult result = saveWhole(path, m_display.withLineBreaks(kLineBreak).toUtf8());
-    if (result.onlyInPlace) {
-        // Nothing keeps the old content should the program die in the middle: the user decides.
-        if (m_messages.show(texts::overwriteInPlace(shown)) != MessageBoxes::Yes) return;
-        result = saveWhole(path, m_display.withLineBreaks(kLineBreak).toUtf8(), true);
-    }
-    if (!result.saved) m_messages.show(texts::saveFailed(shown, result.reason));
+    saveAsking(
+        m_messages, path, [this] { return m_display.withLineBreaks(kLineBreak).toUtf8(); },
+        texts::saveFailed);
 }
 
 void DisplayMenu::record(bool on) {

@@ -33,6 +33,8 @@ class DisplayMenu : public QObject {
     void saveAs();
     // Starts a traffic log in a file the user chooses, or stops the one that runs.
     void record(bool on);
+    // The menu, for entries of other parts of the window.
+    QMenu* menu() const { return m_menu; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

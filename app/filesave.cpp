@@ -1,8 +1,10 @@
 #include "filesave.h"
 
 #include "app/leftovers.h"
+#include "link/messageboxes.h"
 #include "texts/texts.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -206,3 +208,17 @@ SaveResult saveWhole(const QString& path, const QByteArray& bytes, bool inPlace)
     return failed(restored ? reason(rewriteError) : texts::notRestored(reason(rewriteError)));
 }
 #endif
+
+bool saveAsking(MessageBoxes& messages, const QString& path,
+                const std::function<QByteArray()>& bytes,
+                const std::function<Message(const QString& shown, const QString& reason)>& failed) {
+    const QString shown = QDir::toNativeSeparators(path);
+    SaveResult result = saveWhole(path, bytes());
+    if (result.onlyInPlace) {
+        // Nothing keeps the old content should the program die in the middle: the user decides.
+        if (messages.show(texts::overwriteInPlace(shown)) != MessageBoxes::Yes) return false;
+        result = saveWhole(path, bytes(), true);
+    }
+    if (!result.saved) messages.show(failed(shown, result.reason));
+    return result.saved;
+}

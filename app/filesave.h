@@ -1,7 +1,12 @@
 #pragma once
 
+#include "texts/message.h"
+
 #include <QByteArray>
 #include <QString>
+#include <functional>
+
+class MessageBoxes;
 
 // What saving a file came to.
 struct SaveResult {
@@ -26,3 +31,11 @@ SaveResult saveWhole(const QString& path, const QByteArray& bytes, bool inPlace 
 // writes (".NAME.boxtest-XXXXXX"): those of the folder that are the user's own and no running
 // program writes are removed.
 void removeStaleTemporaries(const QString& folder);
+
+// "Speichern unter" as the user meets it: the file saved whole; where the folder takes no new
+// file, overwritten in place only once the user agrees; a failure told with `failed` (the path
+// as the user writes it, and the reason). `bytes` is asked for the content just before each
+// write, so that it is the newest. True when the file was saved.
+bool saveAsking(MessageBoxes& messages, const QString& path,
+                const std::function<QByteArray()>& bytes,
+                const std::function<Message(const QString& shown, const QString& reason)>& failed);

@@ -7,6 +7,7 @@
 #include "app/fonts.h"
 #include "app/formcontrols.h"
 #include "app/layout.h"
+#include "app/measurewindow.h"
 #include "app/portchoice.h"
 #include "app/receivedisplay.h"
 #include "app/recording.h"
@@ -15,6 +16,7 @@
 #include "boxtest/version.h"
 #include "link/comport.h"
 #include "link/exchange.h"
+#include "measure/receivetap.h"
 #include "texts/texts.h"
 
 #include <QCheckBox>
@@ -25,8 +27,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStringListModel>
 #include <utility>
 
@@ -54,6 +58,7 @@ Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_servi
     buildControls();
 
     m_display = std::make_unique<ReceiveDisplay>(Anzeige, m_state);
+    m_received = std::make_unique<ReceiveTap>(*m_display);
     m_recording = std::make_unique<Recording>(m_services.port, m_messages);
     m_displayMenu =
         std::make_unique<DisplayMenu>(this, Anzeige, ClearAnzeige, *m_display, m_messages,
@@ -63,7 +68,7 @@ Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_servi
     m_sendLineControl = std::make_unique<SendLineControl>(Sendepuffer);
     m_box = std::make_unique<BoxLogic>(
         m_state, BoxServices{m_services.port, m_messages, m_services.clock},
-        BoxViews{*m_composerControls, *m_sendLineControl, *m_portChoice, *m_display, *m_display});
+        BoxViews{*m_composerControls, *m_sendLineControl, *m_portChoice, *m_received, *m_display});
     m_connectionControls = std::make_unique<ConnectionControls>(
         ConnectionControls::Controls{Verbinden,
                                      Status1,
@@ -80,7 +85,10 @@ Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_servi
     wireEvents();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // It measures through the box logic and the state, which go before the window's children.
+    delete std::exchange(m_measure, nullptr);
+}
 
 int Form1::px(double twips) const {
     return qRound(twips * m_dpi / 1440.0);
@@ -251,6 +259,12 @@ void Form1::wireEvents() {
     connect(Verbinden, &QPushButton::clicked, connector, &Connector::Verbinden_Click);
     connect(&m_box->connection(), &Connection::changed, this,
             [this](const ConnectionState& state) { m_connectionControls->show(state); });
+    // The measurement window measures while a box is connected.
+    connect(&m_box->connection(), &Connection::changed, this, [this](const ConnectionState& state) {
+        const bool connected = state.phase == ConnectionState::Connected;
+        if (std::exchange(m_connected, connected) == connected) return;
+        if (m_measure) m_measure->connectionChanged(connected);
+    });
     connect(Anf1, &QPushButton::clicked, this, [this] { m_box->examples().Anf_Click(0); });
     connect(Anf2, &QPushButton::clicked, this, [this] { m_box->examples().Anf_Click(1); });
     connect(Anf3, &QPushButton::clicked, this, [this] { m_box->examples().Anf_Click(2); });
@@ -266,6 +280,27 @@ void Form1::wireEvents() {
     connect(GeManager, &QPushButton::clicked, this,
             [this] { m_services.shell.startDeviceManager(); });
     Sendepuffer->installEventFilter(this);
+
+    m_displayMenu->menu()->addSeparator();
+    m_displayMenu->menu()->addAction(texts::measureEntry(), this, [this] { openMeasureWindow(); });
+    auto* measureKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    measureKey->setContext(Qt::WindowShortcut);
+    connect(measureKey, &QShortcut::activated, this, [this] { openMeasureWindow(); });
+}
+
+MeasureWindow& Form1::openMeasureWindow() {
+    if (!m_measure) {
+        m_measure = new MeasureWindow(
+            {m_box->exchange(), m_state, m_services.clock, m_messages, m_services.fileDialogs},
+            this);
+        m_measure->setWindowIcon(windowIcon());
+        m_received->setListener([this](const QString& text) { m_measure->heard(text); });
+        m_measure->connectionChanged(m_connected);
+    }
+    m_measure->show();
+    m_measure->raise();
+    m_measure->activateWindow();
+    return *m_measure;
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -363,6 +398,7 @@ void Form1::changeEvent(QEvent* event) {
 void Form1::closeEvent(QCloseEvent* event) {
     // A handler may still be waiting for the box: let it end at once and quietly.
     m_box->exchange().shutDown();
+    if (m_measure) m_measure->shutDown();
     m_messages.close();
     Form_Unload();
     event->accept();

@@ -16,6 +16,7 @@ class ConnectionControls;
 class DisplayMenu;
 class EventCombo;
 class FileDialogs;
+class MeasureWindow;
 class MessageBoxes;
 class PortChoice;
 class QCheckBox;
@@ -24,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ReceiveDisplay;
+class ReceiveTap;
 class Recording;
 class SendLineControl;
 class Shell;
@@ -59,6 +61,9 @@ class Form1 : public QWidget {
     ReceiveDisplay& display() { return *m_display; }
     // The traffic log that runs, started with --log or from the display's menu.
     Recording& recording() { return *m_recording; }
+    // The measurement window ("Messwerte"), made the first time it opens.
+    MeasureWindow& openMeasureWindow();
+    MeasureWindow* measureWindow() const { return m_measure; }
 
     // Twips to pixels at the screen's logical resolution, and back.
     int px(double twips) const;
@@ -128,8 +133,11 @@ class Form1 : public QWidget {
 
     // the parts of the program behind the controls
     std::unique_ptr<ReceiveDisplay> m_display;
+    std::unique_ptr<ReceiveTap> m_received; // the display, and beside it the measurement
     std::unique_ptr<Recording> m_recording;
     std::unique_ptr<DisplayMenu> m_displayMenu;
     std::unique_ptr<PortChoice> m_portChoice;
     std::unique_ptr<BoxLogic> m_box;
+    MeasureWindow* m_measure = nullptr;
+    bool m_connected = false;
 };

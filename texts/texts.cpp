@@ -681,4 +681,135 @@ QString csvOutside() {
     return QStringLiteral("n.i.O.");
 }
 
+QString measureEntry() {
+    return QStringLiteral("Messwerte …");
+}
+QString measureTitle() {
+    return QStringLiteral("Messwerte");
+}
+QString channelsLabel() {
+    return QStringLiteral("Kanäle:");
+}
+QString channelsHint() {
+    return QStringLiteral("Die abzufragenden Kanäle, z. B. 1-8 oder 1,3,5; leer: nur mithören");
+}
+QString intervalLabel() {
+    return QStringLiteral("Intervall:");
+}
+QString intervalHint() {
+    return QStringLiteral("Abstand der Abfragerunden; 0 s: so schnell, wie die Box antwortet");
+}
+QString makerLabel() {
+    return QStringLiteral("Firmennr.:");
+}
+QString makerHint() {
+    return QStringLiteral("Firmennummer der Messmittel, mit der eine Zelk-Box gefragt wird");
+}
+QString measureCaption() {
+    return QStringLiteral("Messen");
+}
+QString haltCaption() {
+    return QStringLiteral("Anhalten");
+}
+QString listenCaption() {
+    return QStringLiteral("Mithören");
+}
+QString listenHint() {
+    return QStringLiteral("Auch Messwerte zählen, die die Box von sich aus sendet (Fußtaster, "
+                          "Dauerbetrieb)");
+}
+QString resetStatisticsCaption() {
+    return QStringLiteral("Statistik zurücksetzen");
+}
+QString saveReadingsCaption() {
+    return QStringLiteral("Messwerte speichern unter …");
+}
+QString recordCsvCaption() {
+    return QStringLiteral("Aufzeichnen in CSV …");
+}
+QString wholeRunCaption() {
+    return QStringLiteral("Ganzer Verlauf");
+}
+QString chartHint() {
+    return QStringLiteral("Ziehen: Ausschnitt vergrößern; Mausrad: zoomen; mittlere Taste oder "
+                          "Pfeiltasten: verschieben; Doppelklick: ganzer Verlauf");
+}
+QStringList measureColumns() {
+    return {QStringLiteral("Kanal"),         QStringLiteral("letzter Wert"),
+            QStringLiteral("Einheit"),       QStringLiteral("Anzahl"),
+            QStringLiteral("Fehler"),        QStringLiteral("Min"),
+            QStringLiteral("Max"),           QStringLiteral("Mittelwert"),
+            QStringLiteral("Standardabw."),  QStringLiteral("Spannweite"),
+            QStringLiteral("untere Grenze"), QStringLiteral("obere Grenze"),
+            QStringLiteral("Cpk"),           QStringLiteral("Status")};
+}
+QString unknownChannel() {
+    return QStringLiteral("?");
+}
+QString noLimitsStatus() {
+    return QStringLiteral("ohne Grenzen");
+}
+QString notConnectedNotice() {
+    return QStringLiteral("Keine Box verbunden: Messen geht erst, wenn im Hauptfenster eine Box "
+                          "verbunden ist.");
+}
+QString measuringNotice(qint64 readings) {
+    return "Es wird gemessen: " + QString::number(readings) + " Messwerte";
+}
+QString stoppedNotice(qint64 readings) {
+    return QString::number(readings) + " Messwerte";
+}
+QString droppedNotice(qint64 dropped) {
+    return "; die ältesten " + QString::number(dropped) +
+           " sind nicht mehr gespeichert (Speichergrenze)";
+}
+QString limitUnreadable(const QString& text) {
+    return "Keine Grenze: „" + text + "“ ist keine Zahl";
+}
+QString timeAxis() {
+    return QStringLiteral("Zeit");
+}
+QString valueAxis() {
+    return QStringLiteral("Wert");
+}
+QString chartChannel(const QString& channel) {
+    return "Kanal " + channel;
+}
+QString lowerLimitSeries(const QString& channel) {
+    return "untere Grenze " + channel;
+}
+QString upperLimitSeries(const QString& channel) {
+    return "obere Grenze " + channel;
+}
+QString saveReadingsTitle() {
+    return QStringLiteral("Messwerte speichern unter");
+}
+QString csvFilter() {
+    return QStringLiteral("CSV für Tabellenkalkulation (*.csv);;Alle Dateien (*)");
+}
+QString proposedReadingsName() {
+    return QStringLiteral("Messwerte.csv");
+}
+QString csvRecordTitle() {
+    return QStringLiteral("Aufzeichnen in CSV");
+}
+QString proposedCsvRecordName() {
+    return QStringLiteral("Messwerte-Aufzeichnung.csv");
+}
+Message readingsSaveFailed(const QString& path, const QString& reason) {
+    return {QStringLiteral("Die Messwerte konnten nicht gespeichert werden:") + CR + path + CR +
+                CR + reason,
+            Message::Critical, saveReadingsTitle()};
+}
+Message csvRecordingFailed(const QString& path, const QString& reason) {
+    return {QStringLiteral("Die Aufzeichnung kann nicht geschrieben werden:") + CR + path + CR +
+                CR + reason,
+            Message::Critical, csvRecordTitle()};
+}
+Message csvRecordingWriteFailed(const QString& path, const QString& reason) {
+    return {QStringLiteral("Die Aufzeichnung kann nicht weiter geschrieben werden:") + CR + path +
+                CR + CR + reason + CR + CR + "Es wird nichts mehr aufgezeichnet.",
+            Message::Exclamation, csvRecordTitle()};
+}
+
 } // namespace texts

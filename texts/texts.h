@@ -226,4 +226,44 @@ QStringList csvColumns(); // time, channel, reply, value, unit, verdict, error
 QString csvInside();      // a value within its limits
 QString csvOutside();     // a value outside them
 
+// The measurement window ("Messwerte")
+QString measureEntry(); // the receive display's menu
+QString measureTitle();
+QString channelsLabel();
+QString channelsHint();
+QString intervalLabel();
+QString intervalHint();
+QString makerLabel();
+QString makerHint();
+QString measureCaption();
+QString haltCaption();
+QString listenCaption();
+QString listenHint();
+QString resetStatisticsCaption();
+QString saveReadingsCaption();
+QString recordCsvCaption();
+QString wholeRunCaption();
+QString chartHint();
+QStringList measureColumns(); // Kanal, letzter Wert, ... Status, in the table's order
+QString unknownChannel();     // the row of readings whose channel is not known
+QString noLimitsStatus();     // values, and no limits to judge them
+QString notConnectedNotice();
+QString measuringNotice(qint64 readings);
+QString stoppedNotice(qint64 readings);
+QString droppedNotice(qint64 dropped); // the oldest readings given up to stay within memory
+QString limitUnreadable(const QString& text);
+QString timeAxis();
+QString valueAxis();
+QString chartChannel(const QString& channel);
+QString lowerLimitSeries(const QString& channel);
+QString upperLimitSeries(const QString& channel);
+QString saveReadingsTitle();
+QString csvFilter();
+QString proposedReadingsName(); // without a folder
+QString csvRecordTitle();
+QString proposedCsvRecordName();
+Message readingsSaveFailed(const QString& path, const QString& reason);
+Message csvRecordingFailed(const QString& path, const QString& reason);      // cannot start
+Message csvRecordingWriteFailed(const QString& path, const QString& reason); // stops
+
 } // namespace texts

@@ -28,7 +28,8 @@ sleep 0.5
 "$build/boxtest-sim" --kind zelk --gauges 4 --makers 99 >"$build/shots-sim.path" \
     2>"$build/shots-sim.log" &
 sim=$!
-trap 'kill $sim $xvfb 2>/dev/null; kill $app 2>/dev/null' EXIT
+sim2=
+trap 'kill $sim $xvfb 2>/dev/null; kill $app $sim2 2>/dev/null' EXIT
 sleep 0.5
 # Besides the box, two devices that cannot serve and a device server that refuses the
 # connection (nothing listens on port 9 here), for the overview of the serial devices.
@@ -73,3 +74,34 @@ overview=$(xdotool search --sync --onlyvisible --name "Serielle Schnittstellen" 
 xdotool mousemove --window "$overview" 100 93 click 1 # the plain file's row
 shotOf 5-overview "Serielle Schnittstellen"
 rm -r "$(dirname "$notaport")"
+
+# The measurement window, against a multiplexer box with a long format, gauges on channels 1 to
+# 4: the tool started afresh on it, connected, channels 1 to 5 asked every 0.2 s, limits typed
+# for channels 1 and 2.
+kill $app
+wait $app 2>/dev/null || true
+"$build/boxtest-sim" --kind mitcr --format long --gauges 4 >"$build/shots-sim2.path" \
+    2>"$build/shots-sim2.log" &
+sim2=$!
+sleep 0.5
+"$build/boxtest" --no-system-ports --port "$(head -n1 "$build/shots-sim2.path")" &
+app=$!
+sleep 2
+win=$(xdotool search --sync --name "Box-Test" | head -n1)
+click 494 106; sleep 0.4  # the port list
+click 420 149             # "Com 1"
+click 472 140; sleep 1.5  # "Box verbinden!"
+xdotool key --window "$win" ctrl+m
+mw=$(xdotool search --sync --onlyvisible --name "^Messwerte$" | head -n1)
+type() { xdotool type --window "$mw" --delay 40 "$1"; }
+key() { xdotool key --window "$mw" "$@"; }
+xdotool mousemove --window "$mw" 400 21 click 1; key ctrl+a; type "0,2"   # "Intervall"
+xdotool mousemove --window "$mw" 140 21 click --repeat 3 1; type "1-5"    # "Kanäle"
+key Return; sleep 1.5                                                      # measures
+xdotool mousemove --window "$mw" 40 92 click 1 # channel 1's row
+for _ in $(seq 10); do key Right; done         # its lower limit
+type "13,344"; key Return Right; type "13,35"; key Return
+key Down; type "14,3"; key Return              # channel 2's upper limit: below it
+key Home; xdotool mousemove --window "$mw" 40 122 keydown ctrl click 1 keyup ctrl # none chosen
+sleep 6
+shotOf 6-messwerte "^Messwerte$"

@@ -1,0 +1,154 @@
+// Measures the measurement window: a redraw of the table and the run chart with 16 channels of
+// 10,000 points each, what an hour of readings at the line's limit keeps in memory, and how
+// late the window's event loop runs while a box streams and is asked. Prints its figures;
+// asserts nothing.
+#include "app/form1.h"
+#include "app/measurewindow.h"
+#include "link/qtcomport.h"
+#include "tests/support/app/simwindow.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <malloc.h>
+#include <vector>
+
+namespace {
+size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
+
+Reading reading(const QDateTime& at, int channel, double value) {
+    Reading r;
+    r.at = at;
+    r.channel = channel;
+    r.reply = QString::asprintf("%02d  %+011.4f mm", channel, value);
+    r.value = value;
+    r.unit = QStringLiteral("mm");
+    return r;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// 16 channels of 10,000 readings each (the chart keeps them all), then one reading more per
+// channel before each redraw, as a batch of new readings comes; the redraw includes painting
+// the window.
+void redraw() {
+    WindowRig<FakeComPort> rig;
+    rig.form.Form_Load();
+    MeasureWindow& w = rig.form.openMeasureWindow();
+    w.resize(1200, 800);
+    QTest::qWaitForWindowExposed(&w);
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    const int channels = 16, points = 10000;
+    qint64 ms = 0;
+    for (int i = 0; i < points; ++i, ms += 100)
+        for (int c = 1; c <= channels; ++c)
+            w.take(reading(t0.addMSecs(ms), c, c + 0.01 * std::sin(i * 0.01 * c)));
+    w.redraw();
+    std::vector<double> times;
+    for (int round = 0; round < 30; ++round) {
+        ms += 100;
+        for (int c = 1; c <= channels; ++c)
+            w.take(reading(t0.addMSecs(ms), c, c + 0.02));
+        QElapsedTimer timer;
+        timer.start();
+        w.redraw();
+        w.repaint(); // the table and the chart painted now, not later
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    qsizetype kept = 0;
+    for (int c = 1; c <= channels; ++c)
+        kept += w.run(c)->points().size();
+    std::printf("redraw of %d channels x %d points (table and chart, painted, %dx%d): median "
+                "%.1f ms, worst %.1f ms; %lld points kept for the chart\n",
+                channels, points, w.width(), w.height(), median(times),
+                *std::max_element(times.begin(), times.end()), static_cast<long long>(kept));
+}
+
+// An hour at the line's limit: 80 readings a second, over 16 channels.
+void anHour() {
+    WindowRig<FakeComPort> rig;
+    rig.form.Form_Load();
+    MeasureWindow& w = rig.form.openMeasureWindow();
+    const qint64 n = 80LL * 3600;
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    std::vector<Reading> prepared;
+    for (int c = 1; c <= 16; ++c)
+        prepared.push_back(reading(t0, c, c + 0.0123));
+    const size_t before = heapInUse();
+    QElapsedTimer timer;
+    timer.start();
+    for (qint64 i = 0; i < n; ++i) {
+        Reading r = prepared[std::size_t(i % 16)];
+        r.at = t0.addMSecs(i * 1000 / 80);
+        r.value = *r.value + 0.001 * double(i % 7);
+        w.take(r);
+    }
+    w.redraw();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const size_t after = heapInUse();
+    qsizetype kept = 0;
+    for (int c = 1; c <= 16; ++c)
+        kept += w.run(c)->points().size();
+    std::printf("an hour at 80 readings a second (%lld readings, 16 channels): %.1f MiB in all "
+                "(%.1f bytes a reading), of which the store %.1f bytes a reading; the chart "
+                "keeps %lld points; taking them all took %.2f s (%.1f us a reading)\n",
+                static_cast<long long>(n), (after - before) / 1048576.0,
+                double(after - before) / double(n), double(w.store().bytesUsed()) / double(n),
+                static_cast<long long>(kept), seconds, seconds * 1e6 / double(n));
+}
+
+// A box that streams 80 lines a second and is asked channels 1 to 4 as fast as it answers,
+// heard and asked for `seconds`: how late a 10 ms timer of the window fires meanwhile.
+void streaming(int seconds) {
+    SimWindow rig({"--kind", "ohnecr", "--format", "long", "--rate", "80"});
+    MeasureWindow& w = rig.form.openMeasureWindow();
+    QTest::qWaitForWindowExposed(&w);
+    w.findChild<QLineEdit*>("channels")->setText("1-4");
+    w.findChild<QDoubleSpinBox*>("interval")->setValue(0);
+    w.findChild<QCheckBox*>("listen")->setChecked(true);
+    w.measure();
+    std::vector<double> late;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    qint64 due = 10;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        late.push_back(double(std::max<qint64>(0, now - due)));
+        due = now + 10;
+    });
+    tick.start(10);
+    QTest::qWait(seconds * 1000);
+    tick.stop();
+    w.halt();
+    std::sort(late.begin(), late.end());
+    std::printf("a box that streams 80 lines a second and is asked 4 channels, %d s: %lld "
+                "readings; a 10 ms timer of the window fires late by median %.1f ms, 99%% "
+                "%.1f ms, worst %.1f ms\n",
+                seconds, static_cast<long long>(w.store().size()), late[late.size() / 2],
+                late[late.size() * 99 / 100], late.back());
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    redraw();
+    anHour();
+    streaming(argc > 1 ? std::atoi(argv[1]) : 10);
+    return 0;
+}
