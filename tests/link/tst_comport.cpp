@@ -132,7 +132,7 @@ class TestComPort : public QObject {
         Pty pty;
         FakeSystemFacts facts; // root may open anything: the fake says no
         facts.noPermission << pty.slavePath();
-        QtComPort port(PortMap({pty.slavePath()}, false), facts);
+        QtComPort port(PortMap({pty.slavePath()}, false), &facts);
         QCOMPARE(port.open(), 8012);
         QCOMPARE(port.lastFailureReason(),
                  QString::fromUtf8("kein Zugriff (Benutzer nicht in der Gruppe dialout?)"));
@@ -369,7 +369,7 @@ class TestComPort : public QObject {
                                      QFileDevice::FileModificationTime);
         };
         OpenWatch watch({pty.slavePath()});
-        QtComPort port(PortMap({pty.slavePath()}, false), facts);
+        QtComPort port(PortMap({pty.slavePath()}, false), &facts);
         QCOMPARE(port.open(), int(ComPort::PortInUse));
         QVERIFY(taken);
         QFile file(lock);

@@ -507,7 +507,8 @@ class TestNetComPort : public QObject {
         QVERIFY(log.open());
         ScriptedServer server(ScriptedServer::Play::Agrees);
         const QString address = server.address("rfc2217");
-        NetComPort port(portOneAt(address), &log);
+        NetComPort port(portOneAt(address));
+        port.setTrafficLog(&log);
         QCOMPARE(port.open(), 0);
         QCOMPARE(port.output(QString::fromUtf8("I\rÿ")), 0);
         QTRY_COMPARE(server.line, QByteArray("I\r\xff"));
@@ -574,7 +575,8 @@ class TestNetComPort : public QObject {
     // told "in use" at once, not after asking again until its time is up.
     void anInUseOfTheServersOwnIsNoRelease() {
         ScriptedServer server(ScriptedServer::Play::InUse);
-        NetReleases releases;
+        SteadyClock steady;
+        NetReleases releases(steady);
         NetComPort probe(portOneAt(server.address("rfc2217")));
         probe.shareReleases(releases);
         QCOMPARE(probe.open(), 8005);
