@@ -8,8 +8,8 @@
 
 #include <QHash>
 
-#ifdef Q_OS_WIN
-#include <QLibrary>
+#ifdef BOXTEST_NET_BUILT_IN
+extern "C" NetLink* boxtestMakeNetLink(const NetSetup* setup);
 #else
 #include <dlfcn.h>
 #endif
@@ -85,11 +85,9 @@ class MissingNetLink final : public NetLink {
 // The module's function that makes the connections; empty, and why, when it cannot be loaded.
 // Loaded once, and never unloaded: what it made may live until the program ends.
 MakeNetLink loadModule(QString& why) {
-#ifdef Q_OS_WIN
-    QLibrary module(QStringLiteral(BOXTEST_NET_MODULE));
-    const auto make = reinterpret_cast<MakeNetLink>(module.resolve(kMakeNetLink));
-    if (!make) why = module.errorString();
-    return make;
+#ifdef BOXTEST_NET_BUILT_IN
+    Q_UNUSED(why);
+    return &boxtestMakeNetLink;
 #else
     // Searched for as the program's own libraries are: beside it in the build, in its own
     // folder of the system's libraries when installed.
