@@ -46,13 +46,13 @@ BoxCheck::BoxCheck(ComPort& port, const Clock& clock, CheckMessages::Told told)
 CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
     // The state the window's start-up leaves.
     FormState state;
-    state.Idle = true;
-    state.ChangeEnabled = true;
-    state.DisplayLines = 11;
+    state.setStartUpValues();
     CheckView view;
     CheckMessages messages(m_told);
     CheckPortList ports(m_port, messages, view, m_told);
-    BoxLogic box(state, {m_port, messages, m_clock}, {view, view, view, view, ports, view, view});
+    BoxLogic box(state, {m_port, messages, m_clock}, {view, view, ports, view, view});
+    QObject::connect(&box.connection(), &Connection::changed,
+                     [&view](const ConnectionState& shown) { view.record(shown); });
 
     CheckResult result;
     // Interrupted before it began: nothing is opened or sent.
@@ -115,7 +115,7 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
                                     state.ExampleCommand3};
         for (int i = 0; i < 3 && !box.exchange().portLost() && m_interrupted.isEmpty(); ++i) {
             CheckStep step = exchange(commands[i], [&] { box.examples().Anf_Click(i); });
-            step.text = view.results.at(i);
+            step.text = view.shown().exampleResults.at(i);
             failOnErrorReply(step, state.BoxFormat);
             listenAfter(step);
             result.steps << step;
@@ -135,7 +135,7 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
             result.steps << step;
             continue;
         }
-        if (!view.composerShown) {
+        if (!view.shown().composerShown) {
             const QString error = "--compose " + quoted(action.given) +
                                   ": the composer is there for a Zelk box " +
                                   "only, and the box on Com " + QString::number(result.port) +

@@ -19,13 +19,7 @@ CommandLine checkCommandLine() {
             "the result goes to stdout.\n\n"
             "Exit status: 0 a box was found and answered every example, --send and --compose\n"
             "without a time-out or an error code; 1 no box was found, or a step failed; 2 a\n"
-            "wrong command line.\n\n"
-            "Port N (\"Com N\") is the N-th device: first those given with --port, in the order\n"
-            "given, then the system's serial devices (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*, "
-            "...)\n"
-            "by kind and number; on Windows COM1, COM2, ... (without --port port N is COMN).\n"
-            "A port behind the network, rfc2217://HOST:PORT or socket://HOST:PORT, connects as it\n"
-            "opens, within 3 seconds, and disconnects as it closes."),
+            "wrong command line."),
         QStringLiteral("[--port PATH]... [--no-system-ports] (--com N | --search) [--send "
                        "TEXT]...\n       [--compose KANAL,FNUM,ANZAHL[,fuss]]... [--json] [--log "
                        "FILE]"));

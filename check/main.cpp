@@ -2,6 +2,7 @@
 #include "check/boxcheck.h"
 #include "check/checkoptions.h"
 #include "check/checkreport.h"
+#include "cli/startup.h"
 #include "cli/terminationsignals.h"
 #include "link/anycomport.h"
 #include "link/clock.h"
@@ -25,22 +26,10 @@ int main(int argc, char* argv[]) {
     // Before anything else: whenever a termination signal comes, the check ends in order, with
     // its exit status and its report.
     TerminationSignals::install();
-    QByteArrayList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QByteArray(argv[i]);
-    const CheckOptions options = CheckOptions::parse(arguments);
-    if (options.exit) {
-        QTextStream(options.exitCode ? stderr : stdout) << options.message;
-        return options.exitCode;
-    }
-    std::unique_ptr<TrafficLog> log;
-    if (!options.logPath.isEmpty()) {
-        log = std::make_unique<TrafficLog>(options.logPath);
-        if (!log->open()) {
-            QTextStream(stderr) << CheckOptions::logOpenFailed(options.logPath, log->errorString());
-            return 2;
-        }
-    }
+    Startup<CheckOptions> start = Startup<CheckOptions>::read(argc, argv);
+    if (start.exitCode) return *start.exitCode;
+    const CheckOptions& options = start.options;
+    std::unique_ptr<TrafficLog> log = std::move(start.log);
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("boxtest-check"));

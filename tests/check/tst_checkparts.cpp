@@ -3,6 +3,9 @@
 #include "check/boxcheck.h"
 #include "check/checkoptions.h"
 #include "check/checkreport.h"
+#include "cli/options.h"
+#include "link/makecomnum.h"
+#include "tests/support/box/scenarios.h"
 #include "tests/support/link/boxport.h"
 
 #include <QJsonArray>
@@ -112,6 +115,18 @@ class TestCheckParts : public QObject {
                  qPrintable(o.message));
     }
 
+    // Both programs tell how the ports are numbered and named, after what they do and before
+    // their options.
+    void helpTellsThePorts() {
+        for (const QString& help : {Options::parse({"boxtest", "--help"}).message,
+                                    CheckOptions::parse({"boxtest-check", "--help"}).message}) {
+            const qsizetype ports = help.indexOf("\n\nPort N (\"Com N\") is the N-th device");
+            QVERIFY2(ports > 0 && ports < help.indexOf("\nOptions:"), qPrintable(help));
+            QVERIFY2(help.contains("socket://HOST:PORT, connects as it\nopens, within 3 seconds"),
+                     qPrintable(help));
+        }
+    }
+
     void defaultAnswers_data() {
         QTest::addColumn<int>("flags");
         QTest::addColumn<int>("answer");
@@ -125,7 +140,10 @@ class TestCheckParts : public QObject {
     void defaultAnswers() {
         QFETCH(int, flags);
         QFETCH(int, answer);
-        QCOMPARE(CheckMessages::defaultAnswer(flags), answer);
+        CheckMessages messages({});
+        QCOMPARE(messages.show({"Text", flags, "Titel"}), answer);
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown[0].answer, answer);
     }
 
     // Text from the box and the system reaches a terminal as one line without control
@@ -167,6 +185,32 @@ class TestCheckParts : public QObject {
         QCOMPARE(o["messages"][0]["text"].toString(), QString("eins\rzwei"));
         QCOMPARE(o.keys(), (QStringList{"box", "device", "errors", "format", "messages", "mode",
                                         "port", "result", "steps"}));
+    }
+
+    // The shared scenarios as the check reports them: connected or not, where, to what, and
+    // the three examples of a box found.
+    void scenarios_data() { addConnectScenarios(false); }
+    void scenarios() {
+        QFETCH(ConnectScenario, scenario);
+        BoxPort port;
+        scenario.plugInto(port);
+        TurnClock clock;
+        BoxCheck check(port, clock, {});
+        const int16_t com = MakeComNum(scenario.entry);
+        const CheckResult r = check.run(com, {});
+        QStringList messages;
+        for (const CheckMessage& m : r.messages)
+            messages << m.title + ": " + m.text;
+        QCOMPARE(messages, scenario.messages);
+        QCOMPARE(r.connected, scenario.foundOn > 0);
+        QCOMPARE(r.pass, scenario.foundOn > 0);
+        QCOMPARE(int(r.port), scenario.foundOn ? scenario.foundOn : int(com));
+        QCOMPARE(r.mode, scenario.mode);
+        QCOMPARE(r.format, scenario.boxFormat);
+        QCOMPARE(r.box, scenario.ident);
+        QCOMPARE(r.steps.size(), scenario.foundOn ? 3 : 0);
+        if (scenario.foundOn) QCOMPARE(r.steps[0].text, scenario.ident);
+        QVERIFY(!port.isOpen()); // left as Verbinden leaves
     }
 
     // The window's code on a fake port: a search past a held port, answered with Ignore.

@@ -1,6 +1,6 @@
 // The example commands: what SetupExamples shows for each kind of box, and what a click sends
 // and shows, against scripted replies.
-#include "tests/support/box/boxrig.h"
+#include "tests/support/commands/commandsrig.h"
 
 #include <QTest>
 
@@ -10,36 +10,33 @@ class TestExamples : public QObject {
     void setupExamples_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("commands");
-        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<bool>("composer");
         const QStringList mux = {
-            "caption 1 Firmwareversion der Box:", "caption 2 Messmittel an Kanal 1:",
-            "caption 3 Messmittel an Kanal 5:", "examples on"};
-        QTest::newRow("Zelk") << "Zelk"
-                              << QStringList{"1011110000001\r", "1011110001001\r",
-                                             "1051110179001\r"}
-                              << QStringList{"caption 1 Firmwareversion der Box:",
-                                             "caption 2 Messmittel an Kanal 1:",
-                                             "caption 3 Messmittel an Kanal 5:",
-                                             "caption 2 Mitutoyo-Messmittel an Kanal 1:",
-                                             "caption 3 Standard Opto an Kanal 5:",
-                                             "composer shown",
-                                             "examples on"};
-        QTest::newRow("with CR") << "mitCR" << QStringList{"I\r", "1\r", "5\r"} << mux;
-        QTest::newRow("without CR") << "ohneCR" << QStringList{"I", "1", "5"} << mux;
+            "Firmwareversion der Box:", "Messmittel an Kanal 1:", "Messmittel an Kanal 5:"};
+        QTest::newRow("Zelk")
+            << "Zelk" << QStringList{"1011110000001\r", "1011110001001\r", "1051110179001\r"}
+            << QStringList{"Firmwareversion der Box:", "Mitutoyo-Messmittel an Kanal 1:",
+                           "Standard Opto an Kanal 5:"}
+            << true;
+        QTest::newRow("with CR") << "mitCR" << QStringList{"I\r", "1\r", "5\r"} << mux << false;
+        QTest::newRow("without CR") << "ohneCR" << QStringList{"I", "1", "5"} << mux << false;
         QTest::newRow("no box: the commands stay")
-            << "TO" << QStringList{"before 1", "before 2", "before 3"} << mux;
+            << "TO" << QStringList{"before 1", "before 2", "before 3"} << mux << false;
     }
     void setupExamples() {
         QFETCH(QString, mode);
         QFETCH(QStringList, commands);
-        QFETCH(QStringList, shown);
-        BoxRig rig;
+        QFETCH(QStringList, captions);
+        QFETCH(bool, composer);
+        CommandsRig rig;
         rig.state.ExampleCommand1 = "before 1";
         rig.state.ExampleCommand2 = "before 2";
         rig.state.ExampleCommand3 = "before 3";
         rig.state.BoxMode = mode;
-        rig.box.examples().SetupExamples();
-        QCOMPARE(rig.record.lines, shown);
+        const ExampleSetup setup = rig.examples.SetupExamples();
+        QCOMPARE(QStringList(setup.captions.begin(), setup.captions.end()), captions);
+        QCOMPARE(setup.composerShown, composer);
         QCOMPARE((QStringList{rig.state.ExampleCommand1, rig.state.ExampleCommand2,
                               rig.state.ExampleCommand3}),
                  commands);
@@ -72,14 +69,14 @@ class TestExamples : public QObject {
         QFETCH(QString, format);
         QFETCH(QString, reply);
         QFETCH(QString, shown);
-        BoxRig rig;
+        CommandsRig rig;
         rig.port.openErrors[1] = 0;
         rig.port.script = {{"5\r", reply}};
         QCOMPARE(rig.port.open(), 0);
         rig.state.BoxFormat = format;
         rig.state.ExampleCommand3 = "5\r";
         const double start = rig.clock.seconds();
-        rig.box.examples().Anf_Click(2);
+        rig.examples.Anf_Click(2);
         QCOMPARE(rig.port.sentTo.value(1), QString("5\r")); // exactly as stored
         // the label is emptied before the exchange, and shows the decoded reply after it
         QCOMPARE(rig.record.lines, (QStringList{"result 3 ", "result 3 " + shown}));

@@ -1,159 +1,51 @@
 #pragma once
 
-#include "box/connectionview.h"
+#include "box/connection.h"
 #include "box/portlist.h"
-#include "commands/composerfields.h"
-#include "commands/examplepanel.h"
-#include "commands/replylines.h"
-#include "commands/sendlinetext.h"
-#include "link/exchange.h"
 #include "link/portlisting.h"
-#include "tests/support/link/fakes.h"
+#include "tests/support/commands/recordingcommands.h"
 #include "texts/texts.h"
 
+#include <QList>
 #include <QStringList>
-#include <array>
 
-// Everything the box logic shows, one line per change in the order it happens, and the
-// messages among them:
-//   status Box wird gesucht!          colour connected         port choice off
-//   connect off                       connect caption ...      frames on
-//   caption 2 Messmittel an Kanal 1:  result 2 ...             examples on
-//   composer shown                    rewrite Kanal 12         reply E,1103
-//   message Box Suche: Es wurde keine Box gefunden!
-// Received characters are not recorded line by line: they collect in `received`.
-struct ViewRecord {
-    QStringList lines;
-    // The lines that begin with one of the prefixes, in order.
-    QStringList only(const QStringList& prefixes) const {
-        QStringList out;
-        for (const QString& line : lines)
-            for (const QString& prefix : prefixes)
-                if (line.startsWith(prefix)) {
-                    out << line;
-                    break;
-                }
-        return out;
+// The record of the commands with what the box logic reports besides, as the user meets it:
+// one line for each state whose phase or status text differs from the one before, among the
+// messages:
+//   attempting: Box wird gesucht!       message Box Suche: Es wurde keine Box gefunden!
+//   connected: MUX-8 V3.2 an Com 1 ...  unconnected: Verbindung zur Box ist beendet!
+// Every state reported is kept in `states`.
+struct ConnectionRecord : ViewRecord {
+    QList<ConnectionState> states;
+
+    void reported(const ConnectionState& s) {
+        if (states.isEmpty() || s.phase != states.last().phase || s.status != states.last().status)
+            lines << phaseName(s.phase) + ": " + s.status;
+        states << s;
+    }
+    static QString phaseName(ConnectionState::Phase phase) {
+        switch (phase) {
+        case ConnectionState::Attempting:
+            return QStringLiteral("attempting");
+        case ConnectionState::Connected:
+            return QStringLiteral("connected");
+        default:
+            return QStringLiteral("unconnected");
+        }
     }
 };
 
-// Message boxes that join the record; answered from FakeMessageBoxes' script.
-class RecordingMessages : public FakeMessageBoxes {
-  public:
-    explicit RecordingMessages(ViewRecord& record) : m_record(record) {}
-    int show(const Message& m) override {
-        m_record.lines << "message " + m.title + ": " + m.text;
-        return FakeMessageBoxes::show(m);
-    }
-
-  private:
-    ViewRecord& m_record;
-};
-
-// The window as the box logic sees it, recording every change and keeping the state it leaves.
-class RecordingView : public ConnectionView,
-                      public ExamplePanel,
-                      public ComposerFields,
-                      public SendLineText,
-                      public ReceiveSink,
-                      public ReplyLines {
-  public:
-    explicit RecordingView(ViewRecord& record) : m_record(record) {}
-
-    // what the view shows now
-    QString port; // the port field's text; the test chooses it
-    QString status;
-    StatusColour colour = StatusColour::Unconnected;
-    bool portChoiceEnabled = true;
-    bool connectEnabled = true;
-    QString connectCaption;
-    bool framesEnabled = false;
-    std::array<QString, 3> captions;
-    std::array<QString, 3> results;
-    bool examplesEnabled = false;
-    bool composerShown = false;
-    std::array<QString, 3> fields; // Kanal, FNum, Anzahl
-    bool foot = false;
-    QString sendLine;
-    QString received; // raw, as it would reach the receive display
-    QStringList replies;
-    // What a rewrite of a field does besides: the window reports it as a change of the text.
-    std::function<void(Field)> rewritten;
-
-    void setStatus(const QString& text) override { record("status " + (status = text)); }
-    void setStatusColour(StatusColour c) override {
-        colour = c;
-        record(c == StatusColour::Connected ? "colour connected" : "colour unconnected");
-    }
-    QString chosenPort() const override { return port; }
-    void setPortChoiceEnabled(bool on) override {
-        portChoiceEnabled = on;
-        record(on ? "port choice on" : "port choice off");
-    }
-    void setConnectEnabled(bool on) override {
-        connectEnabled = on;
-        record(on ? "connect on" : "connect off");
-    }
-    void setConnectCaption(const QString& caption) override {
-        record("connect caption " + (connectCaption = caption));
-    }
-    void setCommandFramesEnabled(bool on) override {
-        framesEnabled = on;
-        record(on ? "frames on" : "frames off");
-    }
-
-    void setCaption(int index, const QString& caption) override {
-        captions.at(index) = caption;
-        record(QStringLiteral("caption %1 %2").arg(index + 1).arg(caption));
-    }
-    void setResult(int index, const QString& text) override {
-        results.at(index) = text;
-        record(QStringLiteral("result %1 %2").arg(index + 1).arg(text));
-    }
-    void setButtonsEnabled(bool on) override {
-        examplesEnabled = on;
-        record(on ? "examples on" : "examples off");
-    }
-    void setComposerShown(bool shown) override {
-        composerShown = shown;
-        record(shown ? "composer shown" : "composer hidden");
-    }
-
-    QString text(Field field) const override { return fields.at(field); }
-    void rewrite(Field field, const QString& text) override {
-        static const char* const names[] = {"Kanal", "FNum", "Anzahl"};
-        fields.at(field) = text;
-        record(QStringLiteral("rewrite %1 %2").arg(names[field], text));
-        if (rewritten) rewritten(field);
-    }
-    bool footSwitch() const override { return foot; }
-
-    QString text() const override { return sendLine; }
-
-    void AppendToDisplay(const QString& text) override { received += text; }
-    void TrimAfterBatch() override {}
-    void AppendReplyLine(const QString& text) override {
-        replies << text;
-        record("reply " + text);
-    }
-
-  private:
-    void record(const QString& line) { m_record.lines << line; }
-    ViewRecord& m_record;
-};
-
-// The port list as a search sees it: probed into entries, no entry chosen afterwards.
+// The port field and the list a search walks: probed into entries, no entry chosen afterwards.
 class RecordingPortList : public PortList {
   public:
-    RecordingPortList(ComPort& port, MessageBoxes& messages, RecordingView& view)
-        : m_port(port), m_messages(messages), m_view(view) {}
+    RecordingPortList(ComPort& port, MessageBoxes& messages) : m_port(port), m_messages(messages) {}
+    QString port; // the port field's text; the test chooses it
     int fills = 0;
+    QString chosenPort() const override { return port; }
     void FillPortList() override {
         ++fills;
-        m_entries.clear();
-        for (const ListedPort& p : PortListing::probe(m_port, m_messages).listed)
-            m_entries << texts::portEntry(p.number);
-        m_view.port.clear();
+        m_entries = PortListing::probe(m_port, m_messages).entries();
+        port.clear();
     }
     QStringList portEntries() const override { return m_entries; }
     // Probes in the background that run: each that ends takes its port out of the list.
@@ -172,6 +64,5 @@ class RecordingPortList : public PortList {
   private:
     ComPort& m_port;
     MessageBoxes& m_messages;
-    RecordingView& m_view;
     QStringList m_entries;
 };
