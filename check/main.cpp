@@ -41,7 +41,8 @@ int main(int argc, char* argv[]) {
         });
 
     const PortMap ports(options.ports, options.systemPorts);
-    AnyComPort port(ports, log.get());
+    AnyComPort port(ports);
+    port.setTrafficLog(log.get());
     SteadyClock clock;
     // Each message as it comes: a person watching sees it at once.
     BoxCheck check(port, clock, [&err](const CheckMessage& message) {

@@ -1,112 +1,84 @@
 #include "link/anycomport.h"
 
-#include "link/systemfacts.h"
-#include "texts/texts.h"
+#include "link/netkind.h"
+#include "link/serialkind.h"
 
-AnyComPort::AnyComPort(PortMap map, TrafficLog* log, QObject* parent)
-    : ComPort(parent), m_map(std::move(map)), m_serial(m_map, log),
-      m_net([this](int16_t port) { return m_map.path(port); }, log) {
-    m_serial.recordOpensIn(m_opened);
-    m_net.recordOpensIn(m_opened);
-    m_net.shareReleases(m_releases);
-    connect(&m_serial, &ComPort::onComm, this, &ComPort::onComm);
-    connect(&m_net, &ComPort::onComm, this, &ComPort::onComm);
+#include <QHash>
+
+AnyComPort::AnyComPort(PortMap map, const SystemFacts* facts, const Clock* clock, QObject* parent)
+    : ComPort(parent), m_map(std::move(map)) {
+    m_kinds.push_back(std::make_unique<NetKind>([this](int16_t port) { return m_map.path(port); },
+                                                m_opened, clock ? *clock : m_steadyClock));
+    m_kinds.push_back(std::make_unique<SerialKind>(m_map, m_opened, facts));
+    m_current = m_kinds.back().get();
+    // The port whose kind is made at first use joins then.
+    connect(&m_current->port(), &ComPort::onComm, this, &ComPort::onComm);
     setCommPort(m_commPort); // the kind of the first port, until the program chooses
 }
 
-AnyComPort::AnyComPort(PortMap map, const SystemFacts& facts, QObject* parent)
-    : ComPort(parent), m_map(std::move(map)), m_serial(m_map, facts),
-      m_net([this](int16_t port) { return m_map.path(port); }) {
-    m_serial.recordOpensIn(m_opened);
-    m_net.recordOpensIn(m_opened);
-    m_net.shareReleases(m_releases);
-    connect(&m_serial, &ComPort::onComm, this, &ComPort::onComm);
-    connect(&m_net, &ComPort::onComm, this, &ComPort::onComm);
-    setCommPort(m_commPort); // the kind of the first port, until the program chooses
-}
+AnyComPort::~AnyComPort() = default;
 
-AnyComPort::~AnyComPort() {
-    // Probes end quietly: nobody is left to hear of them.
-    for (NetComPort* probe : std::as_const(m_probes)) {
-        probe->disconnect(this);
-        delete probe;
-    }
+PortKind& AnyComPort::kindOf(int16_t port) const {
+    const QString name = m_map.path(port);
+    for (const std::unique_ptr<PortKind>& kind : m_kinds)
+        if (kind->takes(name)) return *kind;
+    return *m_kinds.back();
 }
 
 int AnyComPort::setCommPort(int16_t port) {
     // The port in use answers for itself: it cannot change while open, or being opened.
-    if (m_current->isOpen() || (m_current == &m_net && m_net.isOpening()))
-        return m_current->setCommPort(port);
-    m_current = m_map.isNetwork(port) ? static_cast<ComPort*>(&m_net) : &m_serial;
-    const int error = m_current->setCommPort(port);
+    if (m_current->busy()) return m_current->port().setCommPort(port);
+    PortKind& kind = kindOf(port);
+    if (&kind != m_current) {
+        m_current = &kind;
+        // Each kind's port joins once; a second connection would tell every batch twice.
+        connect(&kind.port(), &ComPort::onComm, this, &ComPort::onComm, Qt::UniqueConnection);
+    }
+    const int error = m_current->port().setCommPort(port);
     if (error == NoError) m_commPort = port;
     return error;
 }
 
 int AnyComPort::open() {
-    NetComPort* const probe = m_current == &m_net ? m_probes.value(m_commPort) : nullptr;
-    // Two connections at once would find each other in use; the probe would only find out
-    // what this open finds.
-    if (probe) probe->close();
-    const int error = m_current->open();
-    if (probe) emit probed(m_commPort, error, m_current->lastFailureReason());
+    const bool gaveWay = m_current->giveWay(m_commPort);
+    const int error = m_current->port().open();
+    if (gaveWay) emit probed(m_commPort, error, m_current->port().lastFailureReason());
     return error;
 }
 
 QStringList AnyComPort::deviceDescriptions(const QList<int16_t>& ports) const {
-    // The serial devices in one look at the system, as the serial port asks it.
-    QList<int16_t> serial;
-    for (const int16_t port : ports)
-        if (!m_map.isNetwork(port)) serial << port;
-    const QStringList serialDescriptions = m_serial.deviceDescriptions(serial);
-    QStringList out;
-    qsizetype next = 0;
-    for (const int16_t port : ports) {
-        if (!m_map.isNetwork(port)) {
-            out << serialDescriptions.value(next++);
-            continue;
-        }
-        const std::optional<NetAddress> address = NetAddress::parse(m_map.path(port));
-        out << (address ? texts::netDescription(address->kind == NetAddress::Kind::Rfc2217)
-                        : QString());
+    // Each kind describes its ports at once, in one look at the system.
+    QHash<const PortKind*, QList<qsizetype>> byKind;
+    for (qsizetype i = 0; i < ports.size(); ++i)
+        byKind[&kindOf(ports.at(i))] << i;
+    QStringList out(ports.size());
+    for (auto it = byKind.cbegin(); it != byKind.cend(); ++it) {
+        QStringList names;
+        for (const qsizetype i : it.value())
+            names << m_map.path(ports.at(i));
+        const QStringList described = it.key()->describe(names);
+        for (qsizetype n = 0; n < it.value().size(); ++n)
+            out[it.value().at(n)] = described.value(n);
     }
     return out;
 }
 
 void AnyComPort::setTrafficLog(TrafficLog* log) {
-    m_serial.setTrafficLog(log);
-    m_net.setTrafficLog(log);
+    for (const std::unique_ptr<PortKind>& kind : m_kinds)
+        kind->setTrafficLog(log);
 }
 
 void AnyComPort::setOpenTimeout(std::chrono::milliseconds timeout) {
-    m_openTimeout = timeout;
-    m_net.setOpenTimeout(timeout);
+    for (const std::unique_ptr<PortKind>& kind : m_kinds)
+        kind->setOpenTimeout(timeout);
 }
 
 void AnyComPort::probeInBackground(const QList<int16_t>& ports) {
     for (const int16_t port : ports) {
-        if (!m_map.isNetwork(port) || m_probes.contains(port)) continue;
-        // The program's own connection to it says more than a probe could.
-        if (m_net.commPort() == port && (m_net.isOpen() || m_net.isOpening())) continue;
-        auto* probe = new NetComPort([this](int16_t p) { return m_map.path(p); }, nullptr, this);
-        probe->recordOpensIn(m_opened);
-        probe->shareReleases(m_releases);
-        probe->setOpenTimeout(m_openTimeout);
-        probe->setCommPort(port);
-        m_probes.insert(port, probe);
-        connect(probe, &NetComPort::openFinished, this,
-                [this, port, probe](int error) { probeFinished(port, probe, error); });
-        probe->startOpen();
+        PortKind& kind = kindOf(port);
+        if (!kind.probedInBackground()) continue;
+        kind.probe(port, [this](int16_t p, int error, const QString& reason) {
+            emit probed(p, error, reason);
+        });
     }
-}
-
-void AnyComPort::probeFinished(int16_t port, NetComPort* probe, int error) {
-    m_probes.remove(port);
-    const std::optional<NetFailure> failure = probe->lastFailure();
-    // A probe opens the far end's serial port, as probing a device opens it: closed at once.
-    probe->close();
-    probe->deleteLater();
-    // A probe that gave way to an open: the open tells what it found.
-    if (failure && failure->cause == NetFailure::Cause::Cancelled) return;
-    emit probed(port, error, failure ? failure->reason() : QString());
 }

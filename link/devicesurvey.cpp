@@ -49,7 +49,7 @@ QList<SurveyedDevice> surveyDevices(const PortMap& map, const SystemFacts& syste
 
     const QStringList& numbered = map.devices();
     for (qsizetype i = 0; i < numbered.size(); ++i) {
-        if (map.isNetwork(int(i + 1)))
+        if (NetAddress::looksLikeOne(numbered.at(i)))
             addNetwork(int(i + 1), numbered.at(i));
         else
             add(int(i + 1), SurveyedDevice::Numbering::Numbered, numbered.at(i));

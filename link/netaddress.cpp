@@ -1,6 +1,5 @@
 #include "link/netaddress.h"
 
-#include <QHostAddress>
 #include <QUrl>
 
 namespace {
@@ -28,7 +27,8 @@ std::optional<NetAddress> NetAddress::parse(const QString& text) {
 }
 
 QString NetAddress::text() const {
-    const bool ipv6 = QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol;
+    // A URL's host holds a colon only as an IPv6 address, which the URL writes in brackets.
+    const bool ipv6 = host.contains(':');
     return (kind == Kind::Rfc2217 ? kRfc2217 : kRaw) + "://" + (ipv6 ? '[' + host + ']' : host) +
            ':' + QString::number(port);
 }

@@ -2,9 +2,11 @@
 
 #include "link/codepage.h"
 #include "link/trafficlog.h"
+#include "texts/texts.h"
 
 #include <QEventLoop>
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <utility>
 
@@ -16,24 +18,57 @@
 
 using Cause = NetFailure::Cause;
 
+namespace {
+double seconds(std::chrono::milliseconds duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+// The cause of a connection's failure that Qt reports while it is being opened; a close by the
+// server is told by NetFailure::ofClose().
+Cause ofSocketError(QAbstractSocket::SocketError error) {
+    switch (error) {
+    case QAbstractSocket::HostNotFoundError:
+        return Cause::Unresolved;
+    case QAbstractSocket::ConnectionRefusedError:
+        return Cause::Refused;
+    case QAbstractSocket::SocketTimeoutError:
+        return Cause::TimedOut;
+    case QAbstractSocket::NetworkError:
+        return Cause::Unreachable;
+    default:
+        return Cause::Other;
+    }
+}
+
+// A failure of the socket that has no cause of its own, in the words the user reads where the
+// system's error is known, else as Qt words it.
+QString socketReason(QAbstractSocket::SocketError error, const QString& qtText) {
+    switch (error) {
+    case QAbstractSocket::SocketAccessError:
+        return texts::systemReason(EACCES);
+    default:
+        return qtText;
+    }
+}
+} // namespace
+
 void NetReleases::note(const QString& address) {
-    const Clock::time_point now = Clock::now();
+    const double now = m_clock.seconds();
     // Only the recent ones count: the record stays as small as the program's list of ports.
-    m_at.removeIf([&](const auto& entry) { return now - entry.value() >= kReleaseTime; });
+    m_at.removeIf([&](const auto& entry) { return now - entry.value() >= seconds(kReleaseTime); });
     m_at.insert(address, now);
 }
 
 bool NetReleases::justReleased(const QString& address) const {
     const auto found = m_at.constFind(address);
-    return found != m_at.cend() && Clock::now() - *found < kReleaseTime;
+    return found != m_at.cend() && m_clock.seconds() - *found < seconds(kReleaseTime);
 }
 
-NetComPort::NetComPort(AddressOf addressOf, TrafficLog* log, QObject* parent)
-    : ComPort(parent), m_addressOf(std::move(addressOf)),
+NetComPort::NetComPort(AddressOf addressOf, const Clock* clock, QObject* parent)
+    : ComPort(parent), m_addressOf(std::move(addressOf)), m_clock(clock ? clock : &m_steadyClock),
       m_notifier(
           this, [this] { emit onComm(); },
-          [this] { return m_phase == Phase::Open && !m_received.isEmpty(); }),
-      m_log(log) {
+          [this] { return m_phase == Phase::Open && !m_received.isEmpty(); }) {
     m_socket.setReadBufferSize(kSocketBufferSize);
     connect(&m_socket, &QTcpSocket::connected, this, &NetComPort::onConnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &NetComPort::onReadyRead);
@@ -110,7 +145,7 @@ bool NetComPort::startOpen() {
         complete(failure(Cause::NoAddress));
         return true;
     }
-    m_deadlineAt = Clock::now() + m_openTimeout;
+    m_deadlineAt = now() + seconds(m_openTimeout);
     m_deadline.start(m_openTimeout);
     attempt();
     return true;
@@ -136,7 +171,7 @@ void NetComPort::finish(std::optional<NetFailure> failure) {
     }
     // The program's own connection of a moment ago may still hold the server's serial port.
     const bool again = failure->cause == Cause::InUse && m_releases->justReleased(m_address) &&
-                       Clock::now() + kRetryPause < m_deadlineAt;
+                       now() + seconds(kRetryPause) < m_deadlineAt;
     // A connection the server took, or may have taken before the answer came back: it needs a
     // moment to let go of it. One that the server closed itself it has let go of: its "in use"
     // is another client's.
@@ -230,7 +265,7 @@ void NetComPort::onConnected() {
     if (m_codec) {
         m_phase = Phase::Greeting;
         m_opening = m_codec->start();
-        m_greetingUntil = Clock::now() + kGreetingWait;
+        m_greetingUntil = now() + seconds(kGreetingWait);
         m_settle.start(kGreetingQuiet);
     } else {
         m_phase = Phase::Settling;
@@ -281,7 +316,7 @@ void NetComPort::onReadyRead() {
         pull();
         // Until the server has been quiet for a moment, or the greeting's time is up.
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(m_greetingUntil - Clock::now());
+            std::chrono::milliseconds(static_cast<qint64>((m_greetingUntil - now()) * 1000));
         m_settle.start(std::clamp(left, std::chrono::milliseconds(0), kGreetingQuiet));
         break;
     }
@@ -330,8 +365,8 @@ void NetComPort::onSocketError(QAbstractSocket::SocketError error) {
     case Phase::Negotiating:
     case Phase::Settling: {
         if (error != QAbstractSocket::RemoteHostClosedError) {
-            NetFailure f = failure(NetFailure::ofSocketError(error));
-            f.socketErrorText = NetFailure::socketReason(error, m_socket.errorString());
+            NetFailure f = failure(ofSocketError(error));
+            f.socketErrorText = socketReason(error, m_socket.errorString());
             finish(f);
             break;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/clock.h"
 #include "link/commnotifier.h"
 #include "link/comport.h"
 #include "link/netaddress.h"
@@ -26,12 +27,15 @@ class NetReleases {
   public:
     static constexpr std::chrono::milliseconds kReleaseTime{2000};
 
+    // clock must outlive the record.
+    explicit NetReleases(const Clock& clock) : m_clock(clock) {}
+
     void note(const QString& address);
     bool justReleased(const QString& address) const;
 
   private:
-    using Clock = std::chrono::steady_clock;
-    QHash<QString, Clock::time_point> m_at;
+    const Clock& m_clock;
+    QHash<QString, double> m_at; // seconds of the clock
 };
 
 // The comm port over the network, for a box on a serial device server: rfc2217://HOST:PORT
@@ -70,7 +74,9 @@ class NetComPort final : public ComPort {
     // The address behind a port number, as the user wrote it; empty when none.
     using AddressOf = std::function<QString(int16_t port)>;
 
-    explicit NetComPort(AddressOf addressOf, TrafficLog* log = nullptr, QObject* parent = nullptr);
+    // clock, when given, must outlive the port; it times the open and the server's greeting.
+    explicit NetComPort(AddressOf addressOf, const Clock* clock = nullptr,
+                        QObject* parent = nullptr);
     ~NetComPort() override;
 
     int setCommPort(int16_t port) override;
@@ -106,7 +112,6 @@ class NetComPort final : public ComPort {
     void openFinished(int error);
 
   private:
-    using Clock = std::chrono::steady_clock;
     enum class Phase { Closed, Connecting, Greeting, Negotiating, Settling, Pausing, Open };
 
     void attempt();
@@ -140,6 +145,8 @@ class NetComPort final : public ComPort {
     void send(const QByteArray& bytes);
 
     AddressOf m_addressOf;
+    SteadyClock m_steadyClock;
+    const Clock* m_clock;
     QTcpSocket m_socket;
     std::optional<TelnetCodec> m_codec; // for rfc2217://
     int16_t m_commPort = 1;
@@ -149,8 +156,10 @@ class NetComPort final : public ComPort {
     std::chrono::milliseconds m_openTimeout = kOpenTimeout;
     std::optional<NetFailure> m_failure;
 
-    Clock::time_point m_deadlineAt;
-    Clock::time_point m_greetingUntil;
+    // Seconds of the clock.
+    double now() const { return m_clock->seconds(); }
+    double m_deadlineAt = 0;
+    double m_greetingUntil = 0;
     QByteArray m_opening; // what the port says once the server's greeting is over
     QTimer m_deadline;
     QTimer m_settle;
@@ -159,7 +168,7 @@ class NetComPort final : public ComPort {
 
     OpenRecord m_opened;
     OpenRecord* m_record = &m_opened;
-    NetReleases m_ownReleases;
+    NetReleases m_ownReleases{*m_clock};
     NetReleases* m_releases = &m_ownReleases;
 
     // Received line bytes not read yet.

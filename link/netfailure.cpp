@@ -1,10 +1,8 @@
 #include "link/netfailure.h"
 
-#include "link/failurenumber.h"
+#include "link/comport.h"
 #include "link/netaddress.h"
 #include "texts/texts.h"
-
-#include <cerrno>
 
 namespace {
 using Cause = NetFailure::Cause;
@@ -36,30 +34,6 @@ double seconds(std::chrono::milliseconds timeout) {
     return std::chrono::duration<double>(timeout).count();
 }
 } // namespace
-
-NetFailure::Cause NetFailure::ofSocketError(QAbstractSocket::SocketError error) {
-    switch (error) {
-    case QAbstractSocket::HostNotFoundError:
-        return Cause::Unresolved;
-    case QAbstractSocket::ConnectionRefusedError:
-        return Cause::Refused;
-    case QAbstractSocket::SocketTimeoutError:
-        return Cause::TimedOut;
-    case QAbstractSocket::NetworkError:
-        return Cause::Unreachable;
-    default:
-        return Cause::Other;
-    }
-}
-
-QString NetFailure::socketReason(QAbstractSocket::SocketError error, const QString& qtText) {
-    switch (error) {
-    case QAbstractSocket::SocketAccessError:
-        return texts::systemReason(EACCES);
-    default:
-        return qtText;
-    }
-}
 
 NetFailure::Cause NetFailure::ofClose(const QByteArray& said) {
     const QString text = shownText(said);
@@ -98,7 +72,18 @@ bool NetFailure::isTelnet(const QByteArray& first) {
 }
 
 int NetFailure::number() const {
-    return failurenumber::ofNetwork(cause);
+    switch (cause) {
+    case Cause::NoAddress:
+    case Cause::Unresolved:
+    case Cause::Refused:
+    case Cause::TimedOut:
+    case Cause::Unreachable:
+        return ComPort::PortNotFound;
+    case Cause::InUse:
+        return ComPort::PortInUse;
+    default:
+        return ComPort::CannotOpen;
+    }
 }
 
 QString NetFailure::reason() const {

@@ -2,7 +2,6 @@
 
 #include "link/telnetcodec.h"
 
-#include <QAbstractSocket>
 #include <QByteArray>
 #include <QString>
 #include <chrono>
@@ -36,15 +35,9 @@ struct NetFailure {
     TelnetCodec::LineSettings reported;   // SettingsRejected: what the server answered
     QString socketErrorText;              // Other: as Qt words it
 
-    // The cause of a connection's failure that Qt reports while it is being opened; a close by
-    // the server is told by ofClose().
-    static Cause ofSocketError(QAbstractSocket::SocketError error);
     // Why a server closed a new connection at once, from what it sent before: a server whose
     // serial port is held says so ("Port already in use") or says nothing.
     static Cause ofClose(const QByteArray& said);
-    // A failure of the socket that has no cause of its own, in the words the user reads where
-    // the system's error is known, else as Qt words it.
-    static QString socketReason(QAbstractSocket::SocketError error, const QString& qtText);
     // What a server said, fit to be shown: one line of printable text, cut after a few words.
     static QString shownText(const QByteArray& said);
     // Whether a raw connection's first bytes are Telnet negotiation: IAC and a verb.

@@ -53,10 +53,6 @@ QString PortMap::path(int port) const {
 #endif
 }
 
-bool PortMap::isNetwork(int port) const {
-    return NetAddress::looksLikeOne(path(port));
-}
-
 QStringList PortMap::systemDevices(const QString& dir) {
     // Kinds in the order a user meets them: built-in UARTs, USB adapters, modems, boards,
     // bluetooth.

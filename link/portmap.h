@@ -15,8 +15,6 @@ class PortMap {
 
     // Empty when no device has that number; a port behind the network as its address.
     QString path(int port) const;
-    // Whether the port is one behind the network.
-    bool isNetwork(int port) const;
     // The numbered devices: port N is the N-th. On Windows only those given on the command line,
     // the COM ports follow them.
     const QStringList& devices() const { return m_devices; }

@@ -2,7 +2,6 @@
 
 #include "link/codepage.h"
 #include "link/devicediagnosis.h"
-#include "link/failurenumber.h"
 #include "link/trafficlog.h"
 #include "texts/texts.h"
 
@@ -15,8 +14,23 @@
 #include <unistd.h>
 #endif
 
-QtComPort::QtComPort(PortMap map, TrafficLog* log, QObject* parent)
-    : ComPort(parent), m_map(std::move(map)),
+namespace {
+// The error number of a failure to open a device. Qt reports a foreign lock file, a busy device
+// and a denied access alike: whether the user may read and write the device tells them apart.
+int failureNumber(QSerialPort::SerialPortError error, bool mayReadWrite) {
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return ComPort::PortNotFound;
+    case QSerialPort::PermissionError:
+        return mayReadWrite ? ComPort::PortInUse : ComPort::CannotOpen;
+    default:
+        return ComPort::CannotOpen;
+    }
+}
+} // namespace
+
+QtComPort::QtComPort(PortMap map, const SystemFacts* facts, QObject* parent)
+    : ComPort(parent), m_map(std::move(map)), m_facts(facts ? facts : &m_systemFacts),
       m_notifier(
           this,
           [this] {
@@ -26,8 +40,7 @@ QtComPort::QtComPort(PortMap map, TrafficLog* log, QObject* parent)
               emit onComm();
               if (outermost) m_poll.stop();
           },
-          [this] { return m_open && m_port.isOpen() && m_port.bytesAvailable() > 0; }),
-      m_log(log) {
+          [this] { return m_open && m_port.isOpen() && m_port.bytesAvailable() > 0; }) {
     configure(m_port);
     connect(&m_port, &QSerialPort::readyRead, this, &QtComPort::notify);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtComPort::onError);
@@ -35,11 +48,6 @@ QtComPort::QtComPort(PortMap map, TrafficLog* log, QObject* parent)
     connect(&m_poll, &QTimer::timeout, this, [this] {
         if (m_notifier.pending()) notify();
     });
-}
-
-QtComPort::QtComPort(PortMap map, const SystemFacts& facts, QObject* parent)
-    : QtComPort(std::move(map), nullptr, parent) {
-    m_facts = &facts;
 }
 
 QtComPort::~QtComPort() {
@@ -159,7 +167,7 @@ int QtComPort::openFailed(const QString& path, QSerialPort::SerialPortError erro
 #else
     const bool mayReadWrite = true;
 #endif
-    const int number = failurenumber::ofSerial(error, mayReadWrite);
+    const int number = failureNumber(error, mayReadWrite);
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
         m_failureReason = texts::deviceMissing();
@@ -236,25 +244,6 @@ int QtComPort::inBufferCount(int16_t& count) {
     count = static_cast<int16_t>(
         std::min<qint64>(m_port.bytesAvailable(), std::numeric_limits<int16_t>::max()));
     return NoError;
-}
-
-QStringList QtComPort::deviceDescriptions(const QList<int16_t>& ports) const {
-    // The system's port list is slow to read (tens of milliseconds, whatever is asked of it):
-    // read it once for all.
-    const QMap<QString, SystemFacts::SerialPort> known = m_facts->serialPorts();
-    QStringList out;
-    for (const int16_t port : ports) {
-        const QString path = m_map.path(port);
-        const QString canonical = path.isEmpty() ? QString() : m_facts->file(path).canonical;
-        const SystemFacts::SerialPort info = known.value(canonical);
-        QStringList parts;
-        if (!canonical.isEmpty()) {
-            if (!info.description.isEmpty()) parts << info.description;
-            if (!info.manufacturer.isEmpty()) parts << info.manufacturer;
-        }
-        out << parts.join(QStringLiteral(", "));
-    }
-    return out;
 }
 
 void QtComPort::notify() {

@@ -26,9 +26,9 @@ class QtComPort final : public ComPort {
     // terminal buffer; what overflows there is lost, as on any real line.
     static constexpr qint64 kReceiveBufferSize = 1024;
 
-    explicit QtComPort(PortMap map, TrafficLog* log = nullptr, QObject* parent = nullptr);
-    // Asks facts instead of the system why a device fails; facts must outlive the port.
-    QtComPort(PortMap map, const SystemFacts& facts, QObject* parent = nullptr);
+    // Asks facts, when given, instead of the system why a device fails; facts must outlive the
+    // port.
+    explicit QtComPort(PortMap map, const SystemFacts* facts = nullptr, QObject* parent = nullptr);
     ~QtComPort() override;
 
     int setCommPort(int16_t port) override;
@@ -41,13 +41,10 @@ class QtComPort final : public ComPort {
     int inBufferCount(int16_t& count) override;
 
     QString deviceName(int16_t port) const override { return m_map.path(port); }
-    QStringList deviceDescriptions(const QList<int16_t>& ports) const override;
     QString lastFailureReason() const override { return m_failureReason; }
     void setTrafficLog(TrafficLog* log) override;
     QString lastFailureDetail() const override;
-    // What opening each device found the last time this port opened it.
-    const OpenRecord& openRecord() const { return *m_record; }
-    // Keeps what each open finds in record instead, which must outlive the port.
+    // Keeps what each open finds in record, which must outlive the port.
     void recordOpensIn(OpenRecord& record) { m_record = &record; }
 
   private:

@@ -4,6 +4,7 @@
 #include "app/eventcombo.h"
 #include "app/form1.h"
 #include "app/receivedisplay.h"
+#include "link/anycomport.h"
 #include "link/qtcomport.h"
 #include "tests/support/app/controlchanges.h"
 #include "tests/support/app/windowrig.h"
@@ -35,14 +36,14 @@ const QString kFailed =
                       "schließen Sie andere Progamme, "
                       "die auf die Schnittstelle zugreifen! Anschließend versuchen Sie es erneut.");
 
-// A window on the real serial layer; the ports are the given devices, in order.
-struct Rig : WindowRig<QtComPort> {
+// A window on the program's own comm port; the ports are the given devices, in order.
+struct Rig : WindowRig<AnyComPort> {
     explicit Rig(const QStringList& devices) : WindowRig(PortMap(devices, false)) {
         form.Form_Load();
     }
     // With the system's answers about devices from facts.
     Rig(const QStringList& devices, const SystemFacts& facts)
-        : WindowRig(PortMap(devices, false), facts) {
+        : WindowRig(PortMap(devices, false), &facts) {
         form.Form_Load();
     }
 

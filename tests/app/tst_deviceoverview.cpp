@@ -353,8 +353,10 @@ class TestDeviceOverview : public QObject {
         window.setFont(QFont("Liberation Serif", 10)); // an unusual one, to tell it apart
         SystemShell shell(facts);
         shell.setOwner(&window);
+        OpenRecord opened;
         QtComPort holder(PortMap({pty.slavePath()}, false));
-        shell.setPorts(PortMap({pty.slavePath()}, false), holder.openRecord());
+        holder.recordOpensIn(opened);
+        shell.setPorts(PortMap({pty.slavePath()}, false), opened);
         shell.startDeviceManager();
         auto overviews = window.findChildren<DeviceOverview*>();
         QCOMPARE(overviews.size(), 1);

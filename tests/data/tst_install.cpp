@@ -1,6 +1,7 @@
 // Installing: `cmake --install` into a scratch root, as a package build does, and what a
 // desktop, a software centre and a user find there afterwards.
 #include "boxtest/version.h"
+#include "tests/support/link/netservers.h"
 #include "tests/support/link/programrun.h"
 
 #include <QDirIterator>
@@ -52,6 +53,7 @@ class TestInstall : public QObject {
             "usr/bin/boxtest",
             "usr/bin/boxtest-check",
             "usr/bin/boxtest-sim",
+            "usr/" INSTALL_LIBDIR "/boxtest/boxtest-netports.so",
             "usr/share/applications/" + kId + ".desktop",
             "usr/share/metainfo/" + kId + ".metainfo.xml",
             "usr/share/icons/hicolor/scalable/apps/" + kId + ".svg",
@@ -73,6 +75,16 @@ class TestInstall : public QObject {
         QCOMPARE(found, expected);
         for (const QString& program : QStringList{"boxtest", "boxtest-check", "boxtest-sim"})
             QVERIFY2(QFileInfo(installed("bin/") + program).isExecutable(), qPrintable(program));
+    }
+
+    // The installed programs find their network module, for a port behind the network: a
+    // refused connection is a port that is not there, not a module that is missing (8012).
+    void installedProgramsReachTheNetwork() {
+        const QString refused = QStringLiteral("socket://127.0.0.1:%1").arg(closedPort());
+        const ProgramRun r = runProgram(installed("bin/boxtest-check"),
+                                        {"--port", refused, "--no-system-ports", "--com", "1"});
+        QVERIFY2(r.finished && r.exitCode == 1, qPrintable(r.err));
+        QVERIFY2(r.err.contains("ComPort 1 ist nicht vorhanden!"), qPrintable(r.err));
     }
 
     void installedProgramsTellTheVersion_data() {

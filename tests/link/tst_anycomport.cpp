@@ -30,7 +30,7 @@ class TestAnyComPort : public QObject {
     Q_OBJECT
   private slots:
     // Addresses keep their number among the devices, in one spelling, and are never taken for
-    // files.
+    // files: their kind is the network's.
     void thePortMapKeepsAddresses_data() {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("path");
@@ -47,11 +47,11 @@ class TestAnyComPort : public QObject {
         QFETCH(QString, given);
         QFETCH(QString, path);
         QFETCH(bool, network);
-        const PortMap map({"/dev/null", given}, false);
-        QCOMPARE(map.path(2), path);
-        QCOMPARE(map.isNetwork(2), network);
-        QVERIFY(!map.isNetwork(1));
-        QVERIFY(!map.isNetwork(3)); // no port at all
+        const AnyComPort port(PortMap({"/dev/null", given}, false));
+        QCOMPARE(port.deviceName(2), path);
+        QCOMPARE(port.probedInBackground(2), network);
+        QVERIFY(!port.probedInBackground(1));
+        QVERIFY(!port.probedInBackground(3)); // no port at all
     }
 
 #ifdef Q_OS_WIN

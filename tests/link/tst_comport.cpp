@@ -1,4 +1,5 @@
-// The serial layer against real pseudo-terminals.
+// The serial device against real pseudo-terminals: its settings, its failures to open and
+// their causes, locks; what every kind of port does is in tst_portcontract.
 #include "link/comport.h"
 #include "link/devicediagnosis.h"
 #include "link/portprobe.h"
@@ -46,55 +47,6 @@ class TestComPort : public QObject {
         QVERIFY(!port.isOpen());
     }
 
-    void readsOneCharacterAtATime() {
-        Pty pty;
-        QtComPort port(PortMap({pty.slavePath()}, false));
-        QCOMPARE(port.open(), 0);
-        QSignalSpy notified(&port, &ComPort::onComm);
-        pty.write("A\xFC\r");
-        QVERIFY(notified.wait(2000));
-        QTRY_COMPARE(
-            [&] {
-                int16_t n = 0;
-                port.inBufferCount(n);
-                return int(n);
-            }(),
-            3);
-
-        QString read;
-        for (int i = 0; i < 3; ++i) {
-            QString ch;
-            QCOMPARE(port.input(ch), 0);
-            QCOMPARE(ch.size(), 1);
-            read += ch;
-        }
-        QCOMPARE(read, QString::fromUtf8("Aü\r"));
-        int16_t count = -1;
-        QCOMPARE(port.inBufferCount(count), 0);
-        QCOMPARE(int(count), 0);
-        QString ch = "x";
-        QCOMPARE(port.input(ch), 0);
-        QVERIFY(ch.isEmpty());
-    }
-
-    void transmitsTheBytesUnchanged() {
-        Pty pty;
-        QtComPort port(PortMap({pty.slavePath()}, false));
-        QCOMPARE(port.open(), 0);
-        QCOMPARE(port.output(QString::fromUtf8("I\r1 ü")), 0);
-        QCOMPARE(pty.read(), QByteArray("I\r1 \xFC"));
-    }
-
-    void operationsOnAClosedPortFail() {
-        Pty pty;
-        QtComPort port(PortMap({pty.slavePath()}, false));
-        QString ch;
-        int16_t n = 0;
-        QCOMPARE(port.output("x"), int(ComPort::PortClosed));
-        QCOMPARE(port.input(ch), int(ComPort::PortClosed));
-        QCOMPARE(port.inBufferCount(n), int(ComPort::PortClosed));
-    }
-
     // Each failure names the device and its cause for beneath the message that reports it.
     void openFailures_data() {
         QTest::addColumn<QString>("path"); // "<file>": a plain file
@@ -132,7 +84,7 @@ class TestComPort : public QObject {
         Pty pty;
         FakeSystemFacts facts; // root may open anything: the fake says no
         facts.noPermission << pty.slavePath();
-        QtComPort port(PortMap({pty.slavePath()}, false), facts);
+        QtComPort port(PortMap({pty.slavePath()}, false), &facts);
         QCOMPARE(port.open(), 8012);
         QCOMPARE(port.lastFailureReason(),
                  QString::fromUtf8("kein Zugriff (Benutzer nicht in der Gruppe dialout?)"));
@@ -369,7 +321,7 @@ class TestComPort : public QObject {
                                      QFileDevice::FileModificationTime);
         };
         OpenWatch watch({pty.slavePath()});
-        QtComPort port(PortMap({pty.slavePath()}, false), facts);
+        QtComPort port(PortMap({pty.slavePath()}, false), &facts);
         QCOMPARE(port.open(), int(ComPort::PortInUse));
         QVERIFY(taken);
         QFile file(lock);
@@ -437,107 +389,6 @@ class TestComPort : public QObject {
         QVERIFY2(detail.contains(QString("_proc_%1_fd_%2 ist keine").arg(pid).arg(next)),
                  qPrintable(detail));
         QVERIFY2(detail.contains("benannte Pipe"), qPrintable(detail));
-    }
-
-    void notifiesAgainWhileItsHandlerWaits() {
-        // A handler that waits inside the notification still hears the bytes that arrive
-        // meanwhile: the notification runs again, nested.
-        Pty pty;
-        QtComPort port(PortMap({pty.slavePath()}, false));
-        QCOMPARE(port.open(), 0);
-        int depth = 0;
-        int deepest = 0;
-        QString read;
-        connect(&port, &ComPort::onComm, this, [&] {
-            ++depth;
-            deepest = std::max(deepest, depth);
-            QString ch;
-            port.input(ch);
-            read += ch;
-            if (ch == "1") {
-                pty.write("2");
-                QTest::qWait(150);
-            }
-            --depth;
-        });
-        pty.write("1");
-        QTRY_COMPARE(read, QString("12"));
-        QCOMPARE(deepest, 2);
-    }
-
-    void bytesLeftAfterTheHandlerAreAnnounced() {
-        // The handler reads only one character; the rest must be announced again.
-        Pty pty;
-        QtComPort port(PortMap({pty.slavePath()}, false));
-        QCOMPARE(port.open(), 0);
-        QString read;
-        connect(&port, &ComPort::onComm, this, [&] {
-            QString ch;
-            port.input(ch);
-            read += ch;
-        });
-        pty.write("abc");
-        QTRY_COMPARE(read, QString("abc"));
-    }
-
-    void unpluggingIsToldOnceAndStaysQuiet() {
-        auto pty = std::make_unique<Pty>();
-        QtComPort port(PortMap({pty->slavePath()}, false));
-        QCOMPARE(port.open(), 0);
-        int notifications = 0;
-        connect(&port, &ComPort::onComm, this, [&] { ++notifications; }); // reads nothing
-        pty->write("ab");
-        QTRY_VERIFY(notifications > 0);
-        QTest::qWait(50);
-        const int beforeUnplug = notifications;
-
-        pty.reset(); // the far end is gone
-        QTRY_COMPARE(notifications, beforeUnplug + 1);
-        QTest::qWait(300);
-        QCOMPARE(notifications, beforeUnplug + 1); // no storm of events
-
-        // Open for the program until it closes it: first what came before, then failures.
-        QVERIFY(port.isOpen());
-        QString ch;
-        QCOMPARE(port.input(ch), 0);
-        QCOMPARE(ch, QString("a"));
-        QCOMPARE(port.input(ch), 0);
-        QCOMPARE(ch, QString("b"));
-        int16_t count = 0;
-        QCOMPARE(port.inBufferCount(count), int(ComPort::DeviceFailed));
-        QCOMPARE(port.input(ch), int(ComPort::DeviceFailed));
-        QCOMPARE(port.output("x"), int(ComPort::DeviceFailed));
-        port.close();
-        QCOMPARE(port.output("x"), int(ComPort::PortClosed));
-        QCOMPARE(port.open(), 8002); // the terminal went with its master
-    }
-
-    void aBoxFasterThanTheReaderIsHeldBack() {
-        // The far end writes far more than the port holds while nobody reads: the port keeps
-        // at most its buffer, and what was held back follows in order once the program reads.
-        Pty pty;
-        QtComPort port(PortMap({pty.slavePath()}, false));
-        QCOMPARE(port.open(), 0);
-        QByteArray sent;
-        for (int i = 0; sent.size() < 3 * QtComPort::kReceiveBufferSize; ++i)
-            sent += QByteArray::number(i) + ' ';
-        pty.write(sent);
-        QTest::qWait(200);
-        int16_t count = 0;
-        QCOMPARE(port.inBufferCount(count), 0);
-        QVERIFY(count > 0);
-        QVERIFY(count <= QtComPort::kReceiveBufferSize);
-
-        QByteArray received;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                QString ch;
-                while (port.inBufferCount(count) == 0 && count > 0 && port.input(ch) == 0)
-                    received += ch.toLatin1();
-                return received.size() >= sent.size();
-            }(),
-            5000);
-        QCOMPARE(received, sent);
     }
 };
 

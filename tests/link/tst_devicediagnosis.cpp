@@ -130,17 +130,17 @@ class TestDeviceDiagnosis : public QObject {
     void aPortThisProgramHoldsIsHeldHere() {
         // The lock file Qt Serial Port leaves is all that tells root of a port in use.
         Pty pty;
+        OpenRecord opened;
         QtComPort holder(PortMap({pty.slavePath()}, false));
+        holder.recordOpensIn(opened);
         QCOMPARE(holder.open(), 0);
-        const DeviceDiagnosis d =
-            DeviceDiagnosis::of(pty.slavePath(), SystemFacts(), holder.openRecord());
+        const DeviceDiagnosis d = DeviceDiagnosis::of(pty.slavePath(), SystemFacts(), opened);
         QCOMPARE(int(d.state), int(State::Held));
         QCOMPARE(d.pid, QCoreApplication::applicationPid());
         QCOMPARE(d.explanation(), pty.slavePath() + " wird von diesem Programm selbst benutzt.");
         holder.close();
-        QCOMPARE(
-            int(DeviceDiagnosis::of(pty.slavePath(), SystemFacts(), holder.openRecord()).state),
-            int(State::Usable));
+        QCOMPARE(int(DeviceDiagnosis::of(pty.slavePath(), SystemFacts(), opened).state),
+                 int(State::Usable));
     }
 
     // A lock file's text comes from any program. One that names a running process holds the

@@ -1,6 +1,7 @@
 // The network port against servers in this process that play a device server from a script:
-// the failures to open and their numbers, the exchange of bytes, a lost connection, a flood,
-// the notifications and the traffic log. tst_ser2net runs it against the real thing.
+// the failures to open and their numbers, the Telnet framing of the bytes both ways, a flood
+// amid Telnet and the traffic log. tst_ser2net runs it against the real thing; what every kind
+// of port does is in tst_portcontract.
 #include "link/codepage.h"
 #include "link/netcomport.h"
 #include "link/trafficlog.h"
@@ -383,38 +384,6 @@ class TestNetComPort : public QObject {
         QTRY_COMPARE(server.client->state(), QAbstractSocket::UnconnectedState);
     }
 
-    void aLostConnectionFailsTheLineOnceAndAtOnce() {
-        ScriptedServer server(ScriptedServer::Play::Agrees);
-        NetComPort port(portOneAt(server.address("rfc2217")));
-        QCOMPARE(port.open(), 0);
-        int notifications = 0;
-        connect(&port, &ComPort::onComm, this, [&] { ++notifications; }); // reads nothing
-        server.client->write("ab");
-        QTRY_VERIFY(notifications > 0);
-        QTest::qWait(50);
-        const int before = notifications;
-
-        QElapsedTimer clock;
-        clock.start();
-        server.client->abort(); // the server is gone
-        QTRY_COMPARE(notifications, before + 1);
-        QVERIFY(clock.elapsed() < 1000);
-        QTest::qWait(300);
-        QCOMPARE(notifications, before + 1); // no storm of events
-
-        // Open for the program until it closes it: first what came before, then failures.
-        QVERIFY(port.isOpen());
-        QCOMPARE(readAll(port), QString("ab"));
-        QString ch;
-        int16_t count = 0;
-        QCOMPARE(port.inBufferCount(count), int(ComPort::DeviceFailed));
-        QCOMPARE(port.input(ch), int(ComPort::DeviceFailed));
-        QCOMPARE(port.output("x"), int(ComPort::DeviceFailed));
-        port.close();
-        QCOMPARE(port.output("x"), int(ComPort::PortClosed));
-        QCOMPARE(port.open(), 0); // the server still listens
-    }
-
     // A server that sends far more than the port holds while nobody reads: the port keeps at
     // most its buffer, and what was held back follows in order once the program reads.
     void aFloodIsHeldBack_data() {
@@ -459,47 +428,6 @@ class TestNetComPort : public QObject {
         QCOMPARE(received, sent);
     }
 
-    void notifiesAgainWhileItsHandlerWaits() {
-        // A handler that waits inside the notification still hears the bytes that arrive
-        // meanwhile: the notification runs again, nested.
-        ScriptedServer server(ScriptedServer::Play::Silent);
-        NetComPort port(portOneAt(server.address("socket")));
-        QCOMPARE(port.open(), 0);
-        int depth = 0;
-        int deepest = 0;
-        QString read;
-        connect(&port, &ComPort::onComm, this, [&] {
-            ++depth;
-            deepest = std::max(deepest, depth);
-            QString ch;
-            port.input(ch);
-            read += ch;
-            if (ch == "1") {
-                server.client->write("2");
-                QTest::qWait(150);
-            }
-            --depth;
-        });
-        server.client->write("1");
-        QTRY_COMPARE(read, QString("12"));
-        QCOMPARE(deepest, 2);
-    }
-
-    void bytesLeftAfterTheHandlerAreAnnounced() {
-        // The handler reads only one character; the rest must be announced again.
-        ScriptedServer server(ScriptedServer::Play::Agrees);
-        NetComPort port(portOneAt(server.address("rfc2217")));
-        QCOMPARE(port.open(), 0);
-        QString read;
-        connect(&port, &ComPort::onComm, this, [&] {
-            QString ch;
-            port.input(ch);
-            read += ch;
-        });
-        server.client->write("abc");
-        QTRY_COMPARE(read, QString("abc"));
-    }
-
     // The log shows the line as the box sees it: no Telnet, 0xFF once, and the address.
     void theTrafficLogShowsTheLine() {
         QTemporaryDir dir;
@@ -507,7 +435,8 @@ class TestNetComPort : public QObject {
         QVERIFY(log.open());
         ScriptedServer server(ScriptedServer::Play::Agrees);
         const QString address = server.address("rfc2217");
-        NetComPort port(portOneAt(address), &log);
+        NetComPort port(portOneAt(address));
+        port.setTrafficLog(&log);
         QCOMPARE(port.open(), 0);
         QCOMPARE(port.output(QString::fromUtf8("I\rÿ")), 0);
         QTRY_COMPARE(server.line, QByteArray("I\r\xff"));
@@ -574,7 +503,8 @@ class TestNetComPort : public QObject {
     // told "in use" at once, not after asking again until its time is up.
     void anInUseOfTheServersOwnIsNoRelease() {
         ScriptedServer server(ScriptedServer::Play::InUse);
-        NetReleases releases;
+        SteadyClock steady;
+        NetReleases releases(steady);
         NetComPort probe(portOneAt(server.address("rfc2217")));
         probe.shareReleases(releases);
         QCOMPARE(probe.open(), 8005);

@@ -51,11 +51,12 @@ struct PortRig {
     TrafficLog log{path};
     std::unique_ptr<Pty> pty = std::make_unique<Pty>();
     QString device = pty->slavePath();
-    QtComPort port{PortMap({device}, false), &log};
+    QtComPort port{PortMap({device}, false)};
     QSignalSpy notified{&port, &ComPort::onComm};
 
     PortRig() {
         if (!log.open()) qFatal("log: %s", qPrintable(log.errorString()));
+        port.setTrafficLog(&log);
     }
     QStringList lines() const { return untimed(linesOf(path)); }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/clock.h"
+#include "link/commnotifier.h"
 #include "link/comport.h"
 #include "link/messageboxes.h"
 #include "link/systemfacts.h"
@@ -80,14 +81,24 @@ class FakeComPort : public ComPort {
         return 0;
     }
     int input(QString& ch) override {
+        ch.clear();
         if (!m_open) return PortClosed;
         if (m_failed) return DeviceFailed;
         ch = incoming.left(1);
         incoming.remove(0, ch.size());
+        if (!ch.isEmpty()) m_notifier.read();
         if (afterInput) afterInput();
         return 0;
     }
+    // Characters arrive on the line as on a real port's: told through onComm on a later turn
+    // of the event loop, also to a handler that waits, and told again while a handler leaves
+    // some unread. (Characters put into incoming directly are told by the test, if at all.)
+    void arrive(const QString& text) {
+        incoming += text;
+        m_notifier.came();
+    }
     int inBufferCount(int16_t& count) override {
+        count = 0;
         if (!m_open) return PortClosed;
         if (m_failed) return DeviceFailed;
         count = static_cast<int16_t>(incoming.size());
@@ -125,6 +136,8 @@ class FakeComPort : public ComPort {
     int m_failedPort = 0;
     bool m_open = false;
     bool m_failed = false;
+    CommNotifier m_notifier{this, [this] { emit onComm(); },
+                            [this] { return m_open && !m_failed && !incoming.isEmpty(); }};
 };
 
 // A clock that stands still unless a test moves it: a wait under it can only end by its reply.
