@@ -33,6 +33,7 @@ class CheckView final : public ConnectionView,
 
     // what the window would show
     QString status;
+    std::array<QString, 3> captions;
     std::array<QString, 3> results;
     bool composerShown = false;
     QString lastReply; // the last line the composer or the send line appended
@@ -49,7 +50,7 @@ class CheckView final : public ConnectionView,
     void setConnectCaption(const QString&) override {}
     void setCommandFramesEnabled(bool) override {}
 
-    void setCaption(int, const QString&) override {}
+    void setCaption(int index, const QString& text) override { captions.at(index) = text; }
     void setResult(int index, const QString& text) override { results.at(index) = text; }
     void setButtonsEnabled(bool) override {}
     void setComposerShown(bool shown) override { composerShown = shown; }
