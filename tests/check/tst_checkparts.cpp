@@ -87,7 +87,9 @@ class TestCheckParts : public QObject {
         const CheckOptions o = parse(args);
         QVERIFY(o.exit);
         QCOMPARE(o.exitCode, 2);
-        QVERIFY(o.message.contains("Usage: boxtest-check"));
+        QVERIFY2(o.message.startsWith("boxtest-check: ") &&
+                     o.message.endsWith("\nTry 'boxtest-check --help' for more information.\n"),
+                 qPrintable(o.message));
     }
 
     // A mistake's message names the value given without its control characters.
@@ -140,6 +142,7 @@ class TestCheckParts : public QObject {
         r.steps << CheckStep{"I\r", "A\tB", "A\tB", 1.24, true, true, {}};
         r.steps << CheckStep{"2\r", "E,1101", "E,1101", 2.0, true, false, "late reply: \"X\r\n\""};
         r.messages << CheckMessage{"ComPort 2 Fehler", "eins\rzwei", "/dev/x\rmehr", 0x30, 1};
+        r.messages << CheckMessage{"Box Suche", " \r eins  \r\rzwei \r\r", "", 0x30, 1};
 
         const QStringList text = textReport(r).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(text,
@@ -164,9 +167,13 @@ class TestCheckParts : public QObject {
         // a failed step says why; one that passed has nothing to say
         QVERIFY(!o["steps"][0].toObject().contains("why"));
         QCOMPARE(o["steps"][1]["why"].toString(), QString("late reply: \"X\r\n\""));
-        QCOMPARE(o["messages"][0]["text"].toString(), QString("eins\rzwei"));
-        QCOMPARE(o.keys(), (QStringList{"box", "device", "errors", "format", "messages", "mode",
-                                        "port", "result", "steps"}));
+        // a message's text as the window shows it: its lines, without blanks at their ends
+        QCOMPARE(o["messages"][0]["text"].toString(), QString("eins\nzwei"));
+        QCOMPARE(o["messages"][0]["detail"].toString(), QString("/dev/x\nmehr"));
+        QCOMPARE(o["messages"][1]["text"].toString(), QString("eins\n\nzwei"));
+        QCOMPARE(o.keys(), (QStringList{"box", "channels", "device", "duration_ms", "errors",
+                                        "format", "messages", "mode", "port", "properties",
+                                        "result", "started", "steps", "version", "why"}));
     }
 
     // The window's code on a fake port: a search past a held port, answered with Ignore.
@@ -183,7 +190,7 @@ class TestCheckParts : public QObject {
         const CheckResult r = check.run(0, {});
         QCOMPARE(told, QStringList{"ComPort 1 Fehler"});
         QCOMPARE(r.messages[0].answer, int(MessageBoxes::Ignore));
-        QVERIFY(r.pass);
+        QVERIFY(r.pass());
         QCOMPARE(int(r.port), 2);
         QCOMPARE(r.device, QString("/dev/fake2"));
         QCOMPARE(r.steps.size(), 3);
