@@ -410,8 +410,16 @@ CheckResult BoxCheck::run(const CheckOptions& options) {
                 listenAfter(step);
                 if (!(more = done(step))) break;
             }
-            if (more && reading < measure.count)
-                pause(box.exchange(), roundStart + measure.interval - m_clock.seconds());
+            if (!more || reading == measure.count) continue;
+            pause(box.exchange(), roundStart + measure.interval - m_clock.seconds());
+            // What came during the pause came late for the step before it, not for the next.
+            if (!view.late.isEmpty()) {
+                CheckStep& last = result.steps.last();
+                const QString late = "late reply: " + quoted(std::exchange(view.late, {}));
+                last.why = last.ok ? late : last.why + "; " + late;
+                last.ok = false;
+                if (options.stopOnFail) more = false, halted = true;
+            }
         }
     }
     if (box.exchange().portLost()) result.connected = false;

@@ -58,8 +58,9 @@ struct CheckOptions {
     int exitCode = 0;
     QString message; // what to print before leaving: stdout for 0, stderr otherwise
 
-    // Most steps a check may make, so that what it keeps for its reports stays bounded.
-    static constexpr qint64 kMaxSteps = 1000000;
+    // Most steps a check may make, so that what it keeps for its reports stays bounded (some
+    // 50 MB).
+    static constexpr qint64 kMaxSteps = 100000;
 
     // The arguments as the system hands them over, program name first.
     static CheckOptions parse(const QByteArrayList& arguments);

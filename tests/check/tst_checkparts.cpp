@@ -252,8 +252,8 @@ class TestCheckParts : public QObject {
             << QStringList{"--examples", "1", "--no-examples"}
             << "Give either --examples or --no-examples.";
         QTest::newRow("more steps than a check makes")
-            << QStringList{"--measure", "1-99", "--count", "100000"}
-            << "9900003 steps are more than the 1000000 a check makes";
+            << QStringList{"--measure", "1-99", "--count", "1000", "--repeat", "2"}
+            << "198006 steps are more than the 100000 a check makes";
         QTest::newRow("no wait") << QStringList{"--timeout", "0"}
                                  << "--timeout \"0\": seconds from 0.1 to 3600";
         QTest::newRow("a property without a value")
