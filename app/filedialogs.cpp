@@ -4,9 +4,15 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTreeView>
+#include <algorithm>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
@@ -15,6 +21,42 @@
 
 namespace {
 const QString kFolderPrefix = QStringLiteral("boxtest-");
+
+// Qt's dialog writes sizes and dates as the system's locale does, and a system without one (C)
+// gives "3 bytes" and "5 Mar 2026" in a German dialog. The listing writes them in German.
+class GermanListing final : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files ||
+            (index.column() != kSize && index.column() != kDate))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kSize)
+            return files->isDir(source) ? QString()
+                                        : m_german.formattedDataSize(files->size(source));
+        return m_german.toString(files->lastModified(source), QLocale::ShortFormat);
+    }
+
+  private:
+    // The columns of QFileSystemModel.
+    static constexpr int kSize = 1;
+    static constexpr int kDate = 3;
+    const QLocale m_german{QLocale::German, QLocale::Germany};
+};
+
+// The list's columns wide enough for what they hold; the name takes the rest.
+void showWholeColumns(QFileDialog& dialog) {
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list) return;
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
 
 void setUserSettingsPath(const QString& path) {
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
@@ -67,6 +109,11 @@ QString QtFileDialogs::ask(const QString& title, const QString& proposed, const 
                                                   : QStringLiteral("/dev/null"));
     }
     QFileDialog dialog(m_parent, title, proposed, filter);
+    dialog.setProxyModel(new GermanListing(&dialog));
+    showWholeColumns(dialog);
+    // Wide enough for a long name beside a whole size, type and date.
+    dialog.resize(std::max(dialog.width(), dialog.fontMetrics().averageCharWidth() * 110),
+                  dialog.height());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, appending);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -4,6 +4,7 @@
 #include "app/displaymenu.h"
 #include "app/enterclicks.h"
 #include "app/eventcombo.h"
+#include "app/fonts.h"
 #include "app/formcontrols.h"
 #include "app/layout.h"
 #include "app/portchoice.h"
@@ -18,7 +19,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -31,24 +31,6 @@
 #include <utility>
 
 namespace {
-// The first of the families the system has: asking for one it lacks costs a search for a
-// substitute each time a font is made.
-QStringList presentFamilies(const QStringList& families) {
-    for (const QString& family : families)
-        if (QFontDatabase::hasFamily(family)) return {family};
-    return families;
-}
-
-QFont namedFont(const QStringList& families, double points, bool underline = false) {
-    QFont font;
-    font.setFamilies(presentFamilies(families));
-    font.setPointSizeF(points);
-    font.setUnderline(underline);
-    return font;
-}
-const QStringList kSansSerif = {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
-                                "Arial"};
-const QStringList kArial = {"Arial", "Liberation Sans"};
 
 // The pictures are PNG files: told so, the image reader needs no format plug-ins to find out.
 QPixmap pngPicture(const QString& path) {
@@ -111,7 +93,7 @@ void Form1::buildControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Z e l k  Box-Test"));
     setWindowIcon(QIcon(pngPicture(QStringLiteral(":/pictures/icon.png"))));
-    setFont(namedFont(kSansSerif, 8.25));
+    setFont(fonts::named(fonts::kSansSerif, 8.25));
     resize(px(9015), px(7200));
     setMinimumSize(px(ResizeLayout::kMinWidth - ResizeLayout::kFrameWidth),
                    px(ResizeLayout::kMinHeight - ResizeLayout::kFrameHeight));
@@ -179,7 +161,7 @@ void Form1::buildControls() {
     Label3 = place(new ClickLabel(QStringLiteral("  zelk.example "), this), "Label3", 7320, 6740,
                    1695, 350, 21);
     Label3->setFrameShape(QFrame::Box);
-    Label3->setFont(namedFont(kArial, 9.75, true));
+    Label3->setFont(fonts::named(fonts::kArial, 9.75, true));
     setColours(Label3, Qt::white, QColor(0, 0, 255));
     Label3->setCursor(Qt::PointingHandCursor);
     Label3->setToolTip(kHomePage);
@@ -191,7 +173,7 @@ void Form1::buildControls() {
                              "angeschlossen ist:"),
               120, 240, 5415, 1215, 25, true);
     setColours(Status1, ConnectionControls::colour(StatusColour::Unconnected), Qt::black);
-    Status1->setFont(namedFont(kSansSerif, 9.75));
+    Status1->setFont(fonts::named(fonts::kSansSerif, 9.75));
     Label4 =
         label(Frame3, "Label4", QStringLiteral("Schnittstelle wählen"), 5880, 240, 1575, 255, 24);
     ComAus = combo(Frame3, "ComAus", 5880, 480, 1695, 315, 1);
@@ -208,7 +190,7 @@ void Form1::buildControls() {
     Beispiel3 = label(Frame1, "Beispiel3", QString(), 120, 2640, 2655, 345, 18, true);
     for (QLabel* l : {Beispiel1, Beispiel2, Beispiel3}) {
         setColours(l, Qt::black, Qt::white);
-        l->setFont(namedFont(kSansSerif, 9.75));
+        l->setFont(fonts::named(fonts::kSansSerif, 9.75));
     }
     for (QPushButton* b : {Anf1, Anf2, Anf3})
         b->setEnabled(false);
@@ -248,7 +230,7 @@ void Form1::buildControls() {
     // Receive buffer
     Anzeige = label(Frame2, "Anzeige", QString(), 120, 240, 2655, 3135, 0, true);
     setColours(Anzeige, Qt::black, Qt::white);
-    Anzeige->setFont(namedFont(kArial, 9.75));
+    Anzeige->setFont(fonts::named(fonts::kArial, 9.75));
     ClearAnzeige = button(Frame2, "ClearAnzeige", QStringLiteral("Empangspuffer löschen"), 120,
                           3480, 1935, 255, 8);
     ClearAnzeige->setEnabled(false);

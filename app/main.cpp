@@ -2,6 +2,7 @@
 #include "app/closeontermination.h"
 #include "app/filedialogs.h"
 #include "app/filesave.h"
+#include "app/fonts.h"
 #include "app/fontwarmup.h"
 #include "app/form1.h"
 #include "app/qtmessageboxes.h"
@@ -16,7 +17,10 @@
 #include "texts/texts.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QDir>
+#include <QList>
+#include <QStringList>
 #include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
@@ -24,19 +28,48 @@
 
 namespace {
 // Qt ends the program with abort(), and a core dump, when it cannot reach the display. While
-// the application is made such an end is a plain message instead, and exit code 1. A message
-// handler is a plain function: what it passes the other messages on to has to be kept here.
+// the application is made such an end is a plain message instead, and exit code 1. Qt's own
+// last words then ("… failed to start … Reinstalling the application may fix this problem")
+// send the user the wrong way: what it warned of before (that it could not connect to the
+// display) is the reason given. Those warnings are held while the application is made and
+// passed on once it stands. A message handler is a plain function: its state is kept here.
 QtMessageHandler g_passOn = nullptr;
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+QList<HeldMessage> g_held;
+constexpr qsizetype kMostHeld = 32;
 
 void noDisplayIsAPlainError(QtMsgType type, const QMessageLogContext& context,
                             const QString& message) {
     if (type != QtFatalMsg) {
-        if (g_passOn) g_passOn(type, context, message);
+        if (g_held.size() < kMostHeld) g_held.append({type, QByteArray(context.category), message});
         return;
     }
-    QTextStream(stderr) << Options::displayUnreachable(message);
+    // The platform's own words ("could not connect to display") before the loader's ("Could
+    // not load the Qt platform plugin … even though it was found"), which are only the reason
+    // where there are no others.
+    QStringList platform, loader;
+    for (const HeldMessage& held : std::as_const(g_held)) {
+        if (held.type == QtDebugMsg || held.type == QtInfoMsg) continue;
+        (held.category == "qt.qpa.plugin" ? loader : platform) << held.text.trimmed();
+    }
+    QTextStream(stderr) << Options::displayUnreachable(
+        (platform.isEmpty() ? loader : platform).join(QStringLiteral("; ")));
     std::fflush(stderr);
     std::_Exit(1);
+}
+
+// The application stands: what was held goes where messages go.
+void passOnHeldMessages() {
+    qInstallMessageHandler(g_passOn);
+    for (const HeldMessage& held : std::as_const(g_held)) {
+        const QMessageLogContext context(nullptr, 0, nullptr, held.category.constData());
+        if (g_passOn) g_passOn(held.type, context, held.text);
+    }
+    g_held.clear();
 }
 } // namespace
 
@@ -65,11 +98,12 @@ int main(int argc, char* argv[]) {
     FontWarmUp fonts;
     g_passOn = qInstallMessageHandler(noDisplayIsAPlainError);
     QApplication app(argc, argv);
-    qInstallMessageHandler(g_passOn);
+    passOnHeldMessages();
     QApplication::setApplicationName(QStringLiteral("boxtest"));
     // Ties the window to the installed desktop entry: its name and icon in the desktop's panels.
     QApplication::setDesktopFileName(QStringLiteral("example.zelk.boxtest"));
     installQtGerman(app);
+    fonts::useTheWindowsFamilyEverywhere();
     // What an earlier run that was killed left: the file dialogs' folder, and a save's
     // temporary in the folder saving begins in.
     QtFileDialogs::removeStaleFolders();

@@ -55,7 +55,9 @@ QString Options::displayUnreachable(const QString& reason) {
     return QStringLiteral("boxtest: the window cannot be shown, no display can be reached "
                           "(DISPLAY=%1, WAYLAND_DISPLAY=%2).\n"
                           "Start boxtest in a desktop session, or name its display in DISPLAY.\n"
-                          "Qt says: %3\n")
+                          "%3")
         .arg(display.isEmpty() ? QStringLiteral("(not set)") : display,
-             wayland.isEmpty() ? QStringLiteral("(not set)") : wayland, reason.trimmed());
+             wayland.isEmpty() ? QStringLiteral("(not set)") : wayland,
+             reason.trimmed().isEmpty() ? QString()
+                                        : QStringLiteral("Qt says: %1\n").arg(reason.trimmed()));
 }

@@ -25,6 +25,7 @@ struct Options {
     // What to print when writing a recording started from the window's menu fails; it stops
     // there.
     static QString recordingWriteFailed(const QString& path, const QString& reason);
-    // What to print when the window cannot be shown: Qt's last word is `reason`.
+    // What to print when the window cannot be shown: `reason` is what Qt warned of before it
+    // gave up, empty where it said nothing.
     static QString displayUnreachable(const QString& reason);
 };

@@ -27,6 +27,18 @@ function(boxtest_target name)
     endif()
 endfunction()
 
+# The tests' own code (test programs and their support) is compiled to build quickly, not to run
+# quickly: it mostly waits on what it tests, and the code under test keeps the build's own
+# optimisation. Line tables stay, so that a backtrace or a sanitizer's report names the line.
+# Half the compile time of a test at -O2 -g goes to optimising and describing code nobody ships.
+set(BOXTEST_TEST_CODE_OPTIONS "-O0;-g1" CACHE STRING
+    "Compile options for the tests' own code (empty: the build type's)")
+function(boxtest_test_code name)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(${name} PRIVATE ${BOXTEST_TEST_CODE_OPTIONS})
+    endif()
+endfunction()
+
 # The layers below the window, the check program and their tests use Qt Core (and Serial Port)
 # only: no widget, no GUI. boxtest_core_only(name) marks a target so; once every target is
 # defined, boxtest_check_core_only() fails the configuration when a marked target reaches a GUI

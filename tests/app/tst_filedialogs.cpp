@@ -1,15 +1,19 @@
 // The program keeps no settings: what its file dialogs remember lives only as long as they do.
 #include "app/filedialogs.h"
+#include "app/fonts.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <functional>
 #include <unistd.h>
 
@@ -82,6 +86,40 @@ class TestFileDialogs : public QObject {
         QVERIFY2(!QFileInfo::exists(QFileInfo(during).path()), qPrintable(during));
         // and the user's settings are where they were
         QCOMPARE(QSettings(QSettings::UserScope, "QtProject").fileName(), users);
+    }
+
+    // A German program lists sizes and dates in German whatever the system's locale (tests
+    // run in C), and in the family of the window's own font.
+    void theListingSpeaksGermanInTheWindowsFont() {
+        fonts::useTheWindowsFamilyEverywhere();
+        QTemporaryDir work;
+        const QString path = work.filePath("ein-langer-name-fuer-einen-mitschnitt.txt");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("abc");
+            QVERIFY(file.flush());
+            QVERIFY(file.setFileTime(QDateTime(QDate(2026, 3, 5), QTime(10, 0)),
+                                     QFileDevice::FileModificationTime));
+        }
+        QtFileDialogs dialogs;
+        QString size, date, family;
+        answerNextDialog([&](QFileDialog* d) {
+            family = QFontInfo(d->font()).family();
+            auto* list = d->findChild<QTreeView*>("treeView");
+            QVERIFY(list);
+            // the listing is filled from a thread of its own
+            QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) == 1);
+            const QModelIndex row = list->model()->index(0, 0, list->rootIndex());
+            QTRY_VERIFY(!row.siblingAtColumn(3).data().toString().isEmpty());
+            size = row.siblingAtColumn(1).data().toString();
+            date = row.siblingAtColumn(3).data().toString();
+            d->reject();
+        });
+        dialogs.saveFileName("Speichern unter", path, "Text (*.txt)");
+        QCOMPARE(size, "3 Bytes");
+        QCOMPARE(date, "05.03.26 10:00");
+        QCOMPARE(family, QFontInfo(fonts::named(fonts::kSansSerif, 9)).family());
     }
 
     // A program killed while its dialogs had their folder leaves it behind; the next start

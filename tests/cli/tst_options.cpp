@@ -238,6 +238,11 @@ class TestOptions : public QObject {
         QVERIFY2(boxtest.err.contains("boxtest: the window cannot be shown, no display can be "
                                       "reached (DISPLAY=(not set), WAYLAND_DISPLAY=(not set))"),
                  qPrintable(boxtest.err));
+        // The reason is the platform's, said once; Qt's advice to reinstall is no help here.
+        QVERIFY2(boxtest.err.contains("Qt says: could not connect to display"),
+                 qPrintable(boxtest.err));
+        QVERIFY2(!boxtest.err.contains("Reinstalling"), qPrintable(boxtest.err));
+        QCOMPARE(boxtest.err.count("could not connect to display"), 1);
     }
 
     // Ended from outside, the program ends as when its window is closed: the log's last line
