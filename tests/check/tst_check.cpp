@@ -9,6 +9,7 @@
 #include "tests/support/link/lockplace.h"
 #include "tests/support/link/netservers.h"
 #include "tests/support/link/programrun.h"
+#include "tests/support/link/ptypair.h"
 #include "tests/support/link/ser2netprocess.h"
 #include "texts/texts.h"
 
@@ -1180,6 +1181,34 @@ class TestCheck : public QObject {
             QCOMPARE(m.captured(3).toInt(), i / 2 + 1);
             QCOMPARE(m.captured(4) == "ok", i % 2 == 0);
         }
+    }
+
+    // With stderr on a terminal a person watches: progress by default, unless told not to.
+    void progressOnATerminal_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("by default")
+            << QStringList{} << QByteArray("[1/1] Beispiel 1: Firmwareversion der Box: ok, ");
+        QTest::newRow("--no-progress") << QStringList{"--no-progress"} << QByteArray();
+    }
+    void progressOnATerminal() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, err);
+        BoxSimProcess sim(QStringList{"--kind", "mitcr"});
+        Pty terminal;
+        const QByteArray slave = QFile::encodeName(terminal.slavePath());
+        QProcess process;
+        process.setChildProcessModifier([slave] {
+            const int fd = ::open(slave.constData(), O_RDWR | O_NOCTTY);
+            if (fd >= 0) ::dup2(fd, STDERR_FILENO);
+        });
+        process.start(kCheck, QStringList{"--port", sim.path(), "--no-system-ports", "--com", "1",
+                                          "--examples", "1"} +
+                                  args);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        const QByteArray shown = terminal.read(300);
+        QVERIFY2(err.isEmpty() ? shown.isEmpty() : shown.startsWith(err), shown.constData());
     }
 
     void wrongCommandLine_data() {
