@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
 # Walks through the tool as a user would, against a simulated Zelk box, under a virtual
 # display, and saves a screenshot of each step to docs/. Needs xvfb, xdotool and imagemagick.
-#   tools/screenshots.sh [build-dir]
+#   tools/screenshots.sh [build-dir [out-dir]]     (out-dir: docs/ by default)
+# The pictures of docs/ are checked against what this makes (tools/docs.py pictures).
 set -euo pipefail
+build=$(realpath "${1:-build}")
+out=$(realpath "${2:-$(dirname "$0")/../docs}")
 cd "$(dirname "$0")/.."
-build=${1:-build}
-out=docs
 
 # A virtual display on a number that is free (Xvfb tells which), or on SHOTS_DISPLAY=:N.
 numberfile=$(mktemp)
 if [ -n "${SHOTS_DISPLAY:-}" ]; then
-    Xvfb "$SHOTS_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb "$SHOTS_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     echo "${SHOTS_DISPLAY#:}" >"$numberfile"
 else
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
 fi
 xvfb=$!
 for _ in $(seq 100); do [ -s "$numberfile" ] && break; sleep 0.05; done
 export DISPLAY=:$(head -n1 "$numberfile")
+export QT_QPA_PLATFORM=xcb # on that display, also where the tests run offscreen
+unset QT_SCALE_FACTOR
 rm -f "$numberfile"
 sleep 0.5
 # A box with a gauge missing on channel 5 and the maker 179 unknown, so that the pictures show
@@ -27,12 +30,13 @@ sleep 0.5
 sim=$!
 trap 'kill $sim $xvfb 2>/dev/null; kill $app 2>/dev/null' EXIT
 sleep 0.5
-# Besides the box, two devices that cannot serve, for the overview of the serial devices.
+# Besides the box, two devices that cannot serve and a device server that refuses the
+# connection (nothing listens on port 9 here), for the overview of the serial devices.
 notaport=/tmp/boxtest-doku/messwerte.txt
 mkdir -p "$(dirname "$notaport")"
 echo "1;2;3" >"$notaport"
 "$build/boxtest" --no-system-ports --port "$(head -n1 "$build/shots-sim.path")" \
-    --port "$notaport" --port /dev/ttyUSB7 &
+    --port "$notaport" --port /dev/ttyUSB7 --port rfc2217://127.0.0.1:9 &
 app=$!
 sleep 2
 win=$(xdotool search --sync --name "Box-Test" | head -n1)
