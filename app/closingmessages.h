@@ -12,7 +12,7 @@ class ClosingMessages final : public MessageBoxes {
 
     int show(const Message& message) override {
         if (!m_closed) return m_shown.show(message);
-        return (message.flags & 0x7) == AbortRetryIgnore ? Abort : Ok;
+        return Message::buttons(message.flags).contains(Abort) ? Abort : Ok;
     }
 
   private:

@@ -98,16 +98,14 @@ void Form1::buildControls() {
     setMinimumSize(px(ResizeLayout::kMinWidth - ResizeLayout::kFrameWidth),
                    px(ResizeLayout::kMinHeight - ResizeLayout::kFrameHeight));
 
-    auto place = [this](auto* w, const char* name, int left, int top, int width, int height,
-                        int tabIndex) {
+    auto place = [this](auto* w, const char* name, int left, int top, int width, int height) {
         w->setObjectName(QString::fromUtf8(name));
         w->setGeometry(px(left), px(top), px(width), px(height));
-        w->setProperty("TabIndex", tabIndex);
         return w;
     };
     auto label = [&](QWidget* parent, const char* name, const QString& text, int left, int top,
-                     int width, int height, int tabIndex, bool border = false) {
-        auto* l = place(new QLabel(text, parent), name, left, top, width, height, tabIndex);
+                     int width, int height, bool border = false) {
+        auto* l = place(new QLabel(text, parent), name, left, top, width, height);
         l->setWordWrap(true);
         l->setTextFormat(Qt::PlainText); // box replies are shown as they came, never as markup
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -116,50 +114,49 @@ void Form1::buildControls() {
     };
     auto picture = [&](const char* name, const QString& file, int left, int top, int width,
                        int height) {
-        auto* l = place(new QLabel(this), name, left, top, width, height, -1);
+        auto* l = place(new QLabel(this), name, left, top, width, height);
         l->setPixmap(pngPicture(file));
         l->setScaledContents(true);
         return l;
     };
     auto button = [&](QWidget* parent, const char* name, const QString& text, int left, int top,
-                      int width, int height, int tabIndex) {
-        auto* b = place(new QPushButton(text, parent), name, left, top, width, height, tabIndex);
+                      int width, int height) {
+        auto* b = place(new QPushButton(text, parent), name, left, top, width, height);
         new EnterClicks(b);
         return b;
     };
     auto frame = [&](const char* name, const QString& title, int left, int top, int width,
-                     int height, int tabIndex) {
-        return place(new QGroupBox(title, this), name, left, top, width, height, tabIndex);
+                     int height) {
+        return place(new QGroupBox(title, this), name, left, top, width, height);
     };
-    auto combo = [&](QWidget* parent, const char* name, int left, int top, int width, int height,
-                     int tabIndex) {
-        return place(new EventCombo(parent), name, left, top, width, height, tabIndex);
+    auto combo = [&](QWidget* parent, const char* name, int left, int top, int width, int height) {
+        return place(new EventCombo(parent), name, left, top, width, height);
     };
 
     // Header band: the white label lies behind the three pictures.
-    Label1 = label(this, "Label1", QString(), 0, 0, 9015, 855, 19);
+    Label1 = label(this, "Label1", QString(), 0, 0, 9015, 855);
     setColours(Label1, Qt::white, Qt::black);
     Image3 = picture("Image3", QStringLiteral(":/pictures/box-front.png"), 240, 0, 1335, 855);
     Image1 = picture("Image1", QStringLiteral(":/pictures/logo.png"), 2400, 0, 4275, 795);
     Image1->setToolTip(texts::programVersion(QStringLiteral(BOXTEST_VERSION))); // for support calls
     Image2 = picture("Image2", QStringLiteral(":/pictures/box-side.png"), 7440, 0, 1305, 855);
 
-    Frame3 = frame("Frame3", QStringLiteral("Com-Schnittstelle zur Box verwalten:"), 0, 960, 9015,
-                   1575, 23);
-    Frame1 = frame("Frame1", QStringLiteral("Voreingestellte Beispiel-Kommandos:"), 0, 2760, 2895,
-                   3135, 15);
-    Frame4 = frame("Frame4", QStringLiteral("Sendepuffer"), 3240, 2760, 2775, 1335, 26);
-    Frame5 = frame("Frame5", QStringLiteral("Zelk-Kommando"), 3240, 4200, 2775, 2415, 27);
-    Frame2 = frame("Frame2", QStringLiteral("Empfangspuffer"), 6120, 2760, 2895, 3855, 22);
+    Frame3 =
+        frame("Frame3", QStringLiteral("Com-Schnittstelle zur Box verwalten:"), 0, 960, 9015, 1575);
+    Frame1 =
+        frame("Frame1", QStringLiteral("Voreingestellte Beispiel-Kommandos:"), 0, 2760, 2895, 3135);
+    Frame4 = frame("Frame4", QStringLiteral("Sendepuffer"), 3240, 2760, 2775, 1335);
+    Frame5 = frame("Frame5", QStringLiteral("Zelk-Kommando"), 3240, 4200, 2775, 2415);
+    Frame2 = frame("Frame2", QStringLiteral("Empfangspuffer"), 6120, 2760, 2895, 3855);
     GeManager = button(this, "GeManager", QStringLiteral("Gerätemanager starten ..."), 120, 6120,
-                       2055, 375, 7);
+                       2055, 375);
     Label2 = label(this, "Label2",
                    QStringLiteral(" © 2026 Zelk Messtechnik GmbH, Musterweg 12, 12345 Musterstadt"),
-                   0, 6740, 5535, 350, 20, true);
-    Label11 = label(this, "Label11", QStringLiteral(" Tel.: 0123 456789-0"), 5520, 6740, 1815, 350,
-                    2, true);
+                   0, 6740, 5535, 350, true);
+    Label11 =
+        label(this, "Label11", QStringLiteral(" Tel.: 0123 456789-0"), 5520, 6740, 1815, 350, true);
     Label3 = place(new ClickLabel(QStringLiteral("  zelk.example "), this), "Label3", 7320, 6740,
-                   1695, 350, 21);
+                   1695, 350);
     Label3->setFrameShape(QFrame::Box);
     Label3->setFont(fonts::named(fonts::kArial, 9.75, true));
     setColours(Label3, Qt::white, QColor(0, 0, 255));
@@ -171,23 +168,22 @@ void Form1::buildControls() {
         label(Frame3, "Status1",
               QStringLiteral("Bitte wählen Sie erst die RS232-Schnittstelle, an welcher die Box "
                              "angeschlossen ist:"),
-              120, 240, 5415, 1215, 25, true);
+              120, 240, 5415, 1215, true);
     setColours(Status1, ConnectionControls::colour(StatusColour::Unconnected), Qt::black);
     Status1->setFont(fonts::named(fonts::kSansSerif, 9.75));
-    Label4 =
-        label(Frame3, "Label4", QStringLiteral("Schnittstelle wählen"), 5880, 240, 1575, 255, 24);
-    ComAus = combo(Frame3, "ComAus", 5880, 480, 1695, 315, 1);
+    Label4 = label(Frame3, "Label4", QStringLiteral("Schnittstelle wählen"), 5880, 240, 1575, 255);
+    ComAus = combo(Frame3, "ComAus", 5880, 480, 1695, 315);
     ComAus->setEditText(QStringLiteral("Schnittstelle"));
     Verbinden = button(Frame3, "Verbinden", QStringLiteral("Verbindung zur Box herstellen"), 5880,
-                       960, 2415, 375, 33);
+                       960, 2415, 375);
 
     // Example commands
-    Anf1 = button(Frame1, "Anf1", QStringLiteral("Kommando1"), 120, 360, 2655, 255, 3);
-    Beispiel1 = label(Frame1, "Beispiel1", QString(), 120, 720, 2655, 345, 16, true);
-    Anf2 = button(Frame1, "Anf2", QStringLiteral("Kommando2"), 120, 1320, 2655, 255, 4);
-    Beispiel2 = label(Frame1, "Beispiel2", QString(), 120, 1680, 2655, 345, 17, true);
-    Anf3 = button(Frame1, "Anf3", QStringLiteral("Kommando3"), 120, 2280, 2655, 255, 5);
-    Beispiel3 = label(Frame1, "Beispiel3", QString(), 120, 2640, 2655, 345, 18, true);
+    Anf1 = button(Frame1, "Anf1", QStringLiteral("Kommando1"), 120, 360, 2655, 255);
+    Beispiel1 = label(Frame1, "Beispiel1", QString(), 120, 720, 2655, 345, true);
+    Anf2 = button(Frame1, "Anf2", QStringLiteral("Kommando2"), 120, 1320, 2655, 255);
+    Beispiel2 = label(Frame1, "Beispiel2", QString(), 120, 1680, 2655, 345, true);
+    Anf3 = button(Frame1, "Anf3", QStringLiteral("Kommando3"), 120, 2280, 2655, 255);
+    Beispiel3 = label(Frame1, "Beispiel3", QString(), 120, 2640, 2655, 345, true);
     for (QLabel* l : {Beispiel1, Beispiel2, Beispiel3}) {
         setColours(l, Qt::black, Qt::white);
         l->setFont(fonts::named(fonts::kSansSerif, 9.75));
@@ -200,39 +196,39 @@ void Form1::buildControls() {
     Label5 = label(Frame4, "Label5",
                    QStringLiteral("Hier können Sie einen Befehl bzw. ein Kommando eingeben und mit "
                                   "Enter zur Box schicken."),
-                   120, 240, 2535, 615, 14);
+                   120, 240, 2535, 615);
     Label5->setEnabled(false);
-    Sendepuffer = place(new QLineEdit(Frame4), "Sendepuffer", 120, 960, 2415, 285, 6);
+    Sendepuffer = place(new QLineEdit(Frame4), "Sendepuffer", 120, 960, 2415, 285);
     Frame4->setEnabled(false);
 
     // Command composer
     Label10 =
         label(Frame5, "Label10",
               QStringLiteral("Hier können Sie ein Zelk- Kommando einstellen und zur Box schicken."),
-              120, 240, 2535, 615, 32);
+              120, 240, 2535, 615);
     for (QLabel* l : {Label5, Label10})
         setColours(l, palette().color(QPalette::Base), palette().color(QPalette::Text));
-    Label6 = label(Frame5, "Label6", QStringLiteral("Kanal"), 120, 960, 495, 255, 28);
-    Label7 = label(Frame5, "Label7", QStringLiteral("Firmennr."), 960, 960, 855, 255, 29);
-    Label9 = label(Frame5, "Label9", QStringLiteral("Fußtaster"), 1920, 960, 735, 255, 31);
-    Kanal = combo(Frame5, "Kanal", 120, 1200, 615, 315, 9);
+    Label6 = label(Frame5, "Label6", QStringLiteral("Kanal"), 120, 960, 495, 255);
+    Label7 = label(Frame5, "Label7", QStringLiteral("Firmennr."), 960, 960, 855, 255);
+    Label9 = label(Frame5, "Label9", QStringLiteral("Fußtaster"), 1920, 960, 735, 255);
+    Kanal = combo(Frame5, "Kanal", 120, 1200, 615, 315);
     for (int i = 1; i <= 16; ++i)
         Kanal->addItem(QString::number(i), 0);
     Kanal->setCurrentIndex(-1);
-    FNum = combo(Frame5, "FNum", 840, 1200, 975, 315, 10);
+    FNum = combo(Frame5, "FNum", 840, 1200, 975, 315);
     Fusstaster =
-        place(new QCheckBox(QStringLiteral("ein"), Frame5), "Fußtaster", 2040, 1200, 615, 255, 11);
-    Label8 = label(Frame5, "Label8", QStringLiteral("Anzahl-Messungen"), 120, 1680, 1455, 255, 30);
-    Anzahl = combo(Frame5, "Anzahl", 120, 1920, 1095, 315, 12);
-    Command1 = button(Frame5, "Command1", QStringLiteral("abschicken"), 1560, 1850, 1095, 375, 13);
+        place(new QCheckBox(QStringLiteral("ein"), Frame5), "Fußtaster", 2040, 1200, 615, 255);
+    Label8 = label(Frame5, "Label8", QStringLiteral("Anzahl-Messungen"), 120, 1680, 1455, 255);
+    Anzahl = combo(Frame5, "Anzahl", 120, 1920, 1095, 315);
+    Command1 = button(Frame5, "Command1", QStringLiteral("abschicken"), 1560, 1850, 1095, 375);
     Frame5->setVisible(false);
 
     // Receive buffer
-    Anzeige = label(Frame2, "Anzeige", QString(), 120, 240, 2655, 3135, 0, true);
+    Anzeige = label(Frame2, "Anzeige", QString(), 120, 240, 2655, 3135, true);
     setColours(Anzeige, Qt::black, Qt::white);
     Anzeige->setFont(fonts::named(fonts::kArial, 9.75));
     ClearAnzeige = button(Frame2, "ClearAnzeige", QStringLiteral("Empangspuffer löschen"), 120,
-                          3480, 1935, 255, 8);
+                          3480, 1935, 255);
     ClearAnzeige->setEnabled(false);
     Frame2->setEnabled(false);
 

@@ -9,6 +9,7 @@
 #include "app/recording.h"
 #include "app/shell.h"
 #include "cli/options.h"
+#include "cli/startup.h"
 #include "cli/terminationsignals.h"
 #include "link/anycomport.h"
 #include "link/clock.h"
@@ -78,22 +79,10 @@ int main(int argc, char* argv[]) {
     TerminationSignals::install();
     // Options first: --help needs no display, and a path that cannot be opened is refused
     // before any window.
-    QByteArrayList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QByteArray(argv[i]);
-    const Options options = Options::parse(arguments);
-    if (options.exit) {
-        QTextStream(options.exitCode ? stderr : stdout) << options.message;
-        return options.exitCode;
-    }
-    std::unique_ptr<TrafficLog> log;
-    if (!options.logPath.isEmpty()) {
-        log = std::make_unique<TrafficLog>(options.logPath);
-        if (!log->open()) {
-            QTextStream(stderr) << Options::logOpenFailed(options.logPath, log->errorString());
-            return 2;
-        }
-    }
+    Startup<Options> start = Startup<Options>::read(argc, argv);
+    if (start.exitCode) return *start.exitCode;
+    const Options& options = start.options;
+    std::unique_ptr<TrafficLog> log = std::move(start.log);
 
     FontWarmUp fonts;
     g_passOn = qInstallMessageHandler(noDisplayIsAPlainError);

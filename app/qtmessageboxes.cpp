@@ -27,22 +27,25 @@ const Button kIgnore{QDialogButtonBox::Ignore, "Ignore", "Ignorieren", MessageBo
 const Button kYes{QDialogButtonBox::Yes, "&Yes", "&Ja", MessageBoxes::Yes};
 const Button kNo{QDialogButtonBox::No, "&No", "&Nein", MessageBoxes::No};
 
-// The buttons of a Windows message box, left to right, by the low digit of its flag value.
-std::vector<Button> buttonsFor(int flags) {
-    switch (flags & 0xF) {
-    case 1:
-        return {kOk, kCancel};
-    case MessageBoxes::AbortRetryIgnore:
-        return {kAbort, kRetry, kIgnore};
-    case 3:
-        return {kYes, kNo, kCancel};
-    case 4:
-        return {kYes, kNo};
-    case 5:
-        return {kRetry, kCancel};
-    default:
-        return {kOk};
+// The button that gives `answer`.
+const Button& buttonFor(Message::Answer answer) {
+    switch (answer) {
+    case Message::Cancel:
+        return kCancel;
+    case Message::Abort:
+        return kAbort;
+    case Message::Retry:
+        return kRetry;
+    case Message::Ignore:
+        return kIgnore;
+    case Message::Yes:
+        return kYes;
+    case Message::No:
+        return kNo;
+    case Message::Ok:
+        break;
     }
+    return kOk;
 }
 
 // The word the platform puts on the standard button, unless it is Qt's untranslated English.
@@ -53,18 +56,19 @@ QString platformWord(const Button& b) {
 }
 
 QMessageBox::Icon iconFor(int flags) {
-    switch (flags & 0x70) {
-    case MessageBoxes::Critical:
+    switch (Message::icon(flags)) {
+    case Message::Icon::Critical:
         return QMessageBox::Critical;
-    case 0x20:
+    case Message::Icon::Question:
         return QMessageBox::Question;
-    case MessageBoxes::Exclamation:
+    case Message::Icon::Exclamation:
         return QMessageBox::Warning;
-    case MessageBoxes::Information:
+    case Message::Icon::Information:
         return QMessageBox::Information;
-    default:
-        return QMessageBox::NoIcon;
+    case Message::Icon::None:
+        break;
     }
+    return QMessageBox::NoIcon;
 }
 } // namespace
 
@@ -92,8 +96,10 @@ int QtMessageBoxes::show(const Message& message) {
     std::vector<Choice> choices;
     const Choice* escape = nullptr;
     // One role for all keeps them in the order they are added, on every platform's layout.
-    for (const Button& b : buttonsFor(flags))
+    for (const Message::Answer answer : Message::buttons(flags)) {
+        const Button& b = buttonFor(answer);
         choices.push_back({box.addButton(platformWord(b), QMessageBox::ActionRole), b.answer});
+    }
     // Windows: Escape and the close box answer Cancel; without Cancel, OK; a box with neither
     // (Abort/Retry/Ignore, Yes/No) cannot be closed but by one of its buttons.
     for (const int answer : {MessageBoxes::Cancel, MessageBoxes::Ok})
@@ -106,8 +112,7 @@ int QtMessageBoxes::show(const Message& message) {
         box.setWindowFlag(Qt::CustomizeWindowHint);
         box.setWindowFlag(Qt::WindowCloseButtonHint, false);
     }
-    const size_t defaultIndex = std::min<size_t>((flags >> 8) & 0x3, choices.size() - 1);
-    box.setDefaultButton(choices[defaultIndex].button);
+    box.setDefaultButton(choices[size_t(Message::defaultIndex(flags))].button);
     box.exec();
     for (const Choice& c : choices)
         if (box.clickedButton() == c.button) return c.answer;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/displaytext.h"
+#include "commands/displaytext.h"
 #include "commands/replylines.h"
 #include "link/exchange.h"
 

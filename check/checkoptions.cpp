@@ -24,13 +24,7 @@ CommandLine checkCommandLine() {
             "error reply or a late one, a value outside its limits, an expectation not met); 2\n"
             "a wrong command line; 3 could not test (the port is missing, held by another\n"
             "program or lost during the check, a --log, --csv or --junit file failed, a signal\n"
-            "ended the check).\n\n"
-            "Port N (\"Com N\") is the N-th device: first those given with --port, in the order\n"
-            "given, then the system's serial devices (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*, "
-            "...)\n"
-            "by kind and number; on Windows COM1, COM2, ... (without --port port N is COMN).\n"
-            "A port behind the network, rfc2217://HOST:PORT or socket://HOST:PORT, connects as it\n"
-            "opens, within 3 seconds, and disconnects as it closes."),
+            "ended the check)."),
         QStringLiteral(
             "[--port PATH]... [--no-system-ports] (--com N | --search)\n"
             "       [--examples LIST | --no-examples] [--send TEXT [--expect REGEX]]...\n"

@@ -3,35 +3,9 @@
 #include "link/portlisting.h"
 #include "texts/texts.h"
 
-int CheckMessages::defaultAnswer(int flags) {
-    using M = MessageBoxes;
-    QList<int> buttons;
-    switch (flags & 0xF) {
-    case M::OkCancel:
-        buttons = {M::Ok, M::Cancel};
-        break;
-    case M::AbortRetryIgnore:
-        buttons = {M::Abort, M::Retry, M::Ignore};
-        break;
-    case M::YesNoCancel:
-        buttons = {M::Yes, M::No, M::Cancel};
-        break;
-    case M::YesNo:
-        buttons = {M::Yes, M::No};
-        break;
-    case M::RetryCancel:
-        buttons = {M::Retry, M::Cancel};
-        break;
-    default:
-        buttons = {M::Ok};
-    }
-    const int index = (flags & M::DefaultButton3) ? 2 : (flags & M::DefaultButton2) ? 1 : 0;
-    return buttons.value(index, buttons.first());
-}
-
 int CheckMessages::show(const Message& message) {
     const CheckMessage m{message.title, message.text, message.detail, message.flags,
-                         defaultAnswer(message.flags)};
+                         Message::defaultAnswer(message.flags)};
     if (m_silent) return m.answer;
     shown << m;
     if (m_told) m_told(m);

@@ -86,8 +86,6 @@ class CheckMessages final : public MessageBoxes {
     explicit CheckMessages(Told told) : m_told(std::move(told)) {}
 
     int show(const Message& message) override;
-    // The button a message box of these flags has as its default.
-    static int defaultAnswer(int flags);
     // From now on messages are answered with their default and neither told nor kept: what an
     // interrupted check still meets is no finding.
     void silence() { m_silent = true; }

@@ -3,6 +3,7 @@
 #include "check/checkfiles.h"
 #include "check/checkoptions.h"
 #include "check/checkreport.h"
+#include "cli/startup.h"
 #include "cli/terminationsignals.h"
 #include "link/anycomport.h"
 #include "link/clock.h"
@@ -42,12 +43,11 @@ int main(int argc, char* argv[]) {
     // Before anything else: whenever a termination signal comes, the check ends in order, with
     // its exit status and its report.
     TerminationSignals::install();
-    QByteArrayList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QByteArray(argv[i]);
-    const CheckOptions options = CheckOptions::parse(arguments);
+    // The command line read, and --help, --version or a mistake told, as boxtest does; the
+    // traffic log is opened below with the check's other files, whose failure is reported.
+    const CheckOptions options = CheckOptions::parse(startup::arguments(argc, argv));
     if (options.exit) {
-        QTextStream(options.exitCode ? stderr : stdout) << options.message;
+        startup::tell(options.exitCode, options.message);
         return options.exitCode;
     }
 

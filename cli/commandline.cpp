@@ -64,7 +64,16 @@ CommandLine::CommandLine(const QString& program, const QString& description,
             "Append every byte sent and received to FILE, one line per write or read, with the "
             "time.",
             "FILE") {
-    m_parser.setApplicationDescription(description);
+    m_parser.setApplicationDescription(
+        description +
+        QStringLiteral(
+            "\n\n"
+            "Port N (\"Com N\") is the N-th device: first those given with --port, in the order\n"
+            "given, then the system's serial devices (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*, "
+            "...)\n"
+            "by kind and number; on Windows COM1, COM2, ... (without --port port N is COMN).\n"
+            "A port behind the network, rfc2217://HOST:PORT or socket://HOST:PORT, connects as it\n"
+            "opens, within 3 seconds, and disconnects as it closes."));
     m_valued = {{"--port", Value::Device}, {"--log", Value::File}};
 }
 

@@ -18,7 +18,8 @@ class CommandLine {
     enum class Value { Text, Device, File };
 
     // The program's name, its help's description, and the usage line after the name
-    // ("[options]" when empty).
+    // ("[options]" when empty). The help's description ends with how the ports are numbered
+    // and named, as --port and --no-system-ports give them.
     CommandLine(const QString& program, const QString& description,
                 const QString& synopsis = QString());
 

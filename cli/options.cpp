@@ -10,13 +10,7 @@ CommandLine boxtestCommandLine() {
         QStringLiteral("boxtest"),
         QStringLiteral(
             "Testprogramm für eine Messmittel-Schnittstellenbox an einer RS232-Schnittstelle.\n"
-            "Test tool for a gauge multiplexer box on an RS232 port.\n\n"
-            "Port N (\"Com N\") is the N-th device: first those given with --port, in the order\n"
-            "given, then the system's serial devices (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*, "
-            "...)\n"
-            "by kind and number; on Windows COM1, COM2, ... (without --port port N is COMN).\n"
-            "A port behind the network, rfc2217://HOST:PORT or socket://HOST:PORT, connects as it\n"
-            "opens, within 3 seconds, and disconnects as it closes."));
+            "Test tool for a gauge multiplexer box on an RS232 port."));
 }
 } // namespace
 

@@ -12,7 +12,7 @@
 //   3 trim, 4 clear, 5 set the number of lines to keep (byte - 4), 6 trim after a batch.
 // A piece is a length byte and that many bytes; a byte below 0x40 is a CR, one below 0x50 a
 // LF, any other the Latin-1 character of that value.
-#include "app/displaytext.h"
+#include "commands/displaytext.h"
 #include "fuzz/fuzzinput.h"
 #include "texts/chars.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // A modal message: its text, its buttons and icon as the flag value of a Windows message box,
@@ -23,6 +24,7 @@ struct Message {
     };
     // The button chosen.
     enum Answer : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+    enum class Icon { None, Critical, Question, Exclamation, Information };
 
     QString text;
     int flags = OkOnly;
@@ -34,4 +36,15 @@ struct Message {
         m.detail = cause;
         return m;
     }
+
+    // The flag value decoded, as a Windows message box reads it: its low digit names the
+    // buttons, the next the icon, the third the default button. An unknown set of buttons is
+    // OK alone, an unknown icon none, and a default beyond the last button the first.
+    //
+    // The buttons left to right, each as the answer it gives.
+    static QList<Answer> buttons(int flags);
+    static Icon icon(int flags);
+    // The default button's place among buttons(), and its answer.
+    static qsizetype defaultIndex(int flags);
+    static Answer defaultAnswer(int flags);
 };

@@ -83,63 +83,60 @@ class TestForm1 : public QObject {
         QTest::addColumn<QString>("container");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QRect>("twips");
-        QTest::addColumn<int>("tabIndex");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("visible");
         auto row = [](const char* name, const char* kind, const char* container,
-                      const char* caption, int l, int t, int w, int h, int tab, bool enabled = true,
+                      const char* caption, int l, int t, int w, int h, bool enabled = true,
                       bool visible = true) {
             QTest::newRow(name) << kind << container << QString::fromUtf8(caption)
-                                << QRect(l, t, w, h) << tab << enabled << visible;
+                                << QRect(l, t, w, h) << enabled << visible;
         };
-        row("Label1", "QLabel", "Form1", "", 0, 0, 9015, 855, 19);
-        row("Image3", "QLabel", "Form1", "", 240, 0, 1335, 855, -1);
-        row("Image1", "QLabel", "Form1", "", 2400, 0, 4275, 795, -1);
-        row("Image2", "QLabel", "Form1", "", 7440, 0, 1305, 855, -1);
+        row("Label1", "QLabel", "Form1", "", 0, 0, 9015, 855);
+        row("Image3", "QLabel", "Form1", "", 240, 0, 1335, 855);
+        row("Image1", "QLabel", "Form1", "", 2400, 0, 4275, 795);
+        row("Image2", "QLabel", "Form1", "", 7440, 0, 1305, 855);
         row("Frame3", "QGroupBox", "Form1", "Com-Schnittstelle zur Box verwalten:", 0, 960, 9015,
-            1575, 23);
+            1575);
         row("Frame1", "QGroupBox", "Form1", "Voreingestellte Beispiel-Kommandos:", 0, 2760, 2895,
-            3135, 15, false);
-        row("Frame4", "QGroupBox", "Form1", "Sendepuffer", 3240, 2760, 2775, 1335, 26, false);
-        row("Frame5", "QGroupBox", "Form1", "Zelk-Kommando", 3240, 4200, 2775, 2415, 27, true,
-            false);
-        row("Frame2", "QGroupBox", "Form1", "Empfangspuffer", 6120, 2760, 2925, 3855, 22, false);
-        row("GeManager", "QPushButton", "Form1", "Gerätemanager starten ...", 120, 6120, 2055, 375,
-            7);
-        row("Label11", "QLabel", "Form1", " Tel.: 0123 456789-0", 5520, 6745, 1815, 350, 2);
+            3135, false);
+        row("Frame4", "QGroupBox", "Form1", "Sendepuffer", 3240, 2760, 2775, 1335, false);
+        row("Frame5", "QGroupBox", "Form1", "Zelk-Kommando", 3240, 4200, 2775, 2415, true, false);
+        row("Frame2", "QGroupBox", "Form1", "Empfangspuffer", 6120, 2760, 2925, 3855, false);
+        row("GeManager", "QPushButton", "Form1", "Gerätemanager starten ...", 120, 6120, 2055, 375);
+        row("Label11", "QLabel", "Form1", " Tel.: 0123 456789-0", 5520, 6745, 1815, 350);
         row("Status1", "QLabel", "Frame3",
             "Bitte wählen Sie erst die RS232-Schnittstelle, an welcher die Box angeschlossen ist:",
-            120, 240, 5415, 1215, 25);
-        row("Label4", "QLabel", "Frame3", "Schnittstelle wählen", 5880, 240, 1575, 255, 24);
-        row("ComAus", "EventCombo", "Frame3", "", 5880, 480, 1695, 315, 1);
+            120, 240, 5415, 1215);
+        row("Label4", "QLabel", "Frame3", "Schnittstelle wählen", 5880, 240, 1575, 255);
+        row("ComAus", "EventCombo", "Frame3", "", 5880, 480, 1695, 315);
         row("Verbinden", "QPushButton", "Frame3", "Verbindung zur Box herstellen", 5880, 960, 2415,
-            375, 33);
-        row("Anf1", "QPushButton", "Frame1", "Kommando1", 120, 360, 2655, 255, 3, false);
-        row("Beispiel1", "QLabel", "Frame1", "", 120, 720, 2655, 345, 16);
-        row("Anf2", "QPushButton", "Frame1", "Kommando2", 120, 1320, 2655, 255, 4, false);
-        row("Beispiel2", "QLabel", "Frame1", "", 120, 1680, 2655, 345, 17);
-        row("Anf3", "QPushButton", "Frame1", "Kommando3", 120, 2280, 2655, 255, 5, false);
-        row("Beispiel3", "QLabel", "Frame1", "", 120, 2640, 2655, 345, 18);
+            375);
+        row("Anf1", "QPushButton", "Frame1", "Kommando1", 120, 360, 2655, 255, false);
+        row("Beispiel1", "QLabel", "Frame1", "", 120, 720, 2655, 345);
+        row("Anf2", "QPushButton", "Frame1", "Kommando2", 120, 1320, 2655, 255, false);
+        row("Beispiel2", "QLabel", "Frame1", "", 120, 1680, 2655, 345);
+        row("Anf3", "QPushButton", "Frame1", "Kommando3", 120, 2280, 2655, 255, false);
+        row("Beispiel3", "QLabel", "Frame1", "", 120, 2640, 2655, 345);
         row("Label5", "QLabel", "Frame4",
             "Hier können Sie einen Befehl bzw. ein Kommando eingeben und mit Enter zur Box "
             "schicken.",
-            120, 240, 2535, 615, 14, false);
-        row("Sendepuffer", "QLineEdit", "Frame4", "", 120, 960, 2415, 285, 6);
+            120, 240, 2535, 615, false);
+        row("Sendepuffer", "QLineEdit", "Frame4", "", 120, 960, 2415, 285);
         row("Label10", "QLabel", "Frame5",
             "Hier können Sie ein Zelk- Kommando einstellen und zur Box schicken.", 120, 240, 2535,
-            615, 32);
-        row("Label6", "QLabel", "Frame5", "Kanal", 120, 960, 495, 255, 28);
-        row("Label7", "QLabel", "Frame5", "Firmennr.", 960, 960, 855, 255, 29);
-        row("Label9", "QLabel", "Frame5", "Fußtaster", 1920, 960, 735, 255, 31);
-        row("Kanal", "EventCombo", "Frame5", "", 120, 1200, 615, 315, 9);
-        row("FNum", "EventCombo", "Frame5", "", 840, 1200, 975, 315, 10);
-        row("Fußtaster", "QCheckBox", "Frame5", "ein", 2040, 1200, 615, 255, 11);
-        row("Label8", "QLabel", "Frame5", "Anzahl-Messungen", 120, 1680, 1455, 255, 30);
-        row("Anzahl", "EventCombo", "Frame5", "", 120, 1920, 1095, 315, 12);
-        row("Command1", "QPushButton", "Frame5", "abschicken", 1560, 1850, 1095, 375, 13);
-        row("Anzeige", "QLabel", "Frame2", "", 120, 240, 2685, 3135, 0);
+            615);
+        row("Label6", "QLabel", "Frame5", "Kanal", 120, 960, 495, 255);
+        row("Label7", "QLabel", "Frame5", "Firmennr.", 960, 960, 855, 255);
+        row("Label9", "QLabel", "Frame5", "Fußtaster", 1920, 960, 735, 255);
+        row("Kanal", "EventCombo", "Frame5", "", 120, 1200, 615, 315);
+        row("FNum", "EventCombo", "Frame5", "", 840, 1200, 975, 315);
+        row("Fußtaster", "QCheckBox", "Frame5", "ein", 2040, 1200, 615, 255);
+        row("Label8", "QLabel", "Frame5", "Anzahl-Messungen", 120, 1680, 1455, 255);
+        row("Anzahl", "EventCombo", "Frame5", "", 120, 1920, 1095, 315);
+        row("Command1", "QPushButton", "Frame5", "abschicken", 1560, 1850, 1095, 375);
+        row("Anzeige", "QLabel", "Frame2", "", 120, 240, 2685, 3135);
         row("ClearAnzeige", "QPushButton", "Frame2", "Empangspuffer löschen", 120, 3480, 1935, 255,
-            8, false);
+            false);
     }
     void controls() {
         // Geometry after start-up and the first resize: the receive frame and the bottom row
@@ -148,7 +145,6 @@ class TestForm1 : public QObject {
         QFETCH(QString, container);
         QFETCH(QString, caption);
         QFETCH(QRect, twips);
-        QFETCH(int, tabIndex);
         QFETCH(bool, enabled);
         QFETCH(bool, visible);
         Rig rig;
@@ -171,7 +167,6 @@ class TestForm1 : public QObject {
         const QRect px(rig.form.px(twips.x()), rig.form.px(twips.y()), rig.form.px(twips.width()),
                        rig.form.px(twips.height()));
         QCOMPARE(w->geometry(), px);
-        QCOMPARE(w->property("TabIndex").toInt(), tabIndex);
         // the control's own flags; a frame's state does not change them
         QCOMPARE(!w->testAttribute(Qt::WA_ForceDisabled), enabled);
         QCOMPARE(!w->isHidden(), visible);
@@ -247,16 +242,33 @@ class TestForm1 : public QObject {
         QVERIFY(!rig.port.isOpen());
     }
 
+    // Tab walks the controls that can take the focus in their tab order, and wraps around.
+    void focusAndTabOrder_data() {
+        QTest::addColumn<bool>("everyControl"); // every frame and control enabled and shown
+        QTest::addColumn<QStringList>("visited");
+        QTest::newRow("at start-up") << false << QStringList{"GeManager", "Verbinden", "ComAus"};
+        QTest::newRow("every control")
+            << true << QStringList{"Anf1",         "Anf2",      "Anf3",  "Sendepuffer", "GeManager",
+                                   "ClearAnzeige", "Kanal",     "FNum",  "Fußtaster",   "Anzahl",
+                                   "Command1",     "Verbinden", "ComAus"};
+    }
     void focusAndTabOrder() {
+        QFETCH(bool, everyControl);
+        QFETCH(QStringList, visited);
         Rig rig;
+        if (everyControl) {
+            for (QWidget* w : rig.form.findChildren<QWidget*>())
+                w->setEnabled(true);
+            rig.get("Frame5")->setVisible(true);
+        }
         rig.show();
         QCOMPARE(QApplication::focusWidget(), rig.get("ComAus"));
-        QStringList visited;
-        for (int i = 0; i < 3; ++i) {
+        QStringList seen;
+        for (qsizetype i = 0; i < visited.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            visited << QApplication::focusWidget()->objectName();
+            seen << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(visited, (QStringList{"GeManager", "Verbinden", "ComAus"}));
+        QCOMPARE(seen, visited);
     }
 
     void comboEvents_data() {
@@ -382,23 +394,29 @@ class TestForm1 : public QObject {
     void messageBoxButtons_data() {
         QTest::addColumn<int>("flags");
         QTest::addColumn<QStringList>("words"); // left to right on the screen
+        QTest::addColumn<QString>("defaultWord");
         QTest::addColumn<int>("defaultAnswer");
         QTest::addColumn<int>("escapeAnswer"); // 0: Escape and the close box do nothing
         QTest::addColumn<bool>("qtGerman");    // with Qt's own German catalogue
         const QStringList ari{"Abbrechen", "Wiederholen", "Ignorieren"};
-        QTest::newRow("Abort, Retry, Ignore") << 0x242 << ari << 5 << 0 << false;
-        QTest::newRow("Abort, Retry, Ignore, Qt's German") << 0x242 << ari << 5 << 0 << true;
-        QTest::newRow("OK") << 0x30 << QStringList{"OK"} << 1 << 1 << false;
+        QTest::newRow("Abort, Retry, Ignore") << 0x242 << ari << "Ignorieren" << 5 << 0 << false;
+        QTest::newRow("Abort, Retry, Ignore, Qt's German")
+            << 0x242 << ari << "Ignorieren" << 5 << 0 << true;
+        QTest::newRow("OK") << 0x30 << QStringList{"OK"} << "OK" << 1 << 1 << false;
         QTest::newRow("Yes, No, Cancel")
-            << 0x3 << QStringList{"&Ja", "&Nein", "Abbrechen"} << 6 << 2 << false;
+            << 0x3 << QStringList{"&Ja", "&Nein", "Abbrechen"} << "&Ja" << 6 << 2 << false;
         QTest::newRow("Yes, No, second default")
-            << 0x104 << QStringList{"&Ja", "&Nein"} << 7 << 0 << false;
+            << 0x104 << QStringList{"&Ja", "&Nein"} << "&Nein" << 7 << 0 << false;
+        // as boxtest-check answers it
+        QTest::newRow("Yes, No, a third default: the first")
+            << 0x204 << QStringList{"&Ja", "&Nein"} << "&Ja" << 6 << 0 << false;
     }
     void messageBoxButtons() {
         // The real modal box: buttons in the order the flag value names them, the default one
         // focused and answering Enter, Escape and closing only where Windows allows them.
         QFETCH(int, flags);
         QFETCH(QStringList, words);
+        QFETCH(QString, defaultWord);
         QFETCH(int, defaultAnswer);
         QFETCH(int, escapeAnswer);
         QFETCH(bool, qtGerman);
@@ -441,7 +459,7 @@ class TestForm1 : public QObject {
         });
         QCOMPARE(boxes.show({"Text", flags, "Titel", {}}), defaultAnswer);
         QCOMPARE(seenWords, words);
-        QCOMPARE(seenDefault, words.value((flags >> 8) & 3));
+        QCOMPARE(seenDefault, defaultWord);
         QVERIFY(defaultFocused);
 
         whenOpen([&](QMessageBox* box) {

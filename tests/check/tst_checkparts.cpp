@@ -3,6 +3,7 @@
 #include "check/boxcheck.h"
 #include "check/checkoptions.h"
 #include "check/checkreport.h"
+#include "cli/options.h"
 #include "tests/support/link/boxport.h"
 
 #include <QJsonArray>
@@ -423,6 +424,18 @@ class TestCheckParts : public QObject {
         QCOMPARE(properties["serial"], QString("A\"1<"));
     }
 
+    // Both programs tell how the ports are numbered and named, after what they do and before
+    // their options.
+    void helpTellsThePorts() {
+        for (const QString& help : {Options::parse({"boxtest", "--help"}).message,
+                                    CheckOptions::parse({"boxtest-check", "--help"}).message}) {
+            const qsizetype ports = help.indexOf("\n\nPort N (\"Com N\") is the N-th device");
+            QVERIFY2(ports > 0 && ports < help.indexOf("\nOptions:"), qPrintable(help));
+            QVERIFY2(help.contains("socket://HOST:PORT, connects as it\nopens, within 3 seconds"),
+                     qPrintable(help));
+        }
+    }
+
     void defaultAnswers_data() {
         QTest::addColumn<int>("flags");
         QTest::addColumn<int>("answer");
@@ -436,7 +449,10 @@ class TestCheckParts : public QObject {
     void defaultAnswers() {
         QFETCH(int, flags);
         QFETCH(int, answer);
-        QCOMPARE(CheckMessages::defaultAnswer(flags), answer);
+        CheckMessages messages({});
+        QCOMPARE(messages.show({"Text", flags, "Titel"}), answer);
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown[0].answer, answer);
     }
 
     // Text from the box and the system reaches a terminal as one line without control

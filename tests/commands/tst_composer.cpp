@@ -1,6 +1,6 @@
 // The composer and the send line against a recording view: what they read, rewrite and send,
 // and where the replies go.
-#include "tests/support/box/boxrig.h"
+#include "tests/support/commands/commandsrig.h"
 
 #include <QLocale>
 #include <QTest>
@@ -8,10 +8,9 @@
 namespace {
 // Connected to a Zelk box on Com 1, the record emptied.
 // A Zelk box that knows the maker numbers up to 99: 179 gets its error reply.
-struct ZelkRig : BoxRig {
+struct ZelkRig : CommandsRig {
     ZelkRig() {
-        plug(1, BoxModel::Kind::Zelk).makers = 99;
-        connectVia("Com 1");
+        connectTo(1, BoxModel::Kind::Zelk, BoxModes::Zelk, BoxFormats::Zelk).makers = 99;
         record.lines.clear();
         port.sentTo.clear();
     }
@@ -51,7 +50,7 @@ class TestComposer : public QObject {
         for (int i = 0; i < 3; ++i)
             rig.view.fields.at(i) = fields.at(i);
         rig.view.foot = foot;
-        rig.box.composer().Command1_Click();
+        rig.composer.Command1_Click();
         QCOMPARE(rig.port.sentTo.value(1), sent);
         // raw, not decoded, once; nothing rewritten
         QCOMPARE(rig.record.lines, QStringList{"reply " + reply});
@@ -80,8 +79,8 @@ class TestComposer : public QObject {
         QFETCH(int, field);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
-        BoxRig rig;
-        Composer& composer = rig.box.composer();
+        CommandsRig rig;
+        Composer& composer = rig.composer;
         auto change = [&](int f) {
             if (f == ComposerFields::Kanal) composer.Kanal_Change();
             if (f == ComposerFields::FNum) composer.FNum_Change();
@@ -114,12 +113,12 @@ class TestComposer : public QObject {
         rig.view.sendLine = line;
         for (int16_t key : {int16_t('x'), int16_t(8), int16_t(10)}) {
             int16_t code = key;
-            rig.box.sendLine().Sendepuffer_KeyPress(code);
+            rig.sendLine.Sendepuffer_KeyPress(code);
             QCOMPARE(code, key); // handed on unchanged
         }
         QVERIFY(rig.port.sentTo.isEmpty()); // keys other than Enter only edit
         int16_t enter = 13;
-        rig.box.sendLine().Sendepuffer_KeyPress(enter);
+        rig.sendLine.Sendepuffer_KeyPress(enter);
         QCOMPARE(enter, int16_t(13));
         QCOMPARE(rig.port.sentTo.value(1), sent);
         QCOMPARE(rig.view.replies.size(), 1); // the raw reply, once
@@ -131,11 +130,11 @@ class TestComposer : public QObject {
         ZelkRig rig;
         rig.view.sendLine = "I";
         int16_t enter = 13;
-        rig.box.sendLine().Sendepuffer_KeyPress(enter);
+        rig.sendLine.Sendepuffer_KeyPress(enter);
         QCOMPARE(rig.record.lines, QStringList{"reply E,1101"});
         // silence: what came (nothing) after the wait
         rig.port.boxes[1].kind = BoxModel::Kind::Silent;
-        rig.box.sendLine().Sendepuffer_KeyPress(enter);
+        rig.sendLine.Sendepuffer_KeyPress(enter);
         QCOMPARE(rig.view.replies, (QStringList{"E,1101", ""}));
     }
 };

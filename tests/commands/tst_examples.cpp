@@ -1,6 +1,6 @@
 // The example commands: what SetupExamples shows for each kind of box, and what a click sends
 // and shows, against scripted replies.
-#include "tests/support/box/boxrig.h"
+#include "tests/support/commands/commandsrig.h"
 
 #include <QTest>
 
@@ -33,12 +33,12 @@ class TestExamples : public QObject {
         QFETCH(QString, mode);
         QFETCH(QStringList, commands);
         QFETCH(QStringList, shown);
-        BoxRig rig;
+        CommandsRig rig;
         rig.state.ExampleCommand1 = "before 1";
         rig.state.ExampleCommand2 = "before 2";
         rig.state.ExampleCommand3 = "before 3";
         rig.state.BoxMode = mode;
-        rig.box.examples().SetupExamples();
+        rig.examples.SetupExamples();
         QCOMPARE(rig.record.lines, shown);
         QCOMPARE((QStringList{rig.state.ExampleCommand1, rig.state.ExampleCommand2,
                               rig.state.ExampleCommand3}),
@@ -72,14 +72,14 @@ class TestExamples : public QObject {
         QFETCH(QString, format);
         QFETCH(QString, reply);
         QFETCH(QString, shown);
-        BoxRig rig;
+        CommandsRig rig;
         rig.port.openErrors[1] = 0;
         rig.port.script = {{"5\r", reply}};
         QCOMPARE(rig.port.open(), 0);
         rig.state.BoxFormat = format;
         rig.state.ExampleCommand3 = "5\r";
         const double start = rig.clock.seconds();
-        rig.box.examples().Anf_Click(2);
+        rig.examples.Anf_Click(2);
         QCOMPARE(rig.port.sentTo.value(1), QString("5\r")); // exactly as stored
         // the label is emptied before the exchange, and shows the decoded reply after it
         QCOMPARE(rig.record.lines, (QStringList{"result 3 ", "result 3 " + shown}));

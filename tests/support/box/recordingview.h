@@ -2,63 +2,16 @@
 
 #include "box/connectionview.h"
 #include "box/portlist.h"
-#include "commands/composerfields.h"
-#include "commands/examplepanel.h"
-#include "commands/replylines.h"
-#include "commands/sendlinetext.h"
-#include "link/exchange.h"
 #include "link/portlisting.h"
-#include "tests/support/link/fakes.h"
+#include "tests/support/commands/recordingcommands.h"
 #include "texts/texts.h"
 
 #include <QStringList>
-#include <array>
-
-// Everything the box logic shows, one line per change in the order it happens, and the
-// messages among them:
-//   status Box wird gesucht!          colour connected         port choice off
-//   connect off                       connect caption ...      frames on
-//   caption 2 Messmittel an Kanal 1:  result 2 ...             examples on
-//   composer shown                    rewrite Kanal 12         reply E,1103
-//   message Box Suche: Es wurde keine Box gefunden!
-// Received characters are not recorded line by line: they collect in `received`.
-struct ViewRecord {
-    QStringList lines;
-    // The lines that begin with one of the prefixes, in order.
-    QStringList only(const QStringList& prefixes) const {
-        QStringList out;
-        for (const QString& line : lines)
-            for (const QString& prefix : prefixes)
-                if (line.startsWith(prefix)) {
-                    out << line;
-                    break;
-                }
-        return out;
-    }
-};
-
-// Message boxes that join the record; answered from FakeMessageBoxes' script.
-class RecordingMessages : public FakeMessageBoxes {
-  public:
-    explicit RecordingMessages(ViewRecord& record) : m_record(record) {}
-    int show(const Message& m) override {
-        m_record.lines << "message " + m.title + ": " + m.text;
-        return FakeMessageBoxes::show(m);
-    }
-
-  private:
-    ViewRecord& m_record;
-};
 
 // The window as the box logic sees it, recording every change and keeping the state it leaves.
-class RecordingView : public ConnectionView,
-                      public ExamplePanel,
-                      public ComposerFields,
-                      public SendLineText,
-                      public ReceiveSink,
-                      public ReplyLines {
+class RecordingView : public ConnectionView, public RecordingCommandsView {
   public:
-    explicit RecordingView(ViewRecord& record) : m_record(record) {}
+    explicit RecordingView(ViewRecord& record) : RecordingCommandsView(record) {}
 
     // what the view shows now
     QString port; // the port field's text; the test chooses it
@@ -68,17 +21,6 @@ class RecordingView : public ConnectionView,
     bool connectEnabled = true;
     QString connectCaption;
     bool framesEnabled = false;
-    std::array<QString, 3> captions;
-    std::array<QString, 3> results;
-    bool examplesEnabled = false;
-    bool composerShown = false;
-    std::array<QString, 3> fields; // Kanal, FNum, Anzahl
-    bool foot = false;
-    QString sendLine;
-    QString received; // raw, as it would reach the receive display
-    QStringList replies;
-    // What a rewrite of a field does besides: the window reports it as a change of the text.
-    std::function<void(Field)> rewritten;
 
     void setStatus(const QString& text) override { record("status " + (status = text)); }
     void setStatusColour(StatusColour c) override {
@@ -101,45 +43,6 @@ class RecordingView : public ConnectionView,
         framesEnabled = on;
         record(on ? "frames on" : "frames off");
     }
-
-    void setCaption(int index, const QString& caption) override {
-        captions.at(index) = caption;
-        record(QStringLiteral("caption %1 %2").arg(index + 1).arg(caption));
-    }
-    void setResult(int index, const QString& text) override {
-        results.at(index) = text;
-        record(QStringLiteral("result %1 %2").arg(index + 1).arg(text));
-    }
-    void setButtonsEnabled(bool on) override {
-        examplesEnabled = on;
-        record(on ? "examples on" : "examples off");
-    }
-    void setComposerShown(bool shown) override {
-        composerShown = shown;
-        record(shown ? "composer shown" : "composer hidden");
-    }
-
-    QString text(Field field) const override { return fields.at(field); }
-    void rewrite(Field field, const QString& text) override {
-        static const char* const names[] = {"Kanal", "FNum", "Anzahl"};
-        fields.at(field) = text;
-        record(QStringLiteral("rewrite %1 %2").arg(names[field], text));
-        if (rewritten) rewritten(field);
-    }
-    bool footSwitch() const override { return foot; }
-
-    QString text() const override { return sendLine; }
-
-    void AppendToDisplay(const QString& text) override { received += text; }
-    void TrimAfterBatch() override {}
-    void AppendReplyLine(const QString& text) override {
-        replies << text;
-        record("reply " + text);
-    }
-
-  private:
-    void record(const QString& line) { m_record.lines << line; }
-    ViewRecord& m_record;
 };
 
 // The port list as a search sees it: probed into entries, no entry chosen afterwards.
