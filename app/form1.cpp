@@ -58,7 +58,12 @@ Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_servi
     m_displayMenu =
         std::make_unique<DisplayMenu>(this, Anzeige, ClearAnzeige, *m_display, m_messages,
                                       m_services.clipboard, m_services.fileDialogs, *m_recording);
-    m_portChoice = std::make_unique<PortChoice>(m_services.port, m_messages, ComAus, Verbinden);
+    m_portChoice = std::make_unique<PortChoice>(m_services.port, m_messages, ComAus);
+    m_composerControls = std::make_unique<ComposerControls>(Kanal, FNum, Anzahl, Fusstaster);
+    m_sendLineControl = std::make_unique<SendLineControl>(Sendepuffer);
+    m_box = std::make_unique<BoxLogic>(
+        m_state, BoxServices{m_services.port, m_messages, m_services.clock},
+        BoxViews{*m_composerControls, *m_sendLineControl, *m_portChoice, *m_display, *m_display});
     m_connectionControls = std::make_unique<ConnectionControls>(
         ConnectionControls::Controls{Verbinden,
                                      Status1,
@@ -70,13 +75,8 @@ Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_servi
                                      {Anf1, Anf2, Anf3},
                                      {Beispiel1, Beispiel2, Beispiel3},
                                      ClearAnzeige,
-                                     Label5});
-    m_composerControls = std::make_unique<ComposerControls>(Kanal, FNum, Anzahl, Fusstaster);
-    m_sendLineControl = std::make_unique<SendLineControl>(Sendepuffer);
-    m_box = std::make_unique<BoxLogic>(
-        m_state, BoxServices{m_services.port, m_messages, m_services.clock},
-        BoxViews{*m_connectionControls, *m_connectionControls, *m_composerControls,
-                 *m_sendLineControl, *m_portChoice, *m_display, *m_display});
+                                     Label5},
+        m_box->connection().state());
     wireEvents();
 }
 
@@ -244,10 +244,13 @@ void Form1::buildControls() {
 }
 
 void Form1::wireEvents() {
-    connect(ComAus, &EventCombo::Click, m_portChoice.get(), &PortChoice::ComAus_Click);
-    connect(ComAus, &EventCombo::Change, m_portChoice.get(), &PortChoice::ComAus_Change);
+    Connector* connector = &m_box->connector();
+    connect(ComAus, &EventCombo::Click, connector, &Connector::ComAus_Click);
+    connect(ComAus, &EventCombo::Change, connector, &Connector::ComAus_Change);
     connect(ComAus, &EventCombo::popupShowing, m_portChoice.get(), &PortChoice::describePorts);
-    connect(Verbinden, &QPushButton::clicked, &m_box->connector(), &Connector::Verbinden_Click);
+    connect(Verbinden, &QPushButton::clicked, connector, &Connector::Verbinden_Click);
+    connect(&m_box->connection(), &Connection::changed, this,
+            [this](const ConnectionState& state) { m_connectionControls->show(state); });
     connect(Anf1, &QPushButton::clicked, this, [this] { m_box->examples().Anf_Click(0); });
     connect(Anf2, &QPushButton::clicked, this, [this] { m_box->examples().Anf_Click(1); });
     connect(Anf3, &QPushButton::clicked, this, [this] { m_box->examples().Anf_Click(2); });
@@ -278,11 +281,9 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1::Form_Load() {
     setOuterSize(9165, 7575);
-    m_connectionControls->setStatusColour(StatusColour::Unconnected);
+    m_connectionControls->paintStatus();
     m_portChoice->FillPortList();
-    m_state.Idle = true;
-    m_state.ChangeEnabled = true;
-    m_state.DisplayLines = 11;
+    m_state.setStartUpValues();
     // Both lists hold the numbers 1 to 999, in one list.
     QStringList numbers;
     numbers.reserve(999);

@@ -6,60 +6,44 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <utility>
 
 QColor ConnectionControls::colour(StatusColour colour) {
     return QColor(QRgb(static_cast<quint32>(colour)));
 }
 
-void ConnectionControls::setStatus(const QString& text) {
-    m_c.Status1->setText(text);
-}
-
-void ConnectionControls::setStatusColour(StatusColour c) {
+void ConnectionControls::paintStatus() {
     QPalette palette = m_c.Status1->palette();
-    palette.setColor(QPalette::Window, colour(c));
+    palette.setColor(QPalette::Window, colour(m_shown.statusColour()));
     m_c.Status1->setPalette(palette);
     m_c.Status1->setAutoFillBackground(true);
 }
 
-QString ConnectionControls::chosenPort() const {
-    return m_c.ComAus->currentText();
-}
-
-void ConnectionControls::setPortChoiceEnabled(bool enabled) {
-    m_c.ComAus->setEnabled(enabled);
-}
-
-void ConnectionControls::setConnectEnabled(bool enabled) {
-    m_c.Verbinden->setEnabled(enabled);
-}
-
-void ConnectionControls::setConnectCaption(const QString& caption) {
-    m_c.Verbinden->setText(caption);
-}
-
-void ConnectionControls::setCommandFramesEnabled(bool enabled) {
-    const std::array<QWidget*, 5> inOrder = {m_c.Frame1, m_c.Frame2, m_c.ClearAnzeige, m_c.Frame4,
-                                             m_c.Label5};
-    for (QWidget* w : inOrder)
-        w->setEnabled(enabled);
-}
-
-void ConnectionControls::setCaption(int index, const QString& caption) {
-    m_c.Anf.at(index)->setText(caption);
-}
-
-void ConnectionControls::setResult(int index, const QString& text) {
-    m_c.Beispiel.at(index)->setText(text);
-}
-
-void ConnectionControls::setButtonsEnabled(bool enabled) {
-    for (QPushButton* button : m_c.Anf)
-        button->setEnabled(enabled);
-}
-
-void ConnectionControls::setComposerShown(bool shown) {
-    m_c.Frame5->setVisible(shown);
+void ConnectionControls::show(const ConnectionState& s) {
+    const ConnectionState was = std::exchange(m_shown, s);
+    // One row per control, in the order connecting and disconnecting change them: Verbinden,
+    // the status line, the port field, the example buttons, their results, the command frames.
+    // The composer's frame is shown with the examples it belongs to and hidden last.
+    if (s.connectEnabled != was.connectEnabled) m_c.Verbinden->setEnabled(s.connectEnabled);
+    if (s.connectCaption != was.connectCaption) m_c.Verbinden->setText(s.connectCaption);
+    if (s.statusColour() != was.statusColour()) paintStatus();
+    if (s.status != was.status) m_c.Status1->setText(s.status);
+    if (s.portChoiceEnabled != was.portChoiceEnabled) m_c.ComAus->setEnabled(s.portChoiceEnabled);
+    for (std::size_t i = 0; i < m_c.Anf.size(); ++i)
+        if (s.exampleCaptions[i] != was.exampleCaptions[i])
+            m_c.Anf[i]->setText(s.exampleCaptions[i]);
+    if (s.composerShown && !was.composerShown) m_c.Frame5->setVisible(true);
+    if (s.examplesEnabled != was.examplesEnabled)
+        for (QPushButton* button : m_c.Anf)
+            button->setEnabled(s.examplesEnabled);
+    for (std::size_t i = 0; i < m_c.Beispiel.size(); ++i)
+        if (s.exampleResults[i] != was.exampleResults[i])
+            m_c.Beispiel[i]->setText(s.exampleResults[i]);
+    if (s.commandFramesEnabled != was.commandFramesEnabled)
+        for (QWidget* w : {m_c.Frame1, m_c.Frame2, static_cast<QWidget*>(m_c.ClearAnzeige),
+                           m_c.Frame4, static_cast<QWidget*>(m_c.Label5)})
+            w->setEnabled(s.commandFramesEnabled);
+    if (!s.composerShown && was.composerShown) m_c.Frame5->setVisible(false);
 }
 
 QString ComposerControls::text(Field field) const {

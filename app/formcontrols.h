@@ -1,8 +1,7 @@
 #pragma once
 
-#include "box/connectionview.h"
+#include "box/connection.h"
 #include "commands/composerfields.h"
-#include "commands/examplepanel.h"
 #include "commands/sendlinetext.h"
 
 #include <array>
@@ -16,11 +15,11 @@ class QPushButton;
 class QWidget;
 
 // The window's controls as connecting, the example commands, the composer and the send line
-// see them: each view below changes or reads its controls exactly as the window's design wants.
+// see them: each changes or reads its controls exactly as the window's design wants.
 
 // The status line, the port field, Verbinden, the command frames, the example buttons with
-// their results and the composer's frame.
-class ConnectionControls final : public ConnectionView, public ExamplePanel {
+// their results and the composer's frame: they show the connection state.
+class ConnectionControls final {
   public:
     struct Controls {
         QPushButton* Verbinden;
@@ -30,31 +29,26 @@ class ConnectionControls final : public ConnectionView, public ExamplePanel {
         QWidget* Frame2;
         QWidget* Frame4;
         QWidget* Frame5;
-        std::array<QPushButton*, 3> Anf;
-        std::array<QLabel*, 3> Beispiel;
+        std::array<QPushButton*, kExampleCount> Anf;
+        std::array<QLabel*, kExampleCount> Beispiel;
         QPushButton* ClearAnzeige;
         QLabel* Label5;
     };
-    explicit ConnectionControls(Controls controls) : m_c(controls) {}
+    // shown: the state the controls show as designed.
+    ConnectionControls(Controls controls, const ConnectionState& shown)
+        : m_c(controls), m_shown(shown) {}
 
     // The colour a status colour is on the screen.
     static QColor colour(StatusColour colour);
 
-    void setStatus(const QString& text) override;
-    void setStatusColour(StatusColour colour) override;
-    QString chosenPort() const override;
-    void setPortChoiceEnabled(bool enabled) override;
-    void setConnectEnabled(bool enabled) override;
-    void setConnectCaption(const QString& caption) override;
-    void setCommandFramesEnabled(bool enabled) override;
-
-    void setCaption(int index, const QString& caption) override;
-    void setResult(int index, const QString& text) override;
-    void setButtonsEnabled(bool enabled) override;
-    void setComposerShown(bool shown) override;
+    // Brings the controls to the state, changing only what differs from the state shown before.
+    void show(const ConnectionState& state);
+    // Paints the status line in the colour of the state shown, as start-up does.
+    void paintStatus();
 
   private:
     Controls m_c;
+    ConnectionState m_shown;
 };
 
 // Kanal, FNum, Anzahl and Fußtaster.

@@ -2,13 +2,11 @@
 
 #include "app/plaintooltip.h"
 #include "link/comport.h"
-#include "link/makecomnum.h"
 #include "link/messageboxes.h"
 #include "link/portlisting.h"
 #include "texts/texts.h"
 
 #include <QComboBox>
-#include <QPushButton>
 #include <QSignalBlocker>
 
 namespace {
@@ -19,11 +17,13 @@ constexpr int kHeldRole = Qt::UserRole + 3; // why it cannot be used, or what it
 constexpr int kDescriptionRole = Qt::UserRole + 4;
 } // namespace
 
-PortChoice::PortChoice(ComPort& port, MessageBoxes& messages, QComboBox* ComAus,
-                       QPushButton* Verbinden, QObject* parent)
-    : QObject(parent), m_port(port), m_messages(messages), m_ComAus(ComAus),
-      m_Verbinden(Verbinden) {
+PortChoice::PortChoice(ComPort& port, MessageBoxes& messages, QComboBox* ComAus, QObject* parent)
+    : QObject(parent), m_port(port), m_messages(messages), m_ComAus(ComAus) {
     connect(&m_port, &ComPort::probed, this, &PortChoice::showProbed);
+}
+
+QString PortChoice::chosenPort() const {
+    return m_ComAus->currentText();
 }
 
 void PortChoice::FillPortList() {
@@ -33,9 +33,11 @@ void PortChoice::FillPortList() {
     m_ComAus->addItem(texts::refreshEntry());
     m_ComAus->addItem(texts::searchEntry());
     const PortListing listing = PortListing::probe(m_port, m_messages);
-    for (const ListedPort& p : listing.listed) {
+    const QStringList entries = listing.entries();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const ListedPort& p = listing.listed.at(i);
         const int row = m_ComAus->count();
-        m_ComAus->addItem(texts::portEntry(p.number));
+        m_ComAus->addItem(entries.at(i));
         m_ComAus->setItemData(row, p.number, kPortRole);
         m_ComAus->setItemData(row, p.device, kDeviceRole);
         m_ComAus->setItemData(row, p.probing ? texts::netProbing() : p.held, kHeldRole);
@@ -124,28 +126,5 @@ void PortChoice::describePorts() {
     for (qsizetype i = 0; i < rows.size(); ++i) {
         m_ComAus->setItemData(rows[i], descriptions.value(i), kDescriptionRole);
         setToolTip(rows[i]);
-    }
-}
-
-void PortChoice::ComAus_Click() {
-    const QString text = m_ComAus->currentText();
-    if (text == texts::refreshEntry()) {
-        m_Verbinden->setEnabled(false);
-        FillPortList();
-        m_messages.show(texts::listRefreshed());
-        m_Verbinden->setText(texts::connectCaption());
-        return;
-    }
-    m_Verbinden->setText(text == texts::searchEntry() ? texts::searchCaption()
-                                                      : texts::connectCaption());
-    m_Verbinden->setEnabled(true);
-}
-
-void PortChoice::ComAus_Change() {
-    if (MakeComNum(m_ComAus->currentText()) > 0) {
-        m_Verbinden->setText(texts::connectCaption());
-        m_Verbinden->setEnabled(true);
-    } else {
-        m_Verbinden->setEnabled(false);
     }
 }

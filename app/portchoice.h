@@ -7,25 +7,22 @@
 class ComPort;
 class MessageBoxes;
 class QComboBox;
-class QPushButton;
 
-// The port choice: probes the ports into the list of ComAus and keeps the caption and
-// enabled state of Verbinden in step with what is chosen or typed there. A port behind the
+// The port choice: probes the ports into the list of ComAus and tells what is chosen or typed
+// there; what that means for Verbinden the connector decides. A port behind the
 // network is listed at once; what its probe in the background finds shows in its tooltip
 // when it comes, and one that the probe finds missing or of no use leaves the list then, as
 // probing leaves out such a device.
 class PortChoice : public QObject, public PortList {
     Q_OBJECT
   public:
-    PortChoice(ComPort& port, MessageBoxes& messages, QComboBox* ComAus, QPushButton* Verbinden,
-               QObject* parent = nullptr);
+    PortChoice(ComPort& port, MessageBoxes& messages, QComboBox* ComAus, QObject* parent = nullptr);
 
+    QString chosenPort() const override;
     void FillPortList() override;
     QStringList portEntries() const override;
     bool probing() const override;
     void leaveOut(int16_t port, const QString& reason, const QString& detail) override;
-    void ComAus_Click();
-    void ComAus_Change();
     // Adds what the system says of each listed device to its tooltip. That is slow to ask
     // (tens of milliseconds), and only the open list shows it: it runs when the list opens,
     // once after each fill.
@@ -41,7 +38,6 @@ class PortChoice : public QObject, public PortList {
     ComPort& m_port;
     MessageBoxes& m_messages;
     QComboBox* m_ComAus;
-    QPushButton* m_Verbinden;
     bool m_described = true;
     QStringList m_leftOut; // each as texts::leftOut() words it
 };

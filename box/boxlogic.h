@@ -1,5 +1,6 @@
 #pragma once
 
+#include "box/connection.h"
 #include "box/connector.h"
 #include "box/identify.h"
 #include "commands/composer.h"
@@ -10,8 +11,6 @@
 class Clock;
 class ComPort;
 class ComposerFields;
-class ConnectionView;
-class ExamplePanel;
 class MessageBoxes;
 class PortList;
 class ReceiveSink;
@@ -26,11 +25,10 @@ struct BoxServices {
     const Clock& clock;
 };
 
-// Where the box logic shows what it does and reads what the user typed: the window's controls,
-// or whatever stands in for them.
+// Where the box logic reads what the user chose and typed, and shows what the box sends: the
+// window's controls, or whatever stands in for them. What the connection leads to it reports
+// through connection().
 struct BoxViews {
-    ConnectionView& connection;
-    ExamplePanel& examples;
     ComposerFields& composer;
     const SendLineText& sendLine;
     PortList& ports;
@@ -48,6 +46,9 @@ class BoxLogic {
     BoxLogic(const BoxLogic&) = delete;
     BoxLogic& operator=(const BoxLogic&) = delete;
 
+    // The connection state: whatever follows it listens to its changed().
+    Connection& connection() { return m_connection; }
+    const Connection& connection() const { return m_connection; }
     Exchange& exchange() { return m_exchange; }
     Identify& identify() { return m_identify; }
     Examples& examples() { return m_examples; }
@@ -56,6 +57,7 @@ class BoxLogic {
     SendLine& sendLine() { return m_sendLine; }
 
   private:
+    Connection m_connection;
     Exchange m_exchange;
     Identify m_identify;
     Examples m_examples;

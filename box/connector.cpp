@@ -1,9 +1,8 @@
 #include "connector.h"
 
-#include "box/connectionview.h"
+#include "box/connection.h"
 #include "box/identify.h"
 #include "box/portlist.h"
-#include "commands/examplepanel.h"
 #include "commands/examples.h"
 #include "link/comport.h"
 #include "link/exchange.h"
@@ -19,10 +18,34 @@ constexpr float kProbeWait = 5.0f;
 } // namespace
 
 Connector::Connector(FormState& state, ComPort& port, Exchange& exchange, MessageBoxes& messages,
-                     PortList& ports, Identify& identify, Examples& examples, ConnectionView& view,
-                     ExamplePanel& panel, QObject* parent)
+                     PortList& ports, Identify& identify, Examples& examples,
+                     Connection& connection, QObject* parent)
     : QObject(parent), m_state(state), m_port(port), m_exchange(exchange), m_messages(messages),
-      m_ports(ports), m_identify(identify), m_examples(examples), m_view(view), m_panel(panel) {}
+      m_ports(ports), m_identify(identify), m_examples(examples), m_connection(connection) {}
+
+bool Connector::portChosen() const {
+    return !m_ports.chosenPort().isEmpty();
+}
+
+void Connector::ComAus_Click() {
+    const QString text = m_ports.chosenPort();
+    if (text == texts::refreshEntry()) {
+        m_connection.refreshStarted();
+        m_ports.FillPortList();
+        m_messages.show(texts::listRefreshed());
+        m_connection.refreshEnded();
+        return;
+    }
+    m_connection.portChosen(text == texts::searchEntry() ? texts::searchCaption()
+                                                         : texts::connectCaption());
+}
+
+void Connector::ComAus_Change() {
+    if (MakeComNum(m_ports.chosenPort()) > 0)
+        m_connection.portChosen(texts::connectCaption());
+    else
+        m_connection.noPortChosen();
+}
 
 void Connector::Verbinden_Click() {
     // Waits inside an attempt let events run: a second click must not start a second attempt.
@@ -34,50 +57,27 @@ void Connector::Verbinden_Click() {
         return;
     }
     m_port.close();
-    showUnconnected();
+    m_connection.disconnected(portChosen());
 }
 
 void Connector::portLost() {
     if (m_attempting) return; // the attempt's own finish reports it
     if (m_port.isOpen()) m_port.close();
-    showUnconnected();
-}
-
-void Connector::showUnconnected() {
-    if (m_view.chosenPort().isEmpty()) m_view.setConnectEnabled(false);
-    m_view.setConnectCaption(texts::reconnectCaption());
-    m_view.setStatusColour(StatusColour::Unconnected);
-    m_view.setStatus(texts::disconnectedStatus());
-    m_view.setPortChoiceEnabled(true);
-    m_panel.setButtonsEnabled(false);
-    for (int i = 0; i < 3; ++i)
-        m_panel.setResult(i, QString());
-    m_view.setCommandFramesEnabled(false);
-    m_panel.setComposerShown(false);
+    m_connection.disconnected(portChosen());
 }
 
 void Connector::connectBox() {
-    m_view.setConnectEnabled(false);
-    m_view.setStatus(texts::searching());
-    const int16_t chosen = MakeComNum(m_view.chosenPort());
+    m_connection.attemptStarted();
+    const int16_t chosen = MakeComNum(m_ports.chosenPort());
     m_state.BoxMode = BoxModes::None;
     m_exchange.clearPortLost();
-    // The list stays put while an attempt walks it.
-    m_view.setPortChoiceEnabled(false);
     const int16_t port = chosen > 0 ? tryOnePort(chosen) : search();
 
-    m_view.setConnectEnabled(true);
-    if (m_port.isOpen()) {
-        m_view.setConnectCaption(texts::disconnectCaption());
-        m_view.setStatusColour(StatusColour::Connected);
-        m_view.setStatus(texts::connectedStatus(m_state.BoxIdent, port, m_state.BoxFormat));
-        m_examples.SetupExamples();
-        m_view.setCommandFramesEnabled(true);
-        return;
-    }
-    m_view.setPortChoiceEnabled(true);
-    if (m_view.chosenPort().isEmpty()) m_view.setConnectEnabled(false);
-    m_view.setStatus(texts::attemptFailed());
+    if (m_port.isOpen())
+        m_connection.connected(port, m_state.BoxIdent, m_state.BoxMode, m_state.BoxFormat,
+                               m_examples.SetupExamples());
+    else
+        m_connection.attemptFailed(portChosen());
 }
 
 int Connector::openPort(int16_t port) {
@@ -85,26 +85,28 @@ int Connector::openPort(int16_t port) {
     return error ? error : m_port.open();
 }
 
-bool Connector::identifyTwice() {
+Connector::Found Connector::identifyBox() {
     m_identify.IdentifyBox();
     if (m_state.BoxMode == BoxModes::None && !m_exchange.portLost()) m_identify.IdentifyBox();
-    return !m_exchange.portLost();
+    if (m_exchange.portLost()) return Found::PortLost;
+    if (m_state.BoxMode == BoxModes::None) {
+        if (m_port.isOpen()) m_port.close();
+        return Found::NoBox;
+    }
+    if (m_state.BoxMode == BoxModes::Zelk)
+        m_state.BoxFormat = BoxFormats::Zelk;
+    else
+        m_identify.TestFormat();
+    return Found::Box;
 }
 
 int16_t Connector::tryOnePort(int16_t port) {
     const int error = openPort(port);
     switch (error) {
     case 0:
-        if (!identifyTwice()) break;
-        if (m_state.BoxMode == BoxModes::Zelk) {
-            m_state.BoxFormat = BoxFormats::Zelk;
-        } else if (m_state.BoxMode == BoxModes::None) {
-            if (m_port.isOpen()) m_port.close();
+        if (identifyBox() == Found::NoBox)
             m_messages.show(
                 texts::noBoxFound().withDetail(texts::noAnswerDetail(m_port.deviceName(port))));
-        } else {
-            m_identify.TestFormat();
-        }
         break;
     case ComPort::PortNotFound:
         m_messages.show(texts::portMissing(port).withDetail(m_port.lastFailureDetail()));
@@ -147,26 +149,18 @@ int16_t Connector::search() {
             continue;
         }
         if (error == 0) {
-            if (!identifyTwice()) {
+            const Found found = identifyBox();
+            if (found == Found::Box) break;
+            if (found == Found::PortLost) {
                 // Its device went while it was asked: the recovery has said so, once. The
                 // search goes on as for a port without a box.
                 lost = true;
                 if (m_port.isOpen()) m_port.close();
                 m_exchange.clearPortLost();
                 m_state.BoxMode = BoxModes::None;
-                ++i;
-                continue;
+            } else {
+                asked << texts::portAndDevice(port, m_port.deviceName(port));
             }
-            if (m_state.BoxMode == BoxModes::Zelk) {
-                m_state.BoxFormat = BoxFormats::Zelk;
-                break;
-            }
-            if (m_state.BoxMode != BoxModes::None) {
-                m_identify.TestFormat();
-                break;
-            }
-            if (m_port.isOpen()) m_port.close();
-            asked << texts::portAndDevice(port, m_port.deviceName(port));
             ++i;
         } else if (error == ComPort::PortInUse) {
             const int answer = m_messages.show(

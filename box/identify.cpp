@@ -1,9 +1,9 @@
 #include "identify.h"
 
-#include "box/statusline.h"
+#include "box/connection.h"
+#include "commands/examples.h"
 #include "link/exchange.h"
 #include "texts/chars.h"
-#include "texts/texts.h"
 
 namespace {
 constexpr float kIdentifyWait = 0.25f;
@@ -12,8 +12,8 @@ constexpr float kFormatWait = 3.0f;
 constexpr int kShortFormatLength = 14;
 } // namespace
 
-Identify::Identify(FormState& state, Exchange& exchange, StatusLine& status)
-    : m_state(state), m_exchange(exchange), m_status(status) {}
+Identify::Identify(FormState& state, Exchange& exchange, Connection& connection)
+    : m_state(state), m_exchange(exchange), m_connection(connection) {}
 
 void Identify::IdentifyBox() {
     m_exchange.Wait4Com(QStringLiteral("I"), kIdentifyWait);
@@ -29,7 +29,7 @@ void Identify::IdentifyBox() {
     }
     if (m_state.Response.startsWith('E')) {
         m_state.BoxMode = BoxModes::Zelk;
-        m_exchange.Wait4Com("1011110000001" + QString(CR), kIdentifyWait);
+        m_exchange.Wait4Com(QString(kFirmwareQuery) + QString(CR), kIdentifyWait);
         m_state.BoxIdent = m_state.Response;
         return;
     }
@@ -38,7 +38,7 @@ void Identify::IdentifyBox() {
 }
 
 void Identify::TestFormat() {
-    m_status.setStatus(texts::testingFormat());
+    m_connection.formatTestStarted();
     if (m_state.BoxMode == BoxModes::WithoutCr)
         m_exchange.Wait4Com(QStringLiteral("1"), kFormatWait);
     if (m_state.BoxMode == BoxModes::WithCr) m_exchange.Wait4Com("1" + QString(CR), kFormatWait);

@@ -1,14 +1,14 @@
 #pragma once
 
+class Connection;
 class Exchange;
-class StatusLine;
 struct FormState;
 
 // Finds out what answers on an open port: whether a box is there, how it wants its commands
 // ended, and which data format it sends.
 class Identify {
   public:
-    Identify(FormState& state, Exchange& exchange, StatusLine& status);
+    Identify(FormState& state, Exchange& exchange, Connection& connection);
 
     void IdentifyBox();
     void TestFormat();
@@ -16,5 +16,5 @@ class Identify {
   private:
     FormState& m_state;
     Exchange& m_exchange;
-    StatusLine& m_status;
+    Connection& m_connection;
 };

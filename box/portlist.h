@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
-// The port list a search walks: probed again when the search starts. The window plugs in its
-// port choice.
+// The port field and its list: what the user chose or typed there, and the list a search
+// walks, probed again when the search starts. The window plugs in its port choice.
 class PortList {
   public:
     virtual ~PortList() = default;
+    // The text of the port field: a chosen or typed port ("Com 3"), "Box suchen", or empty.
+    virtual QString chosenPort() const = 0;
     // Probes the ports and refills the list; afterwards no entry is chosen.
     virtual void FillPortList() = 0;
     // The list's port entries ("Com 3"), in order; the two fixed entries are not among them.

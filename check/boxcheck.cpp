@@ -141,14 +141,14 @@ CheckResult BoxCheck::run(const CheckOptions& options) {
 
     // The state the window's start-up leaves.
     FormState state;
-    state.Idle = true;
-    state.ChangeEnabled = true;
-    state.DisplayLines = 11;
+    state.setStartUpValues();
     CheckView view;
     CheckMessages messages(m_told);
     WatchedPort port(m_port);
     CheckPortList ports(port, messages, view, m_told);
-    BoxLogic box(state, {port, messages, m_clock}, {view, view, view, view, ports, view, view});
+    BoxLogic box(state, {port, messages, m_clock}, {view, view, ports, view, view});
+    QObject::connect(&box.connection(), &Connection::changed,
+                     [&view](const ConnectionState& shown) { view.record(shown); });
 
     const auto interruptedError = [&] {
         result.errors << CheckError{QStringLiteral("Signal"), m_interrupted, true};
@@ -286,7 +286,7 @@ CheckResult BoxCheck::run(const CheckOptions& options) {
     QList<int> channels;
     if (goOn()) {
         for (const CheckAction& action : options.actions) {
-            if (action.kind == CheckAction::Compose && !view.composerShown) {
+            if (action.kind == CheckAction::Compose && !view.shown().composerShown) {
                 const QString error = "--compose " + quoted(action.given) +
                                       ": the composer is there for a Zelk box " +
                                       "only, and the box on Com " + QString::number(result.port) +
@@ -330,18 +330,21 @@ CheckResult BoxCheck::run(const CheckOptions& options) {
         bool more = true;
         for (const int example : options.examples) {
             const int i = example - 1;
-            QString caption = view.captions.at(i);
+            QString caption = view.shown().exampleCaptions.at(i);
             if (caption.endsWith(':')) caption.chop(1);
             const QString name = QStringLiteral("Beispiel %1: ").arg(example) + caption + suffix;
+            QString shown; // what the example's result shows after the click
             CheckStep step = exchange(name, commands[i], [&] {
-                if (!options.timeout) return box.examples().Anf_Click(i);
+                if (!options.timeout) {
+                    box.examples().Anf_Click(i);
+                    shown = view.shown().exampleResults.at(i);
+                    return;
+                }
                 // As the button does, with the bench's wait.
-                view.results.at(i).clear();
                 box.exchange().Wait4Com(commands[i], wait);
-                if (!box.exchange().portLost())
-                    view.results.at(i) = KlarText(state.Response, state.BoxFormat);
+                if (!box.exchange().portLost()) shown = KlarText(state.Response, state.BoxFormat);
             });
-            step.text = view.results.at(i);
+            step.text = shown;
             judgeReply(step, std::nullopt);
             takeReading(step, channelAsked(commands[i], state.BoxMode));
             listenAfter(step);

@@ -13,9 +13,7 @@ int CheckMessages::show(const Message& message) {
 }
 
 void CheckPortList::FillPortList() {
-    m_entries.clear();
-    for (const ListedPort& p : PortListing::probe(m_port, m_messages).listed)
-        m_entries << texts::portEntry(p.number);
+    m_entries = PortListing::probe(m_port, m_messages).entries();
     m_view.port.clear(); // as in the window: afterwards no entry is chosen
 }
 

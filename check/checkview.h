@@ -1,9 +1,8 @@
 #pragma once
 
-#include "box/connectionview.h"
+#include "box/connection.h"
 #include "box/portlist.h"
 #include "commands/composerfields.h"
-#include "commands/examplepanel.h"
 #include "commands/replylines.h"
 #include "commands/sendlinetext.h"
 #include "link/exchange.h"
@@ -16,11 +15,10 @@
 
 class ComPort;
 
-// The window as boxtest-check plays it: it keeps what the window would show, for the report,
-// and what the user would have chosen and typed, as the check sets it.
-class CheckView final : public ConnectionView,
-                        public ExamplePanel,
-                        public ComposerFields,
+// The window as boxtest-check plays it: it records the connection states the window would
+// show and the replies it would display, for the report, and keeps what the user would have
+// chosen and typed, as the check sets it.
+class CheckView final : public ComposerFields,
                         public SendLineText,
                         public ReceiveSink,
                         public ReplyLines {
@@ -32,28 +30,16 @@ class CheckView final : public ConnectionView,
     QString sendLine;
 
     // what the window would show
-    QString status;
-    std::array<QString, 3> captions;
-    std::array<QString, 3> results;
-    bool composerShown = false;
-    QString lastReply; // the last line the composer or the send line appended
+    QList<ConnectionState> states; // each state the connection reported, in order
+    QString lastReply;             // the last line the composer or the send line appended
     // What the box sent while no command waited for its reply, since it was last taken: at
     // most kMaxLate characters, the first.
     static constexpr qsizetype kMaxLate = 200;
     QString late;
 
-    void setStatus(const QString& text) override { status = text; }
-    void setStatusColour(StatusColour) override {}
-    QString chosenPort() const override { return port; }
-    void setPortChoiceEnabled(bool) override {}
-    void setConnectEnabled(bool) override {}
-    void setConnectCaption(const QString&) override {}
-    void setCommandFramesEnabled(bool) override {}
-
-    void setCaption(int index, const QString& text) override { captions.at(index) = text; }
-    void setResult(int index, const QString& text) override { results.at(index) = text; }
-    void setButtonsEnabled(bool) override {}
-    void setComposerShown(bool shown) override { composerShown = shown; }
+    void record(const ConnectionState& state) { states << state; }
+    // The state the window would show now.
+    ConnectionState shown() const { return states.isEmpty() ? ConnectionState() : states.last(); }
 
     QString text(Field field) const override { return fields.at(field); }
     void rewrite(Field field, const QString& text) override { fields.at(field) = text; }
@@ -65,7 +51,6 @@ class CheckView final : public ConnectionView,
     void AppendToDisplay(const QString& text) override {
         late += text.left(kMaxLate - late.size());
     }
-    void TrimAfterBatch() override {}
     void AppendReplyLine(const QString& text) override { lastReply = text; }
 };
 
@@ -105,6 +90,7 @@ class CheckPortList final : public PortList {
                   CheckMessages::Told told = {})
         : m_port(port), m_messages(messages), m_view(view), m_told(std::move(told)) {}
 
+    QString chosenPort() const override { return m_view.port; }
     void FillPortList() override;
     QStringList portEntries() const override { return m_entries; }
     void leaveOut(int16_t port, const QString& reason, const QString& detail) override;

@@ -1,25 +1,23 @@
 #include "examples.h"
 
-#include "commands/examplepanel.h"
 #include "commands/klartext.h"
 #include "link/exchange.h"
 #include "texts/chars.h"
 #include "texts/texts.h"
 
-Examples::Examples(FormState& state, Exchange& exchange, ExamplePanel& panel, QObject* parent)
-    : QObject(parent), m_state(state), m_exchange(exchange), m_panel(panel) {}
+Examples::Examples(FormState& state, Exchange& exchange, QObject* parent)
+    : QObject(parent), m_state(state), m_exchange(exchange) {}
 
-void Examples::SetupExamples() {
-    m_panel.setCaption(0, texts::firmwareCaption());
-    m_panel.setCaption(1, texts::channel1Caption());
-    m_panel.setCaption(2, texts::channel5Caption());
+ExampleSetup Examples::SetupExamples() {
+    ExampleSetup setup{
+        {texts::firmwareCaption(), texts::channel1Caption(), texts::channel5Caption()}};
     if (m_state.BoxMode == BoxModes::Zelk) {
-        m_state.ExampleCommand1 = "1011110000001" + QString(CR);
-        m_panel.setCaption(1, texts::zelkChannel1Caption());
+        m_state.ExampleCommand1 = QString(kFirmwareQuery) + QString(CR);
+        setup.captions[1] = texts::zelkChannel1Caption();
         m_state.ExampleCommand2 = "1011110001001" + QString(CR);
-        m_panel.setCaption(2, texts::zelkChannel5Caption());
+        setup.captions[2] = texts::zelkChannel5Caption();
         m_state.ExampleCommand3 = "1051110179001" + QString(CR);
-        m_panel.setComposerShown(true);
+        setup.composerShown = true;
     } else if (m_state.BoxMode == BoxModes::WithCr) {
         m_state.ExampleCommand1 = "I" + QString(CR);
         m_state.ExampleCommand2 = "1" + QString(CR);
@@ -29,7 +27,7 @@ void Examples::SetupExamples() {
         m_state.ExampleCommand2 = QStringLiteral("1");
         m_state.ExampleCommand3 = QStringLiteral("5");
     }
-    m_panel.setButtonsEnabled(true);
+    return setup;
 }
 
 void Examples::Anf_Click(int index) {
@@ -37,9 +35,9 @@ void Examples::Anf_Click(int index) {
                              : index == 1 ? m_state.ExampleCommand2
                                           : m_state.ExampleCommand3;
     const QString sent = command; // a nested exchange may rewrite the field meanwhile
-    m_panel.setResult(index, QString());
+    emit resultShown(index, QString());
     m_exchange.Wait4Com(sent, 3.0f);
     // A port lost meanwhile has left the window unconnected, its result labels empty.
     if (m_exchange.portLost()) return;
-    m_panel.setResult(index, KlarText(m_state.Response, m_state.BoxFormat));
+    emit resultShown(index, KlarText(m_state.Response, m_state.BoxFormat));
 }

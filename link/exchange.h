@@ -16,8 +16,9 @@ class ReceiveSink {
     virtual ~ReceiveSink() = default;
     virtual void AppendToDisplay(const QString& text) = 0;
     // After a batch: the display keeps no more lines than it shows, however many the batch
-    // brought, so that the newest lines are the ones in view.
-    virtual void TrimAfterBatch() = 0;
+    // brought, so that the newest lines are the ones in view. A sink that keeps no lines has
+    // nothing to do.
+    virtual void TrimAfterBatch() {}
 };
 
 // Sends a command and collects its reply; shows whatever else the box sends; recovers a port

@@ -18,6 +18,13 @@ struct FormState {
     bool ResponseComplete = false;
     bool Idle = false;
     bool ChangeEnabled = false;
+
+    // The values start-up gives the fields before the first event is handled.
+    void setStartUpValues() {
+        Idle = true;
+        ChangeEnabled = true;
+        DisplayLines = 11;
+    }
 };
 
 // The values of BoxMode: how the box answered its identification.

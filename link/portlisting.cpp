@@ -29,3 +29,10 @@ QList<int16_t> PortListing::probing() const {
         if (p.probing) out << p.number;
     return out;
 }
+
+QStringList PortListing::entries() const {
+    QStringList out;
+    for (const ListedPort& p : listed)
+        out << texts::portEntry(p.number);
+    return out;
+}

@@ -26,6 +26,8 @@ struct PortListing {
     QStringList leftOut; // each as texts::leftOut() words it
 
     static PortListing probe(ComPort& port, MessageBoxes& messages);
+    // The port list's entries for the listed ports ("Com 3"), in their order.
+    QStringList entries() const;
     // The listed ports whose probe runs in the background.
     QList<int16_t> probing() const;
 };

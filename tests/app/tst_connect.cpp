@@ -5,7 +5,9 @@
 #include "app/form1.h"
 #include "app/receivedisplay.h"
 #include "link/qtcomport.h"
+#include "tests/support/app/controlchanges.h"
 #include "tests/support/app/windowrig.h"
+#include "tests/support/box/scenarios.h"
 #include "tests/support/link/boxsimprocess.h"
 #include "tests/support/link/lockplace.h"
 #include "tests/support/link/ptypair.h"
@@ -82,6 +84,139 @@ QStringList pathsOf(const Sims& sims) {
 class TestConnect : public QObject {
     Q_OBJECT
   private slots:
+    // The controls that follow the connection change in the order choosing a port, a failed
+    // attempt, connecting, an example and disconnecting give.
+    void controlsChangeInTheirOrder() {
+        WindowRig<BoxPort, TurnClock> rig;
+        rig.port.openErrors = {{1, 0}, {2, 0}}; // nothing answers on Com 2
+        rig.port.boxes[1].kind = BoxModel::Kind::Zelk;
+        rig.port.boxes[1].makers = 99;
+        rig.form.Form_Load();
+        rig.form.show();
+        ControlChanges changes(&rig.form, {"Verbinden", "Status1", "ComAus", "Anf1", "Anf2", "Anf3",
+                                           "Beispiel1", "Beispiel2", "Beispiel3", "Frame1",
+                                           "Frame2", "Frame4", "Frame5", "ClearAnzeige", "Label5"});
+        auto* verbinden = rig.get<QPushButton>("Verbinden");
+        QStringList atTheMessage;
+        rig.messages.whileShown = [&] { atTheMessage = changes.lines(); };
+        const QString failed = QString::fromUtf8(
+            "Status1: Überprüfen Sie, ob die Box angeschlossen und eingeschaltet ist und "
+            "schließen Sie andere Progamme, die auf die Schnittstelle zugreifen! Anschließend "
+            "versuchen Sie es erneut.");
+
+        rig.choose("Box suchen");
+        QCOMPARE(changes.lines(), QStringList{"Verbinden: Box suchen!"}); // enabled already
+        changes.clear();
+        rig.get<EventCombo>("ComAus")->setEditText("x");
+        QCOMPARE(changes.lines(), QStringList{"Verbinden off"});
+        changes.clear();
+        rig.choose("Com 2");
+        QCOMPARE(changes.lines(), (QStringList{"Verbinden: Box verbinden!", "Verbinden on"}));
+        changes.clear();
+
+        verbinden->click();
+        QCOMPARE(atTheMessage,
+                 (QStringList{"Verbinden off", "Status1: Box wird gesucht!", "ComAus off"}));
+        QCOMPARE(changes.lines(),
+                 atTheMessage + (QStringList{"Verbinden on", "ComAus on", failed}));
+        changes.clear();
+
+        rig.choose("Com 1");
+        changes.clear();
+        verbinden->click();
+        QCOMPARE(
+            changes.lines(),
+            (QStringList{"Verbinden off", "Status1: Box wird gesucht!", "ComAus off",
+                         "Verbinden on", "Verbinden: Verbindung zur Box beenden!", "Status1 colour",
+                         "Status1: ZELK-MUX V2.10 an Com 1 gefunden, Format: Zelk",
+                         "Anf1: Firmwareversion der Box:", "Anf2: Mitutoyo-Messmittel an Kanal 1:",
+                         "Anf3: Standard Opto an Kanal 5:", "Frame5 shown",
+                         // the buttons and labels of the examples come on with their frame
+                         "Anf1 on", "Beispiel1 on", "Anf2 on", "Beispiel2 on", "Anf3 on",
+                         "Beispiel3 on", "Frame1 on", "Frame2 on", "ClearAnzeige on", "Frame4 on",
+                         "Label5 on"}));
+        changes.clear();
+
+        rig.get<QPushButton>("Anf3")->click();
+        QCOMPARE(changes.lines(), QStringList{"Beispiel3: Messmittel nicht bekannt"});
+        changes.clear();
+
+        verbinden->click();
+        QCOMPARE(changes.lines(),
+                 (QStringList{"Verbinden: Verbindung zur Box herstellen!", "Status1 colour",
+                              "Status1: Verbindung zur Box ist beendet!", "ComAus on", "Anf1 off",
+                              "Anf2 off", "Anf3 off", "Beispiel3: ", "Beispiel1 off",
+                              "Beispiel2 off", "Beispiel3 off", "Frame1 off", "ClearAnzeige off",
+                              "Frame2 off", "Label5 off", "Frame4 off", "Frame5 hidden"}));
+    }
+
+    // The shared scenarios on the window: what its controls show while a message is open and
+    // when the click is over.
+    void scenarios_data() { addConnectScenarios(); }
+    void scenarios() {
+        QFETCH(ConnectScenario, scenario);
+        WindowRig<BoxPort, TurnClock> rig;
+        scenario.plugInto(rig.port);
+        rig.form.Form_Load();
+        auto* verbinden = rig.get<QPushButton>("Verbinden");
+        auto* status = rig.get<QLabel>("Status1");
+        auto looksConnected = [&] {
+            return rig.get("Frame1")->isEnabled() && rig.get("Frame2")->isEnabled() &&
+                   rig.get("Frame4")->isEnabled() && rig.get("ClearAnzeige")->isEnabled() &&
+                   rig.get("Label5")->isEnabled() && !rig.get("ComAus")->isEnabled() &&
+                   verbinden->isEnabled() && verbinden->text() == "Verbindung zur Box beenden!" &&
+                   status->palette().color(QPalette::Window) == QColor(128, 255, 0);
+        };
+        auto looksUnconnected = [&] {
+            return !rig.get("Frame1")->isEnabled() && !rig.get("Frame2")->isEnabled() &&
+                   !rig.get("Frame4")->isEnabled() && !rig.get("ClearAnzeige")->isEnabled() &&
+                   !rig.get("Label5")->isEnabled() && rig.get("ComAus")->isEnabled() &&
+                   !rig.get("Anf1")->isEnabled() && rig.get("Frame5")->isHidden() &&
+                   status->palette().color(QPalette::Window) == QColor(255, 255, 128);
+        };
+        // While a message of the attempt is open the window shows the attempt.
+        QStringList duringMessages;
+        rig.messages.whileShown = [&] {
+            duringMessages << QString("%1 %2 %3")
+                                  .arg(verbinden->isEnabled() ? "Verbinden on" : "Verbinden off",
+                                       rig.get("ComAus")->isEnabled() ? "ComAus on" : "ComAus off",
+                                       status->text());
+        };
+        if (scenario.secondClick) QTimer::singleShot(0, [&] { emit verbinden->clicked(); });
+        rig.choose(scenario.entry);
+        verbinden->click();
+
+        QStringList shown;
+        for (const auto& m : rig.messages.shown)
+            shown << m.title + ": " + m.text;
+        QCOMPARE(shown, scenario.messages);
+        QCOMPARE(duringMessages, QStringList(scenario.messages.size(),
+                                             "Verbinden off ComAus off Box wird gesucht!"));
+        QCOMPARE(status->text(), scenario.status());
+        if (!scenario.foundOn) {
+            QVERIFY(looksUnconnected());
+            QCOMPARE(verbinden->isEnabled(), scenario.portStaysChosen());
+            return;
+        }
+        QVERIFY(looksConnected());
+        for (int i = 1; i <= 3; ++i) {
+            auto* anf = rig.get<QPushButton>(QString("Anf%1").arg(i));
+            QCOMPARE(anf->text(), scenario.captions().at(i - 1));
+            QVERIFY(anf->isEnabled());
+        }
+        QCOMPARE(rig.get("Frame5")->isHidden(), !scenario.zelk());
+        if (!scenario.thenDisconnect) return;
+
+        rig.get<QPushButton>("Anf1")->click();
+        QCOMPARE(rig.get<QLabel>("Beispiel1")->text(), scenario.ident);
+        verbinden->click();
+        QVERIFY(looksUnconnected());
+        QCOMPARE(status->text(), QString("Verbindung zur Box ist beendet!"));
+        QCOMPARE(verbinden->text(), QString("Verbindung zur Box herstellen!"));
+        QCOMPARE(verbinden->isEnabled(), scenario.portStaysChosen());
+        QCOMPARE(rig.get<QLabel>("Beispiel1")->text(), QString());
+    }
+
     void connectsToEachKind_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("mode");

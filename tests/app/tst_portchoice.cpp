@@ -28,12 +28,7 @@ struct Rig {
     FakeComPort port;
     FakeMessageBoxes messages;
     EventCombo ComAus;
-    QPushButton Verbinden{"Verbindung zur Box herstellen"};
-    PortChoice list{port, messages, &ComAus, &Verbinden};
-    Rig() {
-        QObject::connect(&ComAus, &EventCombo::Click, &list, &PortChoice::ComAus_Click);
-        QObject::connect(&ComAus, &EventCombo::Change, &list, &PortChoice::ComAus_Change);
-    }
+    PortChoice list{port, messages, &ComAus};
     QStringList entries() const {
         QStringList out;
         for (int i = 0; i < ComAus.count(); ++i)
@@ -41,6 +36,14 @@ struct Rig {
         return out;
     }
     void choose(const QString& entry) { chooseFromList(&ComAus, entry); }
+};
+
+// The whole window, for what the port field does to Verbinden.
+struct Window : WindowRig<FakeComPort> {
+    QPushButton* Verbinden() const { return get<QPushButton>("Verbinden"); }
+    void typeIntoTheField(const QString& text) {
+        QTest::keyClicks(get<QComboBox>("ComAus")->lineEdit(), text);
+    }
 };
 } // namespace
 
@@ -55,9 +58,9 @@ class TestPortChoice : public QObject {
         rig.port.beforeOpen = [&](int) { ++tried; };
         int triedBeforeTheMessage = 0;
         rig.messages.whileShown = [&] { triedBeforeTheMessage = tried; };
+        QSignalSpy edits(&rig.ComAus, &EventCombo::Change);
         rig.ComAus.setEditText("Schnittstelle");
-        QVERIFY(!rig.Verbinden.isEnabled()); // a text set by code is a change
-        rig.Verbinden.setEnabled(true);
+        QCOMPARE(edits.size(), 1); // a text set by code is a change
         rig.list.FillPortList();
         QCOMPARE(rig.entries(),
                  (QStringList{"Liste aktualisieren", "Box suchen", "Com 2", "Com 3", "Com 12"}));
@@ -73,8 +76,7 @@ class TestPortChoice : public QObject {
         // told as probing meets it: port 8 is tried once the user has confirmed
         QCOMPARE(triedBeforeTheMessage, 7);
         QCOMPARE(tried, 99);
-        // refilling is no edit: Verbinden keeps its state
-        QVERIFY(rig.Verbinden.isEnabled());
+        QCOMPARE(edits.size(), 1); // refilling is no edit of the text
         // tooltips name the devices, and those left out with the reason
         QVERIFY(
             displayed(rig.ComAus.itemData(3, Qt::ToolTipRole).toString()).startsWith("/dev/fake3"));
@@ -136,8 +138,7 @@ class TestPortChoice : public QObject {
         QtComPort port(PortMap({terminal, file}, false));
         FakeMessageBoxes messages;
         EventCombo ComAus;
-        QPushButton Verbinden;
-        PortChoice list(port, messages, &ComAus, &Verbinden);
+        PortChoice list(port, messages, &ComAus);
         // WHEN the list is filled
         list.FillPortList();
         // THEN the terminal is listed and the file left out, each named as it is
@@ -210,7 +211,6 @@ class TestPortChoice : public QObject {
                  QString::fromUtf8("/dev/fake4 – wird geprüft …"));
         // What the user chose stays in the field, whatever the list does around it.
         QCOMPARE(rig.ComAus.currentText(), QString("Com 3"));
-        QVERIFY(rig.Verbinden.isEnabled());
         QCOMPARE(edits.size(), 0);
         QCOMPARE(clicks.size(), 0);
         QVERIFY(rig.messages.shown.isEmpty());
@@ -240,29 +240,40 @@ class TestPortChoice : public QObject {
     void choosing() {
         QFETCH(QString, entry);
         QFETCH(QString, caption);
-        Rig rig;
+        Window rig;
         rig.port.openErrors = {{2, 0}};
-        rig.list.FillPortList();
-        rig.Verbinden.setEnabled(false);
+        rig.form.Form_Load();
+        rig.typeIntoTheField("x"); // no port: Verbinden off
+        QVERIFY(!rig.Verbinden()->isEnabled());
         rig.choose(entry);
-        QCOMPARE(rig.Verbinden.text(), caption);
-        QVERIFY(rig.Verbinden.isEnabled());
+        QCOMPARE(rig.Verbinden()->text(), caption);
+        QVERIFY(rig.Verbinden()->isEnabled());
         QVERIFY(rig.messages.shown.isEmpty());
     }
 
     void refreshing() {
-        Rig rig;
-        rig.list.FillPortList();
+        Window rig;
+        rig.form.Form_Load();
         rig.port.openErrors = {{4, 0}}; // a port appeared
+        // While the message is open: the list is refilled, Verbinden off with its old caption.
+        bool offDuringTheMessage = false;
+        QString captionDuringTheMessage;
+        rig.messages.whileShown = [&] {
+            offDuringTheMessage = !rig.Verbinden()->isEnabled();
+            captionDuringTheMessage = rig.Verbinden()->text();
+        };
         rig.choose("Liste aktualisieren");
-        QCOMPARE(rig.entries().last(), QString("Com 4"));
+        QVERIFY(offDuringTheMessage);
+        QCOMPARE(captionDuringTheMessage, QString("Verbindung zur Box herstellen"));
+        auto* ComAus = rig.get<QComboBox>("ComAus");
+        QCOMPARE(ComAus->itemText(ComAus->count() - 1), QString("Com 4"));
         QCOMPARE(rig.messages.shown.size(), 1);
         QCOMPARE(rig.messages.shown[0].text, QString("Liste wurde aktualisiert!"));
         QCOMPARE(rig.messages.shown[0].title, QString("ComPort Liste"));
         QCOMPARE(rig.messages.shown[0].flags, 0);
-        QCOMPARE(rig.Verbinden.text(), QString("Box verbinden!"));
-        QVERIFY(!rig.Verbinden.isEnabled());
-        QCOMPARE(rig.ComAus.currentText(), QString());
+        QCOMPARE(rig.Verbinden()->text(), QString("Box verbinden!"));
+        QVERIFY(!rig.Verbinden()->isEnabled());
+        QCOMPARE(ComAus->currentText(), QString());
     }
 
     void typing_data() {
@@ -276,12 +287,18 @@ class TestPortChoice : public QObject {
     void typing() {
         QFETCH(QString, typed);
         QFETCH(bool, enabled);
-        Rig rig;
-        rig.Verbinden.setEnabled(!enabled);
-        QTest::keyClicks(rig.ComAus.lineEdit(), typed);
-        QCOMPARE(rig.Verbinden.isEnabled(), enabled);
-        if (enabled) QCOMPARE(rig.Verbinden.text(), QString("Box verbinden!"));
-        QCOMPARE(rig.ComAus.currentText(), typed); // the text itself is left alone
+        Window rig;
+        rig.form.Form_Load();
+        auto* ComAus = rig.get<QComboBox>("ComAus");
+        if (enabled) { // from off
+            rig.typeIntoTheField("x");
+            QTest::keyClick(ComAus->lineEdit(), Qt::Key_Backspace);
+        }
+        QCOMPARE(rig.Verbinden()->isEnabled(), !enabled);
+        rig.typeIntoTheField(typed);
+        QCOMPARE(rig.Verbinden()->isEnabled(), enabled);
+        if (enabled) QCOMPARE(rig.Verbinden()->text(), QString("Box verbinden!"));
+        QCOMPARE(ComAus->currentText(), typed); // the text itself is left alone
     }
 };
 

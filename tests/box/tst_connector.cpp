@@ -1,6 +1,7 @@
-// Connecting, searching and disconnecting step by step: what the connect sequence shows, in
-// order, with the messages among it, against simulated boxes on a fake port.
+// Connecting, searching and disconnecting step by step: the states the connect sequence reports,
+// with the messages among them, against simulated boxes on a fake port.
 #include "tests/support/box/boxrig.h"
+#include "tests/support/box/scenarios.h"
 
 #include <QTest>
 #include <QTimer>
@@ -8,107 +9,120 @@
 namespace {
 using Errors = QMap<int, int>; // port -> error number of its next opens
 
-const QString kSearching = QStringLiteral("status Box wird gesucht!");
-const QString kTesting = QStringLiteral("status Das Format der Box wird getestet, bitte warten!");
+const QString kSearching = QStringLiteral("attempting: Box wird gesucht!");
+const QString kTesting =
+    QStringLiteral("attempting: Das Format der Box wird getestet, bitte warten!");
 const QString kFailed = QString::fromUtf8(
-    "status Überprüfen Sie, ob die Box angeschlossen und eingeschaltet ist und schließen Sie "
-    "andere Progamme, die auf die Schnittstelle zugreifen! Anschließend versuchen Sie es erneut.");
+    "unconnected: Überprüfen Sie, ob die Box angeschlossen und eingeschaltet ist und schließen "
+    "Sie andere Progamme, die auf die Schnittstelle zugreifen! Anschließend versuchen Sie es "
+    "erneut.");
+const QString kDisconnected = QStringLiteral("unconnected: Verbindung zur Box ist beendet!");
 const QString kNoBox = QStringLiteral("message Box Suche: Es wurde keine Box gefunden!");
 const QString kGone = QString::fromUtf8(
     "message ComPort 1 Fehler: Com 1 ist nicht mehr verfügbar!\r Bitte schließen Sie die Box "
     "wieder an!");
-const QStringList kMuxCaptions = {
-    "caption 1 Firmwareversion der Box:", "caption 2 Messmittel an Kanal 1:",
-    "caption 3 Messmittel an Kanal 5:"};
-// What disconnecting shows after "connect off" where it disables Verbinden.
-const QStringList kUnconnected = {"connect caption Verbindung zur Box herstellen!",
-                                  "colour unconnected",
-                                  "status Verbindung zur Box ist beendet!",
-                                  "port choice on",
-                                  "examples off",
-                                  "result 1 ",
-                                  "result 2 ",
-                                  "result 3 ",
-                                  "frames off",
-                                  "composer hidden"};
 
-QStringList connected(const QString& status, bool zelk) {
-    QStringList lines{"connect on", "connect caption Verbindung zur Box beenden!",
-                      "colour connected", "status " + status};
-    lines << kMuxCaptions;
-    if (zelk)
-        lines << "caption 2 Mitutoyo-Messmittel an Kanal 1:"
-              << "caption 3 Standard Opto an Kanal 5:"
-              << "composer shown";
-    return lines << "examples on"
-                 << "frames on";
+// What the window shows unconnected, once it was connected: Verbinden usable while a port is
+// chosen, the example buttons off and their results empty, the frames off, the composer hidden.
+void verifyUnconnected(const ConnectionState& s, bool portChosen) {
+    QCOMPARE(s.phase, ConnectionState::Unconnected);
+    QCOMPARE(s.statusColour(), StatusColour::Unconnected);
+    QCOMPARE(s.connectEnabled, portChosen);
+    QCOMPARE(s.connectCaption, QString("Verbindung zur Box herstellen!"));
+    QVERIFY(s.portChoiceEnabled);
+    QVERIFY(!s.examplesEnabled);
+    QCOMPARE(s.exampleResults, decltype(s.exampleResults){});
+    QVERIFY(!s.commandFramesEnabled);
+    QVERIFY(!s.composerShown);
 }
 } // namespace
 
 class TestConnector : public QObject {
     Q_OBJECT
   private slots:
-    void connectsToEachKind_data() {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<int>("format");
-        QTest::addColumn<QString>("eol");
-        QTest::addColumn<QString>("sent");
-        QTest::addColumn<QString>("status");
-        using K = BoxModel::Kind;
-        using F = BoxModel::Format;
-        QTest::newRow("without CR, short") << int(K::WithoutCr) << int(F::Short) << "\r\n"
-                                           << "I1"
-                                           << "MUX-8 V3.2 an Com 1 gefunden, Format: MUX10";
-        QTest::newRow("without CR, long") << int(K::WithoutCr) << int(F::Long) << "\n"
-                                          << "I1"
-                                          << "MUX-8 V3.2 an Com 1 gefunden, Format: MUX50";
-        QTest::newRow("with CR, replies end with CR alone")
-            << int(K::WithCr) << int(F::Short) << "\r"
-            << "I\r1\r"
-            << "MUX-8 V3.2 an Com 1 gefunden, Format: MUX10";
-        QTest::newRow("with CR, long") << int(K::WithCr) << int(F::Long) << "\r\n"
-                                       << "I\r1\r"
-                                       << "MUX-8 V3.2 an Com 1 gefunden, Format: MUX50";
-        QTest::newRow("Zelk") << int(K::Zelk) << int(F::Short) << "\r\n"
-                              << "I\r1011110000001\r"
-                              << "ZELK-MUX V2.10 an Com 1 gefunden, Format: Zelk";
-    }
-    void connectsToEachKind() {
-        QFETCH(int, kind);
-        QFETCH(int, format);
-        QFETCH(QString, eol);
-        QFETCH(QString, sent);
-        QFETCH(QString, status);
+    // The shared scenarios: the states the box logic reports, the messages among them, and
+    // what went over the line.
+    void scenarios_data() { addConnectScenarios(); }
+    void scenarios() {
+        QFETCH(ConnectScenario, scenario);
         BoxRig rig;
-        rig.plug(1, BoxModel::Kind(kind)).format = BoxModel::Format(format);
-        rig.port.eol = eol;
-        rig.connectVia("Com 1");
+        scenario.plugInto(rig.port);
+        if (scenario.secondClick)
+            QTimer::singleShot(0, [&] {
+                QVERIFY(!rig.shown().portChoiceEnabled); // the list stays put during the attempt
+                rig.box.connector().Verbinden_Click();
+            });
+        rig.connectVia(scenario.entry);
 
-        const bool zelk = kind == int(BoxModel::Kind::Zelk);
-        QStringList expected{"connect off", kSearching, "port choice off"};
-        if (!zelk) expected << kTesting;
-        QCOMPARE(rig.record.lines, expected + connected(status, zelk));
-        QCOMPARE(rig.port.sentTo.value(1), sent);
-        QVERIFY(rig.port.isOpen());
-        QVERIFY(rig.messages.shown.isEmpty());
-        QCOMPARE(rig.ports.fills, 0); // one port: the list is not probed again
-    }
+        QStringList expected{kSearching};
+        if (scenario.foundOn && !scenario.zelk()) expected << kTesting;
+        for (const QString& m : scenario.messages)
+            expected << "message " + m;
+        expected << (scenario.foundOn ? "connected: " + scenario.status() : kFailed);
+        QCOMPARE(rig.record.lines, expected);
+        for (auto it = scenario.sent.cbegin(); it != scenario.sent.cend(); ++it)
+            QCOMPARE(rig.port.sentTo.value(it.key()), it.value());
+        QCOMPARE(rig.state.BoxMode, scenario.mode);
+        QCOMPARE(rig.port.isOpen(), scenario.foundOn > 0);
+        QCOMPARE(rig.ports.fills, scenario.portStaysChosen() ? 0 : 1);
 
-    void noBoxOnOnePort() {
-        BoxRig rig;
-        rig.port.openErrors[1] = 0; // opens, nothing answers
-        rig.connectVia("Com 1");
-        // Verbinden stays enabled: "Com 1" is still chosen
-        QCOMPARE(rig.record.lines, (QStringList{"connect off", kSearching, "port choice off",
-                                                kNoBox, "connect on", "port choice on", kFailed}));
-        QCOMPARE(rig.messages.shown[0].flags, 0x30);
-        QCOMPARE(rig.messages.shown[0].detail,
-                 QString::fromUtf8("/dev/fake1 ließ sich öffnen, aber keine Box hat auf die "
-                                   "Kennungsabfrage geantwortet."));
-        QCOMPARE(rig.port.sentTo.value(1), QString("I\rI\r")); // two identifications
+        const ConnectionState& s = rig.shown();
+        if (!scenario.foundOn) {
+            // Verbinden stays usable while the chosen entry is still shown
+            QCOMPARE(s.phase, ConnectionState::Unconnected);
+            QCOMPARE(s.statusColour(), StatusColour::Unconnected);
+            QCOMPARE(s.connectEnabled, scenario.portStaysChosen());
+            QVERIFY(s.portChoiceEnabled);
+            QVERIFY(!s.examplesEnabled && !s.commandFramesEnabled);
+            return;
+        }
+        QCOMPARE(s.phase, ConnectionState::Connected);
+        QCOMPARE(s.port, int16_t(scenario.foundOn));
+        QCOMPARE(rig.port.commPort(), int16_t(scenario.foundOn));
+        QCOMPARE(s.boxIdent, scenario.ident);
+        QCOMPARE(s.boxMode, scenario.mode);
+        QCOMPARE(s.boxFormat, scenario.boxFormat);
+        QCOMPARE(s.statusColour(), StatusColour::Connected);
+        QVERIFY(s.connectEnabled);
+        QCOMPARE(s.connectCaption, QString("Verbindung zur Box beenden!"));
+        QVERIFY(!s.portChoiceEnabled);
+        QCOMPARE(QStringList(s.exampleCaptions.begin(), s.exampleCaptions.end()),
+                 scenario.captions());
+        QVERIFY(s.examplesEnabled && s.commandFramesEnabled);
+        QCOMPARE(s.composerShown, scenario.zelk());
+        if (!scenario.thenDisconnect) return;
+
+        rig.box.examples().Anf_Click(0);
+        QCOMPARE(rig.shown().exampleResults[0], scenario.ident);
+        rig.record.lines.clear();
+        rig.box.connector().Verbinden_Click();
         QVERIFY(!rig.port.isOpen());
-        QCOMPARE(rig.state.BoxMode, QString("TO"));
-        QCOMPARE(rig.view.colour, StatusColour::Unconnected);
+        QCOMPARE(rig.record.lines, QStringList{kDisconnected});
+        verifyUnconnected(rig.shown(), scenario.portStaysChosen());
+        QCOMPARE(rig.state.BoxMode, scenario.mode); // what was learnt stays
+        QCOMPARE(rig.state.BoxIdent, scenario.ident);
+        // the next click connects again, where a port is still chosen
+        if (!scenario.portStaysChosen()) return;
+        rig.record.lines.clear();
+        rig.box.connector().Verbinden_Click();
+        QVERIFY(rig.port.isOpen());
+        QCOMPARE(rig.record.lines.first(), kSearching);
+    }
+
+    // Each step reports a state whose phase matches what the user may do then.
+    void phasesOfAnAttempt() {
+        BoxRig rig;
+        rig.plug(1, BoxModel::Kind::WithCr);
+        rig.connectVia("Com 1");
+        QList<ConnectionState::Phase> phases;
+        for (const ConnectionState& s : rig.record.states)
+            if (phases.isEmpty() || phases.last() != s.phase) phases << s.phase;
+        QCOMPARE(phases, (QList<ConnectionState::Phase>{ConnectionState::Attempting,
+                                                        ConnectionState::Connected}));
+        // While the attempt runs Verbinden and the port field are off.
+        for (const ConnectionState& s : rig.record.states)
+            if (s.phase == ConnectionState::Attempting)
+                QVERIFY(!s.connectEnabled && !s.portChoiceEnabled);
     }
 
     void aBoxThatAnswersOnlyTheSecondIdentification() {
@@ -124,7 +138,17 @@ class TestConnector : public QObject {
         QCOMPARE(rig.port.sentTo.value(1), QString("I\rI\r1\r"));
         QVERIFY(rig.port.isOpen());
         QVERIFY(rig.messages.shown.isEmpty());
-        QCOMPARE(rig.view.status, QString("MUX-8 V3.2 an Com 1 gefunden, Format: MUX10"));
+        QCOMPARE(rig.shown().status, QString("MUX-8 V3.2 an Com 1 gefunden, Format: MUX10"));
+    }
+
+    void noBoxNamesTheDevice() {
+        BoxRig rig;
+        rig.port.openErrors[1] = 0; // opens, nothing answers
+        rig.connectVia("Com 1");
+        QCOMPARE(rig.messages.shown[0].flags, 0x30);
+        QCOMPARE(rig.messages.shown[0].detail,
+                 QString::fromUtf8("/dev/fake1 ließ sich öffnen, aber keine Box hat auf die "
+                                   "Kennungsabfrage geantwortet."));
     }
 
     void onePortErrors_data() {
@@ -156,31 +180,11 @@ class TestConnector : public QObject {
         rig.port.openErrors[1] = error;
         rig.port.failureDetails[1] = "was das System sagt";
         rig.connectVia("Com 1");
-        QCOMPARE(rig.record.lines, (QStringList{"connect off", kSearching, "port choice off",
-                                                message, "connect on", "port choice on", kFailed}));
+        QCOMPARE(rig.record.lines, (QStringList{kSearching, message, kFailed}));
         QCOMPARE(rig.messages.shown[0].flags, flags);
         QCOMPARE(rig.messages.shown[0].detail, QString("was das System sagt"));
         QCOMPARE(rig.port.sentTo.value(1), QString());
-    }
-
-    void searchFindsTheBoxOnTheThirdPortAndStops() {
-        BoxRig rig;
-        rig.port.openErrors = {{1, 0}, {2, 0}};
-        rig.plug(3, BoxModel::Kind::Zelk);
-        rig.plug(4, BoxModel::Kind::WithCr);
-        rig.connectVia("Box suchen");
-        QCOMPARE(rig.ports.fills, 1);
-        QCOMPARE(rig.record.lines,
-                 QStringList({"connect off", kSearching, "port choice off"}) +
-                     connected("ZELK-MUX V2.10 an Com 3 gefunden, Format: Zelk", true));
-        QCOMPARE(rig.port.sentTo.value(1), QString("I\rI\r"));
-        QCOMPARE(rig.port.sentTo.value(2), QString("I\rI\r"));
-        QCOMPARE(rig.port.sentTo.value(4), QString()); // the search stopped at the box
-        QCOMPARE(rig.port.commPort(), int16_t(3));
-        // a search leaves no entry chosen: disconnecting then disables Verbinden
-        rig.record.lines.clear();
-        rig.box.connector().Verbinden_Click();
-        QCOMPARE(rig.record.lines, QStringList{"connect off"} + kUnconnected);
+        QVERIFY(rig.shown().connectEnabled); // "Com 1" is still chosen
     }
 
     void searchMessages_data() {
@@ -249,10 +253,10 @@ class TestConnector : public QObject {
         QCOMPARE(rig.port.isOpen(), foundOn > 0);
         if (foundOn) {
             QCOMPARE(rig.port.commPort(), int16_t(foundOn));
-            QCOMPARE(rig.view.colour, StatusColour::Connected);
+            QCOMPARE(rig.shown().phase, ConnectionState::Connected);
         } else {
-            QCOMPARE(rig.record.lines.mid(rig.record.lines.size() - 3),
-                     (QStringList{"port choice on", "connect off", kFailed}));
+            QCOMPARE(rig.record.lines.last(), kFailed);
+            QVERIFY(!rig.shown().connectEnabled); // a search leaves no entry chosen
         }
         if (listed == 3) QCOMPARE(rig.port.sentTo.value(3), QString()); // not tried after M6
     }
@@ -318,25 +322,6 @@ class TestConnector : public QObject {
                  QString("Ohne Antwort gefragt:\rCom 1: /dev/fake1\rCom 2: /dev/fake2"));
     }
 
-    void disconnecting() {
-        BoxRig rig;
-        rig.plug(1, BoxModel::Kind::Zelk).makers = 99;
-        rig.connectVia("Com 1");
-        rig.box.examples().Anf_Click(2);
-        QCOMPARE(rig.view.results[2], QString("Messmittel nicht bekannt"));
-        rig.record.lines.clear();
-        rig.box.connector().Verbinden_Click();
-        QVERIFY(!rig.port.isOpen());
-        QCOMPARE(rig.record.lines, kUnconnected);     // "Com 1" is still chosen: Verbinden stays
-        QCOMPARE(rig.state.BoxMode, QString("Zelk")); // what was learnt stays
-        QCOMPARE(rig.state.BoxIdent, QString("ZELK-MUX V2.10"));
-        // the next click connects again
-        rig.record.lines.clear();
-        rig.box.connector().Verbinden_Click();
-        QVERIFY(rig.port.isOpen());
-        QCOMPARE(rig.record.lines.first(), QString("connect off"));
-    }
-
     // The adapter is pulled while an example waits for its reply: one message, and the view
     // shows itself unconnected; the example shows no result.
     void portLostDuringAnExample() {
@@ -350,14 +335,18 @@ class TestConnector : public QObject {
             rig.port.failLine();
         });
         rig.box.examples().Anf_Click(2);
-        QCOMPARE(rig.record.lines, QStringList({"result 3 ", kGone}) + kUnconnected);
+        QCOMPARE(rig.record.lines, (QStringList{kGone, kDisconnected}));
+        verifyUnconnected(rig.shown(), true);
         QVERIFY(!rig.port.isOpen());
         QVERIFY(rig.state.Idle);
         QVERIFY(rig.box.exchange().portLost());
         // later exchanges send nothing and show nothing, until the next connect attempt
         rig.record.lines.clear();
+        const qsizetype before = rig.record.states.size();
         rig.box.examples().Anf_Click(0);
-        QCOMPARE(rig.record.lines, QStringList{"result 1 "});
+        QVERIFY(rig.record.lines.isEmpty());
+        QCOMPARE(rig.record.states.size(), before + 1); // its result emptied, and nothing after
+        QCOMPARE(rig.shown().exampleResults[0], QString());
         QCOMPARE(rig.messages.shown.size(), 1);
     }
 
@@ -399,20 +388,8 @@ class TestConnector : public QObject {
         QVERIFY(rig.port.isOpen());
         QCOMPARE(rig.port.commPort(), int16_t(2));
         QCOMPARE(rig.state.BoxMode, QString("mitCR"));
-        QCOMPARE(rig.view.colour, StatusColour::Connected);
+        QCOMPARE(rig.shown().phase, ConnectionState::Connected);
         QVERIFY(!rig.box.exchange().portLost());
-    }
-
-    void aSecondClickDuringAnAttemptIsIgnored() {
-        BoxRig rig;
-        rig.port.openErrors[1] = 0;
-        QTimer::singleShot(0, [&] {
-            QVERIFY(!rig.view.portChoiceEnabled); // the list stays put during the attempt
-            rig.box.connector().Verbinden_Click();
-        });
-        rig.connectVia("Com 1");
-        QCOMPARE(rig.record.only({"message"}), QStringList{kNoBox});
-        QCOMPARE(rig.port.sentTo.value(1), QString("I\rI\r"));
     }
 };
 

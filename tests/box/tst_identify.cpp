@@ -92,7 +92,7 @@ class TestIdentify : public QObject {
         QCOMPARE(rig.port.sentTo.value(1), sent);
         QCOMPARE(rig.state.BoxFormat, format);
         QCOMPARE(rig.record.lines,
-                 QStringList{"status Das Format der Box wird getestet, bitte warten!"});
+                 QStringList{"unconnected: Das Format der Box wird getestet, bitte warten!"});
     }
 };
 

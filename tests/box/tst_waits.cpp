@@ -56,7 +56,7 @@ TimedExchange example(int index) {
                 rig.box.examples().SetupExamples();
                 rig.box.examples().Anf_Click(index);
             },
-            [index](const BoxRig& rig) { return rig.view.results.at(index); }};
+            [index](const BoxRig& rig) { return rig.shown().exampleResults.at(index); }};
 }
 } // namespace
 

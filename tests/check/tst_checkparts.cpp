@@ -4,6 +4,8 @@
 #include "check/checkoptions.h"
 #include "check/checkreport.h"
 #include "cli/options.h"
+#include "link/makecomnum.h"
+#include "tests/support/box/scenarios.h"
 #include "tests/support/link/boxport.h"
 
 #include <QJsonArray>
@@ -499,6 +501,32 @@ class TestCheckParts : public QObject {
         QCOMPARE(o.keys(), (QStringList{"box", "channels", "device", "duration_ms", "errors",
                                         "format", "messages", "mode", "port", "properties",
                                         "result", "started", "steps", "version", "why"}));
+    }
+
+    // The shared scenarios as the check reports them: connected or not, where, to what, and
+    // the three examples of a box found.
+    void scenarios_data() { addConnectScenarios(false); }
+    void scenarios() {
+        QFETCH(ConnectScenario, scenario);
+        BoxPort port;
+        scenario.plugInto(port);
+        TurnClock clock;
+        BoxCheck check(port, clock, {});
+        const int16_t com = MakeComNum(scenario.entry);
+        const CheckResult r = check.run(com, {});
+        QStringList messages;
+        for (const CheckMessage& m : r.messages)
+            messages << m.title + ": " + m.text;
+        QCOMPARE(messages, scenario.messages);
+        QCOMPARE(r.connected, scenario.foundOn > 0);
+        QCOMPARE(r.pass(), scenario.foundOn > 0);
+        QCOMPARE(int(r.port), scenario.foundOn ? scenario.foundOn : int(com));
+        QCOMPARE(r.mode, scenario.mode);
+        QCOMPARE(r.format, scenario.boxFormat);
+        QCOMPARE(r.box, scenario.ident);
+        QCOMPARE(r.steps.size(), scenario.foundOn ? 3 : 0);
+        if (scenario.foundOn) QCOMPARE(r.steps[0].text, scenario.ident);
+        QVERIFY(!port.isOpen()); // left as Verbinden leaves
     }
 
     // The window's code on a fake port: a search past a held port, answered with Ignore.

@@ -10,36 +10,33 @@ class TestExamples : public QObject {
     void setupExamples_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("commands");
-        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<bool>("composer");
         const QStringList mux = {
-            "caption 1 Firmwareversion der Box:", "caption 2 Messmittel an Kanal 1:",
-            "caption 3 Messmittel an Kanal 5:", "examples on"};
-        QTest::newRow("Zelk") << "Zelk"
-                              << QStringList{"1011110000001\r", "1011110001001\r",
-                                             "1051110179001\r"}
-                              << QStringList{"caption 1 Firmwareversion der Box:",
-                                             "caption 2 Messmittel an Kanal 1:",
-                                             "caption 3 Messmittel an Kanal 5:",
-                                             "caption 2 Mitutoyo-Messmittel an Kanal 1:",
-                                             "caption 3 Standard Opto an Kanal 5:",
-                                             "composer shown",
-                                             "examples on"};
-        QTest::newRow("with CR") << "mitCR" << QStringList{"I\r", "1\r", "5\r"} << mux;
-        QTest::newRow("without CR") << "ohneCR" << QStringList{"I", "1", "5"} << mux;
+            "Firmwareversion der Box:", "Messmittel an Kanal 1:", "Messmittel an Kanal 5:"};
+        QTest::newRow("Zelk")
+            << "Zelk" << QStringList{"1011110000001\r", "1011110001001\r", "1051110179001\r"}
+            << QStringList{"Firmwareversion der Box:", "Mitutoyo-Messmittel an Kanal 1:",
+                           "Standard Opto an Kanal 5:"}
+            << true;
+        QTest::newRow("with CR") << "mitCR" << QStringList{"I\r", "1\r", "5\r"} << mux << false;
+        QTest::newRow("without CR") << "ohneCR" << QStringList{"I", "1", "5"} << mux << false;
         QTest::newRow("no box: the commands stay")
-            << "TO" << QStringList{"before 1", "before 2", "before 3"} << mux;
+            << "TO" << QStringList{"before 1", "before 2", "before 3"} << mux << false;
     }
     void setupExamples() {
         QFETCH(QString, mode);
         QFETCH(QStringList, commands);
-        QFETCH(QStringList, shown);
+        QFETCH(QStringList, captions);
+        QFETCH(bool, composer);
         CommandsRig rig;
         rig.state.ExampleCommand1 = "before 1";
         rig.state.ExampleCommand2 = "before 2";
         rig.state.ExampleCommand3 = "before 3";
         rig.state.BoxMode = mode;
-        rig.examples.SetupExamples();
-        QCOMPARE(rig.record.lines, shown);
+        const ExampleSetup setup = rig.examples.SetupExamples();
+        QCOMPARE(QStringList(setup.captions.begin(), setup.captions.end()), captions);
+        QCOMPARE(setup.composerShown, composer);
         QCOMPARE((QStringList{rig.state.ExampleCommand1, rig.state.ExampleCommand2,
                               rig.state.ExampleCommand3}),
                  commands);

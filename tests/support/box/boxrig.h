@@ -5,23 +5,25 @@
 #include "tests/support/box/recordingview.h"
 #include "tests/support/link/boxport.h"
 
-// The box logic wired as the window wires it, on a port with simulated boxes, showing into a
-// recording view, with the state the window's start-up leaves.
+// The box logic wired as the window wires it, on a port with simulated boxes, reporting into a
+// record, with the state the window's start-up leaves.
 struct BoxRig {
     BoxPort port;
     TurnClock clock;
-    ViewRecord record;
+    ConnectionRecord record;
     RecordingMessages messages{record};
-    RecordingView view{record};
-    RecordingPortList ports{port, messages, view};
+    RecordingCommandsView view{record};
+    RecordingPortList ports{port, messages};
     FormState state;
-    BoxLogic box{state, {port, messages, clock}, {view, view, view, view, ports, view, view}};
+    BoxLogic box{state, {port, messages, clock}, {view, view, ports, view, view}};
 
     BoxRig() {
-        state.Idle = true;
-        state.ChangeEnabled = true;
-        state.DisplayLines = 11;
+        state.setStartUpValues();
+        QObject::connect(&box.connection(), &Connection::changed,
+                         [this](const ConnectionState& s) { record.reported(s); });
     }
+    // What the window shows of the connection now.
+    const ConnectionState& shown() const { return box.connection().state(); }
     // A box of the kind on a port that opens.
     BoxModel& plug(int number, BoxModel::Kind kind) {
         port.openErrors[number] = 0;
@@ -31,8 +33,9 @@ struct BoxRig {
     }
     // Chooses the entry and clicks Verbinden; the click returns when the attempt is over.
     void connectVia(const QString& entry) {
-        view.port = entry;
+        ports.port = entry;
         record.lines.clear();
+        record.states.clear();
         box.connector().Verbinden_Click();
     }
 };

@@ -1,62 +1,51 @@
 #pragma once
 
-#include "box/connectionview.h"
+#include "box/connection.h"
 #include "box/portlist.h"
 #include "link/portlisting.h"
 #include "tests/support/commands/recordingcommands.h"
 #include "texts/texts.h"
 
+#include <QList>
 #include <QStringList>
 
-// The window as the box logic sees it, recording every change and keeping the state it leaves.
-class RecordingView : public ConnectionView, public RecordingCommandsView {
-  public:
-    explicit RecordingView(ViewRecord& record) : RecordingCommandsView(record) {}
+// The record of the commands with what the box logic reports besides, as the user meets it:
+// one line for each state whose phase or status text differs from the one before, among the
+// messages:
+//   attempting: Box wird gesucht!       message Box Suche: Es wurde keine Box gefunden!
+//   connected: MUX-8 V3.2 an Com 1 ...  unconnected: Verbindung zur Box ist beendet!
+// Every state reported is kept in `states`.
+struct ConnectionRecord : ViewRecord {
+    QList<ConnectionState> states;
 
-    // what the view shows now
-    QString port; // the port field's text; the test chooses it
-    QString status;
-    StatusColour colour = StatusColour::Unconnected;
-    bool portChoiceEnabled = true;
-    bool connectEnabled = true;
-    QString connectCaption;
-    bool framesEnabled = false;
-
-    void setStatus(const QString& text) override { record("status " + (status = text)); }
-    void setStatusColour(StatusColour c) override {
-        colour = c;
-        record(c == StatusColour::Connected ? "colour connected" : "colour unconnected");
+    void reported(const ConnectionState& s) {
+        if (states.isEmpty() || s.phase != states.last().phase || s.status != states.last().status)
+            lines << phaseName(s.phase) + ": " + s.status;
+        states << s;
     }
-    QString chosenPort() const override { return port; }
-    void setPortChoiceEnabled(bool on) override {
-        portChoiceEnabled = on;
-        record(on ? "port choice on" : "port choice off");
-    }
-    void setConnectEnabled(bool on) override {
-        connectEnabled = on;
-        record(on ? "connect on" : "connect off");
-    }
-    void setConnectCaption(const QString& caption) override {
-        record("connect caption " + (connectCaption = caption));
-    }
-    void setCommandFramesEnabled(bool on) override {
-        framesEnabled = on;
-        record(on ? "frames on" : "frames off");
+    static QString phaseName(ConnectionState::Phase phase) {
+        switch (phase) {
+        case ConnectionState::Attempting:
+            return QStringLiteral("attempting");
+        case ConnectionState::Connected:
+            return QStringLiteral("connected");
+        default:
+            return QStringLiteral("unconnected");
+        }
     }
 };
 
-// The port list as a search sees it: probed into entries, no entry chosen afterwards.
+// The port field and the list a search walks: probed into entries, no entry chosen afterwards.
 class RecordingPortList : public PortList {
   public:
-    RecordingPortList(ComPort& port, MessageBoxes& messages, RecordingView& view)
-        : m_port(port), m_messages(messages), m_view(view) {}
+    RecordingPortList(ComPort& port, MessageBoxes& messages) : m_port(port), m_messages(messages) {}
+    QString port; // the port field's text; the test chooses it
     int fills = 0;
+    QString chosenPort() const override { return port; }
     void FillPortList() override {
         ++fills;
-        m_entries.clear();
-        for (const ListedPort& p : PortListing::probe(m_port, m_messages).listed)
-            m_entries << texts::portEntry(p.number);
-        m_view.port.clear();
+        m_entries = PortListing::probe(m_port, m_messages).entries();
+        port.clear();
     }
     QStringList portEntries() const override { return m_entries; }
     // Probes in the background that run: each that ends takes its port out of the list.
@@ -75,6 +64,5 @@ class RecordingPortList : public PortList {
   private:
     ComPort& m_port;
     MessageBoxes& m_messages;
-    RecordingView& m_view;
     QStringList m_entries;
 };

@@ -19,15 +19,16 @@ struct CommandsRig {
     RecordingCommandsView view{record};
     FormState state;
     Exchange exchange{port, state, view, messages, clock};
-    Examples examples{state, exchange, view};
+    Examples examples{state, exchange};
     Composer composer{state, exchange, view, view};
     SendLine sendLine{state, exchange, view, view};
 
     CommandsRig() {
         QObject::connect(&port, &ComPort::onComm, &exchange, &Exchange::MSComm1_OnComm);
-        state.Idle = true;
-        state.ChangeEnabled = true;
-        state.DisplayLines = 11;
+        QObject::connect(
+            &examples, &Examples::resultShown, &examples,
+            [this](int index, const QString& text) { view.exampleResult(index, text); });
+        state.setStartUpValues();
     }
     // Port `number` open to a box of the kind, with the mode and format a connection to it
     // finds and its examples set up.

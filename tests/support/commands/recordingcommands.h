@@ -1,7 +1,6 @@
 #pragma once
 
 #include "commands/composerfields.h"
-#include "commands/examplepanel.h"
 #include "commands/replylines.h"
 #include "commands/sendlinetext.h"
 #include "link/exchange.h"
@@ -11,13 +10,10 @@
 #include <array>
 #include <functional>
 
-// Everything the box logic shows, one line per change in the order it happens, and the
-// messages among them:
-//   status Box wird gesucht!          colour connected         port choice off
-//   connect off                       connect caption ...      frames on
-//   caption 2 Messmittel an Kanal 1:  result 2 ...             examples on
-//   composer shown                    rewrite Kanal 12         reply E,1103
-//   message Box Suche: Es wurde keine Box gefunden!
+// What the commands show, one line per change in the order it happens, and the messages among
+// them:
+//   result 2 K00+0012.345    rewrite Kanal 12    reply E,1103
+//   message ComPort 1 Fehler: ...
 // Received characters are not recorded line by line: they collect in `received`.
 struct ViewRecord {
     QStringList lines;
@@ -49,8 +45,7 @@ class RecordingMessages : public FakeMessageBoxes {
 
 // What the example commands, the composer and the send line show and read in the window,
 // recording every change and keeping the state it leaves.
-class RecordingCommandsView : public ExamplePanel,
-                              public ComposerFields,
+class RecordingCommandsView : public ComposerFields,
                               public SendLineText,
                               public ReceiveSink,
                               public ReplyLines {
@@ -58,11 +53,8 @@ class RecordingCommandsView : public ExamplePanel,
     explicit RecordingCommandsView(ViewRecord& record) : m_record(record) {}
 
     // what the view shows now
-    std::array<QString, 3> captions;
-    std::array<QString, 3> results;
-    bool examplesEnabled = false;
-    bool composerShown = false;
-    std::array<QString, 3> fields; // Kanal, FNum, Anzahl
+    std::array<QString, 3> results; // as the examples report them
+    std::array<QString, 3> fields;  // Kanal, FNum, Anzahl
     bool foot = false;
     QString sendLine;
     QString received; // raw, as it would reach the receive display
@@ -70,21 +62,9 @@ class RecordingCommandsView : public ExamplePanel,
     // What a rewrite of a field does besides: the window reports it as a change of the text.
     std::function<void(Field)> rewritten;
 
-    void setCaption(int index, const QString& caption) override {
-        captions.at(index) = caption;
-        record(QStringLiteral("caption %1 %2").arg(index + 1).arg(caption));
-    }
-    void setResult(int index, const QString& text) override {
+    void exampleResult(int index, const QString& text) {
         results.at(index) = text;
         record(QStringLiteral("result %1 %2").arg(index + 1).arg(text));
-    }
-    void setButtonsEnabled(bool on) override {
-        examplesEnabled = on;
-        record(on ? "examples on" : "examples off");
-    }
-    void setComposerShown(bool shown) override {
-        composerShown = shown;
-        record(shown ? "composer shown" : "composer hidden");
     }
 
     QString text(Field field) const override { return fields.at(field); }
@@ -99,7 +79,6 @@ class RecordingCommandsView : public ExamplePanel,
     QString text() const override { return sendLine; }
 
     void AppendToDisplay(const QString& text) override { received += text; }
-    void TrimAfterBatch() override {}
     void AppendReplyLine(const QString& text) override {
         replies << text;
         record("reply " + text);
