@@ -2,10 +2,15 @@
 
 #include "check/checkoptions.h"
 #include "check/checkview.h"
+#include "measure/measurements.h"
+#include "measure/reading.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class BoxLogic;
 class Clock;
@@ -19,35 +24,70 @@ struct CheckStep {
     double ms = 0;        // from the click (or Enter) to its end
     bool lineEnd = false; // the reply ended with a line end within the wait
     bool ok = false;
-    QString why; // why it failed, in a few words; empty when ok
+    QString why;               // why it failed, in a few words; empty when ok
+    bool couldNotTest = false; // failed for the bench's sake: the port lost, the check ended
+    QString name;              // "Beispiel 1: Firmwareversion der Box", "Kanal 5 #3", ...
+    QDateTime started;         // when it was sent, local time
+    // The reading the reply is, for a command that asks a channel; the verdict against the
+    // channel's limits.
+    std::optional<Reading> reading;
+    Verdict verdict = Verdict::Unjudged;
+};
+
+// Something the check could not do that belongs to no step.
+struct CheckError {
+    QString name; // what it was asked to do: "--compose 5,179,1", "--log FILE"
+    QString text;
+    bool couldNotTest = false; // the bench's trouble (a file, a signal), not the box's
 };
 
 // What a check found.
 struct CheckResult {
-    bool pass = false;
+    enum class Outcome { Pass, Fail, Error };
+    Outcome outcome = Outcome::Fail;
+    QString why; // for a fail or an error, the first reason
+
     bool connected = false;
-    int16_t port = 0; // the port of the box, or the one port tried; 0 for a search without a box
-    QString device;   // the device behind it; empty when there is none
-    QString box;      // the box's identification; only when connected
-    QString mode;     // BoxMode
-    QString format;   // BoxFormat; empty when no box was found
+    int16_t port = 0;   // the port of the box, or the one port tried; 0 for a search without a box
+    QString device;     // the device behind it; empty when there is none
+    QString box;        // the box's identification; only when connected
+    QString mode;       // BoxMode
+    QString format;     // BoxFormat; empty when no box was found
+    QString connectWhy; // why connecting failed; empty when it did not
+    bool connectCouldNotTest = false; // the port could not be used, or the check was ended
+    double connectMs = 0;
     QList<CheckStep> steps;
     QList<CheckMessage> messages;
-    QStringList errors; // what the check could not do (a --compose for a box of another kind)
+    QList<CheckError> errors;
+    Measurements measurements; // the readings of every step that asked a channel
+    QDateTime started;         // local time
+    double durationMs = 0;
+    QList<QPair<QString, QString>> properties;
+
+    bool pass() const { return outcome == Outcome::Pass; }
+    // Sets outcome and why from what was found: an error where the bench could not test, else
+    // a failure where the box failed anything.
+    void conclude();
 };
 
 // Checks a box with the window's own code and no window: connects (or searches) as Verbinden
-// does, presses the three example buttons, makes each exchange of `actions` as the send line
-// or the composer does, and disconnects. `told` hears each message as it comes, and each error
-// of the check's own as a message without a title.
+// does, presses the example buttons, makes each exchange of `actions` as the send line or the
+// composer does, asks the channels of --measure, as many rounds as asked, and disconnects.
+// `told` hears each message as it comes, and each error of the check's own as a message
+// without a title.
 class BoxCheck {
   public:
+    // Told as each step ends: the step, how many have ended and how many there are.
+    using StepDone = std::function<void(const CheckStep&, qsizetype done, qsizetype total)>;
+
     BoxCheck(ComPort& port, const Clock& clock, CheckMessages::Told told);
+    void setStepDone(StepDone done) { m_stepDone = std::move(done); }
+    CheckResult run(const CheckOptions& options);
     // com: the port to connect to, or 0 to search every listed port.
     CheckResult run(int16_t com, const QList<CheckAction>& actions);
     // Ends the check that runs as soon as it can, also from inside a wait or a connection
     // under way: nothing more is sent, the port is closed, nothing more is told, and the check
-    // fails with `why` among its errors. Before run(), run() ends at once.
+    // ends with `why` among its errors. Before run(), run() ends at once.
     void interrupt(const QString& why);
 
   private:
@@ -57,4 +97,9 @@ class BoxCheck {
     ComPort& m_port;
     const Clock& m_clock;
     CheckMessages::Told m_told;
+    StepDone m_stepDone;
 };
+
+// The channel whose reading a command asks for, in the box's mode (BoxMode), as the examples
+// and ChannelRequest ask channels; 0 for any other command.
+int channelAsked(const QString& command, const QString& boxMode);

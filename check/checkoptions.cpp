@@ -1,7 +1,10 @@
 #include "checkoptions.h"
 
 #include "cli/commandline.h"
+#include "link/formstate.h"
+#include "measure/channelrequest.h"
 
+#include <QFile>
 #include <optional>
 
 namespace {
@@ -14,19 +17,33 @@ CommandLine checkCommandLine() {
             "Checks a gauge interface box on an RS232 port without a window, with the same code\n"
             "as boxtest: connects as \"Box verbinden!\" does with \"Com N\" chosen (--com N), or\n"
             "searches every listed port as \"Box suchen!\" does (--search); then presses the\n"
-            "three example buttons, and makes each --send and --compose exchange in the order\n"
-            "given. Messages go to stderr, one line each, answered with their default button;\n"
-            "the result goes to stdout.\n\n"
-            "Exit status: 0 a box was found and answered every example, --send and --compose\n"
-            "without a time-out or an error code; 1 no box was found, or a step failed; 2 a\n"
-            "wrong command line."),
-        QStringLiteral("[--port PATH]... [--no-system-ports] (--com N | --search) [--send "
-                       "TEXT]...\n       [--compose KANAL,FNUM,ANZAHL[,fuss]]... [--json] [--log "
-                       "FILE]"));
+            "three example buttons, makes each --send and --compose exchange in the order\n"
+            "given, and asks the channels of --measure. Messages go to stderr, one line each,\n"
+            "answered with their default button; the result goes to stdout.\n\n"
+            "Exit status: 0 passed; 1 the box failed (no box answered, a step got no reply, an\n"
+            "error reply or a late one, a value outside its limits, an expectation not met); 2\n"
+            "a wrong command line; 3 could not test (the port is missing, held by another\n"
+            "program or lost during the check, a --log, --csv or --junit file failed, a signal\n"
+            "ended the check)."),
+        QStringLiteral(
+            "[--port PATH]... [--no-system-ports] (--com N | --search)\n"
+            "       [--examples LIST | --no-examples] [--send TEXT [--expect REGEX]]...\n"
+            "       [--compose KANAL,FNUM,ANZAHL[,fuss] [--expect REGEX]]...\n"
+            "       [--measure CHANNELS [--count N] [--interval SECONDS] [--maker N]\n"
+            "       [--expect REGEX]] [--limits CHANNEL:LOW..HIGH]... [--repeat N]\n"
+            "       [--stop-on-fail] [--timeout SECONDS] [--wait-port SECONDS] [--json]\n"
+            "       [--junit FILE] [--csv FILE] [--log FILE] [--property NAME=VALUE]...\n"
+            "       [--progress | --no-progress]"));
 }
 
 const QCommandLineOption kCom("com", "Connect to port N (\"Com N\").", "N");
 const QCommandLineOption kSearch("search", "Search every listed port for a box.");
+const QCommandLineOption
+    kExamples("examples",
+              "Press only these example buttons, e.g. 1,3 (a bench box without a gauge on "
+              "channel 1).",
+              "LIST");
+const QCommandLineOption kNoExamples("no-examples", "Press none of the example buttons.");
 const QCommandLineOption kSend("send",
                                "After the examples, send TEXT and a CR as the send line does, "
                                "and show the raw reply (repeatable).",
@@ -37,7 +54,88 @@ const QCommandLineOption
              "maker number and number of measurements, the foot switch on with \",fuss\"; the "
              "fields are normalised as in the window (repeatable).",
              "KANAL,FNUM,ANZAHL[,fuss]");
+const QCommandLineOption
+    kExpect("expect",
+            "After --send, --compose or --measure: its step passes only if the reply matches "
+            "the whole regular expression (an error code it matches passes too).",
+            "REGEX");
+const QCommandLineOption
+    kMeasure("measure",
+             "After the other steps, ask each of these channels for a reading (1-8, 1,3,5), "
+             "each reading a step.",
+             "CHANNELS");
+const QCommandLineOption kCount("count", "Readings per channel of --measure (default 1).", "N");
+const QCommandLineOption
+    kInterval("interval",
+              "Seconds from the start of one reading of the channels to the next (default 0: "
+              "as fast as the box answers).",
+              "SECONDS");
+const QCommandLineOption kMaker("maker",
+                                "The maker number --measure asks a Zelk box with "
+                                "(default 1).",
+                                "N");
+const QCommandLineOption
+    kLimits("limits",
+            "A reading of CHANNEL outside LOW..HIGH fails its step, in every step whose reply "
+            "is a reading of that channel (either side may be empty; repeatable).",
+            "CHANNEL:LOW..HIGH");
+const QCommandLineOption kRepeat("repeat", "Run the steps after connecting N times.", "N");
+const QCommandLineOption kStopOnFail("stop-on-fail", "Stop at the first step that fails.");
+const QCommandLineOption
+    kTimeout("timeout",
+             "Seconds each step waits for its reply, in place of the buttons' 3 seconds (the "
+             "connection keeps its own waits).",
+             "SECONDS");
+const QCommandLineOption
+    kWaitPort("wait-port",
+              "A port of --com that is missing or held by another program is tried again until "
+              "it opens, for up to SECONDS.",
+              "SECONDS");
 const QCommandLineOption kJson("json", "Write the result as one JSON object.");
+const QCommandLineOption kJunit("junit", "Write the result as JUnit XML to FILE.", "FILE");
+const QCommandLineOption kCsv("csv", "Append each reading to FILE as a CSV row.", "FILE");
+const QCommandLineOption
+    kProperty("property", "Name the check's setting in the reports, e.g. serial=A123 (repeatable).",
+              "NAME=VALUE");
+const QCommandLineOption kProgress("progress", "A line on stderr as each step ends (the default "
+                                               "when stderr is a terminal).");
+const QCommandLineOption kNoProgress("no-progress", "No line on stderr as each step ends.");
+
+// The names the reports give the check's own properties.
+const QStringList kOwnProperties = {"port", "device", "box", "mode", "format", "version"};
+
+// A whole number from the command line within [low, high]: plain decimal digits.
+std::optional<qint64> wholeNumber(const QString& text, qint64 low, qint64 high) {
+    if (text.isEmpty() || text.size() > 12) return std::nullopt;
+    for (const QChar c : text)
+        if (c < '0' || c > '9') return std::nullopt;
+    const qint64 n = text.toLongLong();
+    if (n < low || n > high) return std::nullopt;
+    return n;
+}
+
+// A number of seconds within [low, high]: digits with an optional decimal point or comma.
+std::optional<double> seconds(const QString& text, double low, double high) {
+    static const QRegularExpression plain(
+        QStringLiteral(R"(^\d{1,9}([.,]\d{0,9})?$|^[.,]\d{1,9}$)"));
+    if (!plain.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double value = QString(text).replace(',', '.').toDouble(&ok);
+    if (!ok || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+// One side of --limits: empty, or a number with an optional sign and a decimal point or comma.
+std::optional<std::optional<double>> limit(const QString& text) {
+    if (text.isEmpty()) return std::optional<double>();
+    static const QRegularExpression number(
+        QStringLiteral(R"(^[+-]?(\d{1,15}([.,]\d{0,15})?|[.,]\d{1,15})$)"));
+    if (!number.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double value = QString(text).replace(',', '.').toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return std::optional<double>(value);
+}
 
 // A port number as the user gives it: plain decimal digits, 1 to the largest port number.
 int16_t portNumber(const QString& text) {
@@ -59,16 +157,24 @@ std::optional<bool> footSwitch(const QString& text) {
 
 CheckOptions CheckOptions::parse(const QByteArrayList& arguments) {
     CommandLine commandLine = checkCommandLine();
-    commandLine.addOption(kCom);
-    commandLine.addOption(kSearch);
-    commandLine.addOption(kSend);
-    commandLine.addOption(kCompose);
-    commandLine.addOption(kJson);
+    using Value = CommandLine::Value;
+    for (const QCommandLineOption* option :
+         {&kCom,    &kSearch,     &kExamples, &kNoExamples, &kSend,  &kCompose,
+          &kExpect, &kMeasure,    &kCount,    &kInterval,   &kMaker, &kLimits,
+          &kRepeat, &kStopOnFail, &kTimeout,  &kWaitPort,   &kJson,  &kJunit,
+          &kCsv,    &kProperty,   &kProgress, &kNoProgress})
+        commandLine.addOption(*option,
+                              option == &kJunit || option == &kCsv ? Value::File : Value::Text);
     CheckOptions options;
+    // A mistake is told in a line, with where to find the usage, as common tools do; --help and
+    // --version, and a value that does not decode, say what they say.
     auto leave = [&] {
         options.exit = true;
         options.exitCode = commandLine.exitCode();
-        options.message = commandLine.message();
+        options.message = commandLine.mistake().isEmpty()
+                              ? commandLine.message()
+                              : kProgram + ": " + commandLine.mistake() + "\nTry '" + kProgram +
+                                    " --help' for more information.\n";
         return options;
     };
     auto mistake = [&](const QString& what) {
@@ -86,13 +192,51 @@ CheckOptions CheckOptions::parse(const QByteArrayList& arguments) {
             return mistake("--com \"" + CommandLine::visible(com.first()) +
                            "\": a port number is a whole number from 1 to 32767.");
     }
+    for (const QCommandLineOption* once : {&kExamples, &kMeasure, &kCount, &kInterval, &kMaker,
+                                           &kRepeat, &kTimeout, &kWaitPort, &kJunit, &kCsv})
+        if (parser.values(*once).size() > 1)
+            return mistake("--" + once->names().first() + " is given once.");
+    // A value as the user gave it, for a message.
+    const auto given = [&](const QCommandLineOption& option) {
+        return "--" + option.names().first() + " \"" + CommandLine::visible(parser.value(option)) +
+               "\"";
+    };
 
-    // --send and --compose in the order given: the parser keeps the order of the names.
+    // --send, --compose and --measure in the order given, each --expect after the one before
+    // it: the parser keeps the order of the names.
     const QStringList sends = parser.values(kSend);
     const QStringList composes = parser.values(kCompose);
+    const QStringList expects = parser.values(kExpect);
     qsizetype nextSend = 0;
     qsizetype nextCompose = 0;
+    qsizetype nextExpect = 0;
+    if (parser.isSet(kMeasure)) {
+        options.measure = CheckMeasure();
+        options.measure->channels = parser.value(kMeasure);
+    }
+    std::optional<QRegularExpression>* lastExpect = nullptr;
+    QString lastName;
     for (const QString& name : parser.optionNames()) {
+        if (name == "expect") {
+            const QString pattern = expects.value(nextExpect++);
+            if (!lastExpect)
+                return mistake("--expect \"" + CommandLine::visible(pattern) +
+                               "\" goes after the --send, --compose or --measure it checks.");
+            if (lastExpect->has_value())
+                return mistake("--expect \"" + CommandLine::visible(pattern) + "\": " + lastName +
+                               " has an --expect already.");
+            QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));
+            if (!expression.isValid())
+                return mistake("--expect \"" + CommandLine::visible(pattern) +
+                               "\": not a regular expression: " + expression.errorString() + ".");
+            *lastExpect = expression;
+            continue;
+        }
+        if (name == "measure") {
+            lastExpect = &options.measure->expect;
+            lastName = "--measure";
+            continue;
+        }
         CheckAction action;
         if (name == "send") {
             action.kind = CheckAction::Send;
@@ -114,8 +258,124 @@ CheckOptions CheckOptions::parse(const QByteArrayList& arguments) {
             continue;
         }
         options.actions << action;
+        lastExpect = &options.actions.last().expect;
+        lastName = "--" + name + " \"" + CommandLine::visible(action.given) + "\"";
     }
+
+    qint64 channels = 0;
+    if (options.measure) {
+        CheckMeasure& m = *options.measure;
+        // Read as for a box that takes every channel; the box's mode may allow fewer.
+        const ChannelList list = ChannelList::parse(m.channels, BoxModes::WithCr);
+        if (!list.ok()) return mistake(given(kMeasure) + ": " + list.error + ".");
+        channels = list.channels.size();
+        if (parser.isSet(kCount)) {
+            const auto n = wholeNumber(parser.value(kCount), 1, 100000);
+            if (!n) return mistake(given(kCount) + ": a whole number from 1 to 100000.");
+            m.count = int(*n);
+        }
+        if (parser.isSet(kInterval)) {
+            const auto s = seconds(parser.value(kInterval), 0, 86400);
+            if (!s) return mistake(given(kInterval) + ": seconds from 0 to 86400, e.g. 0.5.");
+            m.interval = *s;
+        }
+        if (parser.isSet(kMaker)) {
+            const auto n = wholeNumber(parser.value(kMaker), 1, ChannelRequest::kHighestMaker);
+            if (!n) return mistake(given(kMaker) + ": a maker number from 1 to 999.");
+            m.maker = int(*n);
+        }
+    } else {
+        for (const QCommandLineOption* option : {&kCount, &kInterval, &kMaker})
+            if (parser.isSet(*option))
+                return mistake("--" + option->names().first() + " goes with --measure.");
+    }
+
+    for (const QString& value : parser.values(kLimits)) {
+        const QString shown = "--limits \"" + CommandLine::visible(value) + "\"";
+        const QString form =
+            ": give CHANNEL:LOW..HIGH, e.g. 5:12.30..12.40, 5:..12.40 or 5:12.30..";
+        const qsizetype colon = value.indexOf(':');
+        const qsizetype dots = value.indexOf(QStringLiteral(".."), colon + 1);
+        if (colon < 0 || dots < 0) return mistake(shown + form);
+        const auto channel = wholeNumber(value.left(colon), 1, 99);
+        if (!channel) return mistake(shown + ": a channel is a whole number from 1 to 99.");
+        const auto lower = limit(value.mid(colon + 1, dots - colon - 1));
+        const auto upper = limit(value.mid(dots + 2));
+        if (!lower || !upper) return mistake(shown + form);
+        const Limits limits{*lower, *upper};
+        if (!limits.any()) return mistake(shown + ": give a lower limit, an upper one or both.");
+        if (const QString why = limits.check(); !why.isEmpty())
+            return mistake(shown + ": " + why + ".");
+        if (options.limits.contains(int(*channel)))
+            return mistake(shown + ": channel " + QString::number(*channel) +
+                           " has its limits already.");
+        options.limits.insert(int(*channel), limits);
+    }
+
+    if (parser.isSet(kExamples) && parser.isSet(kNoExamples))
+        return mistake("Give either --examples or --no-examples.");
+    if (parser.isSet(kNoExamples)) options.examples.clear();
+    if (parser.isSet(kExamples)) {
+        options.examples.clear();
+        for (const QString& item : parser.value(kExamples).split(',')) {
+            const auto n = wholeNumber(item.trimmed(), 1, 3);
+            if (!n || options.examples.contains(int(*n)))
+                return mistake(given(kExamples) +
+                               ": the example buttons 1, 2 and 3, each once, e.g. 1,3.");
+            options.examples << int(*n);
+        }
+    }
+    if (parser.isSet(kRepeat)) {
+        const auto n = wholeNumber(parser.value(kRepeat), 1, 100000);
+        if (!n) return mistake(given(kRepeat) + ": a whole number from 1 to 100000.");
+        options.repeat = int(*n);
+    }
+    const qint64 steps =
+        options.repeat * (options.examples.size() + options.actions.size() +
+                          channels * (options.measure ? options.measure->count : 0));
+    if (steps > kMaxSteps)
+        return mistake(QStringLiteral("%1 steps are more than the %2 a check makes: fewer "
+                                      "--repeat, --count or channels.")
+                           .arg(steps)
+                           .arg(kMaxSteps));
+    options.stopOnFail = parser.isSet(kStopOnFail);
+    if (parser.isSet(kTimeout)) {
+        const auto s = seconds(parser.value(kTimeout), 0.1, 3600);
+        if (!s) return mistake(given(kTimeout) + ": seconds from 0.1 to 3600, e.g. 10.");
+        options.timeout = *s;
+    }
+    if (parser.isSet(kWaitPort)) {
+        if (options.com == 0)
+            return mistake("--wait-port waits for the port of --com N; a search takes the ports "
+                           "as it finds them.");
+        const auto s = seconds(parser.value(kWaitPort), 0, 3600);
+        if (!s) return mistake(given(kWaitPort) + ": seconds from 0 to 3600, e.g. 30.");
+        options.waitPort = *s;
+    }
+    static const QRegularExpression propertyName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]{0,63}$"));
+    for (const QString& value : parser.values(kProperty)) {
+        const qsizetype equals = value.indexOf('=');
+        const QString name = value.left(equals);
+        const QString shown = "--property \"" + CommandLine::visible(value) + "\"";
+        if (equals < 0 || !propertyName.match(name).hasMatch())
+            return mistake(shown + ": give NAME=VALUE, NAME of letters, digits, _ . and -, "
+                                   "e.g. serial=A123.");
+        if (kOwnProperties.contains(name))
+            return mistake(shown + ": the reports give " + name + " themselves.");
+        for (const auto& [other, unused] : std::as_const(options.properties))
+            if (other == name) return mistake(shown + ": " + name + " is given once.");
+        options.properties.append({name, value.mid(equals + 1)});
+    }
+    if (parser.isSet(kProgress) && parser.isSet(kNoProgress))
+        return mistake("Give either --progress or --no-progress.");
+    if (parser.isSet(kProgress)) options.progress = true;
+    if (parser.isSet(kNoProgress)) options.progress = false;
     options.json = parser.isSet(kJson);
+    options.junitPath = parser.value(kJunit);
+    options.csvPath = parser.value(kCsv);
+    for (const QCommandLineOption* file : {&kJunit, &kCsv})
+        if (parser.isSet(*file) && parser.value(*file).isEmpty())
+            return mistake("--" + file->names().first() + " takes a file.");
     options.ports = commandLine.ports();
     options.systemPorts = commandLine.systemPorts();
     options.logPath = commandLine.logPath();
@@ -128,4 +388,16 @@ QString CheckOptions::logOpenFailed(const QString& path, const QString& reason) 
 
 QString CheckOptions::logWriteFailed(const QString& path, const QString& reason) {
     return checkCommandLine().logWriteFailed(path, reason);
+}
+
+QString CheckOptions::fileOpenFailed(const QString& option, const QString& path,
+                                     const QString& reason) {
+    return QStringLiteral("%1: %2 \"%3\": the file cannot be written: %4\n")
+        .arg(kProgram, option, CommandLine::visibleBytes(QFile::encodeName(path)), reason);
+}
+
+QString CheckOptions::fileWriteFailed(const QString& option, const QString& path,
+                                      const QString& reason) {
+    return QStringLiteral("%1: %2 \"%3\": writing failed, nothing more is written: %4\n")
+        .arg(kProgram, option, CommandLine::visibleBytes(QFile::encodeName(path)), reason);
 }

@@ -1,9 +1,14 @@
 #include "checkreport.h"
 
+#include "boxtest/version.h"
 #include "texts/chars.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
+#include <QSysInfo>
+#include <QXmlStreamWriter>
+#include <cmath>
 
 namespace {
 // Text from the box or the system for a terminal: line ends and other control characters
@@ -54,6 +59,95 @@ QString messageLine(const CheckMessage& m) {
     return line;
 }
 
+QString shownText(const QString& text) {
+    QStringList lines = QString(text)
+                            .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                            .replace(CR, LF)
+                            .split(LF);
+    for (QString& line : lines) {
+        qsizetype end = line.size();
+        while (end > 0 && line.at(end - 1).isSpace())
+            --end;
+        line.truncate(end);
+    }
+    return lines.join(LF).trimmed();
+}
+
+namespace {
+const char* outcomeName(CheckResult::Outcome outcome) {
+    switch (outcome) {
+    case CheckResult::Outcome::Pass:
+        return "pass";
+    case CheckResult::Outcome::Fail:
+        return "fail";
+    case CheckResult::Outcome::Error:
+        break;
+    }
+    return "error";
+}
+
+// A number as short as it can be written and read back the same.
+QString shortest(double value) {
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QByteArray jsonNumber(std::optional<double> value) {
+    return value && std::isfinite(*value) ? shortest(*value).toLatin1() : QByteArray("null");
+}
+
+// For the table: eight significant digits at most.
+QString tableNumber(std::optional<double> value) {
+    return value && std::isfinite(*value) ? QString::number(*value, 'g', 8) : QStringLiteral("-");
+}
+
+QString iso(const QDateTime& at) {
+    return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+// The unit of a channel's readings: the last one a reading named.
+QString unitOf(const CheckResult& r, int channel) {
+    for (qsizetype i = r.steps.size() - 1; i >= 0; --i) {
+        const CheckStep& s = r.steps[i];
+        if (s.reading && s.reading->channel == channel && !s.reading->unit.isEmpty())
+            return s.reading->unit;
+    }
+    return {};
+}
+
+// The table of the channels' readings, columns aligned: numbers to the right.
+QString channelTable(const CheckResult& r) {
+    const QList<int> channels = r.measurements.channels();
+    if (channels.isEmpty()) return {};
+    QList<QStringList> rows{{"channel", "unit", "n", "errors", "out", "last", "min", "max", "mean",
+                             "stdev", "range", "lower", "upper", "cpk"}};
+    for (const int channel : channels) {
+        const ChannelStats& s = r.measurements.stats(channel);
+        const Limits limits = r.measurements.limits(channel);
+        rows << QStringList{QString::number(channel),     visible(unitOf(r, channel)),
+                            QString::number(s.count()),   QString::number(s.errors()),
+                            QString::number(s.outside()), tableNumber(s.last()),
+                            tableNumber(s.min()),         tableNumber(s.max()),
+                            tableNumber(s.mean()),        tableNumber(s.standardDeviation()),
+                            tableNumber(s.range()),       tableNumber(limits.lower),
+                            tableNumber(limits.upper),    tableNumber(s.cpk(limits))};
+    }
+    QList<qsizetype> widths(rows.first().size(), 0);
+    for (const QStringList& row : std::as_const(rows))
+        for (qsizetype c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], row[c].size());
+    QString out;
+    for (const QStringList& row : std::as_const(rows)) {
+        QString line;
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (c) line += QStringLiteral("  ");
+            line += c == 1 ? row[c].leftJustified(widths[c]) : row[c].rightJustified(widths[c]);
+        }
+        out += line + '\n';
+    }
+    return out;
+}
+} // namespace
+
 QString textReport(const CheckResult& r) {
     QString out;
     out += "port:   " + (r.port > 0 ? port(r) : QStringLiteral("none with a box")) + '\n';
@@ -66,21 +160,38 @@ QString textReport(const CheckResult& r) {
     }
     int n = 0;
     for (const CheckStep& s : r.steps) {
-        out += QStringLiteral("step %1: sent %2, reply \"%3\", shown \"%4\", %5 ms: %6\n")
+        QString reading;
+        if (s.reading && s.reading->ok())
+            reading =
+                QStringLiteral(", channel %1: %2%3")
+                    .arg(s.reading->channel)
+                    .arg(shortest(*s.reading->value),
+                         s.reading->unit.isEmpty() ? QString() : ' ' + visible(s.reading->unit));
+        out += QStringLiteral("step %1: sent %2, reply \"%3\", shown \"%4\", %5 ms%6: %7\n")
                    .arg(++n)
                    .arg(visible(s.command), visible(s.reply), visible(s.text),
-                        QString::number(s.ms, 'f', 1),
+                        QString::number(s.ms, 'f', 1), reading,
                         s.ok ? QStringLiteral("ok") : "FAILED (" + visible(s.why) + ")");
     }
-    for (const QString& error : r.errors)
-        out += "error:  " + visible(error) + '\n';
-    out += QStringLiteral("result: ") + (r.pass ? "pass" : "fail") + '\n';
+    for (const CheckError& error : r.errors)
+        out += "error:  " + visible(error.text) + '\n';
+    out += channelTable(r);
+    out += QStringLiteral("result: ") + outcomeName(r.outcome) + '\n';
     return out;
 }
 
 QByteArray jsonReport(const CheckResult& r) {
     const bool found = r.mode != QLatin1String("TO") && !r.mode.isEmpty();
-    QByteArray out = "{\"result\":" + jsonString(r.pass ? "pass" : "fail");
+    QByteArray out = "{\"result\":" + jsonString(outcomeName(r.outcome));
+    out += ",\"why\":" + jsonStringOrNull(r.why, !r.pass());
+    out += ",\"version\":" + jsonString(QStringLiteral(BOXTEST_VERSION));
+    out += ",\"started\":" + jsonString(iso(r.started));
+    out += ",\"duration_ms\":" + QByteArray::number(qRound64(r.durationMs));
+    out += ",\"properties\":{";
+    for (qsizetype i = 0; i < r.properties.size(); ++i)
+        out += (i ? "," : "") + jsonString(r.properties[i].first) + ':' +
+               jsonString(r.properties[i].second);
+    out += '}';
     out += ",\"port\":" + (r.port > 0 ? QByteArray::number(r.port) : QByteArray("null"));
     out += ",\"device\":" + jsonStringOrNull(r.device, !r.device.isEmpty());
     out += ",\"box\":" + jsonStringOrNull(r.box, found);
@@ -90,22 +201,171 @@ QByteArray jsonReport(const CheckResult& r) {
     for (qsizetype i = 0; i < r.steps.size(); ++i) {
         const CheckStep& s = r.steps[i];
         if (i) out += ',';
-        out += "{\"command\":" + jsonString(s.command) + ",\"reply\":" + jsonString(s.reply) +
+        out += "{\"name\":" + jsonString(s.name) + ",\"started\":" + jsonString(iso(s.started)) +
+               ",\"command\":" + jsonString(s.command) + ",\"reply\":" + jsonString(s.reply) +
                ",\"text\":" + jsonString(s.text) + ",\"ms\":" + QByteArray::number(s.ms, 'f', 1) +
                ",\"ok\":" + (s.ok ? "true" : "false");
+        out += ",\"channel\":" +
+               (s.reading ? QByteArray::number(s.reading->channel) : QByteArray("null"));
+        out += ",\"value\":" + jsonNumber(s.reading ? s.reading->value : std::nullopt);
+        out += ",\"unit\":" + jsonStringOrNull(s.reading ? s.reading->unit : QString(),
+                                               s.reading && !s.reading->unit.isEmpty());
         if (!s.ok) out += ",\"why\":" + jsonString(s.why);
         out += '}';
+    }
+    out += "],\"channels\":[";
+    const QList<int> channels = r.measurements.channels();
+    for (qsizetype i = 0; i < channels.size(); ++i) {
+        const int channel = channels[i];
+        const ChannelStats& s = r.measurements.stats(channel);
+        const Limits limits = r.measurements.limits(channel);
+        const QString unit = unitOf(r, channel);
+        if (i) out += ',';
+        out += "{\"channel\":" + QByteArray::number(channel) +
+               ",\"unit\":" + jsonStringOrNull(unit, !unit.isEmpty()) +
+               ",\"n\":" + QByteArray::number(s.count()) +
+               ",\"errors\":" + QByteArray::number(s.errors()) +
+               ",\"inside\":" + QByteArray::number(s.inside()) +
+               ",\"outside\":" + QByteArray::number(s.outside()) +
+               ",\"last\":" + jsonNumber(s.last()) + ",\"min\":" + jsonNumber(s.min()) +
+               ",\"max\":" + jsonNumber(s.max()) + ",\"mean\":" + jsonNumber(s.mean()) +
+               ",\"stdev\":" + jsonNumber(s.standardDeviation()) +
+               ",\"range\":" + jsonNumber(s.range()) + ",\"lower\":" + jsonNumber(limits.lower) +
+               ",\"upper\":" + jsonNumber(limits.upper) + ",\"cp\":" + jsonNumber(s.cp(limits)) +
+               ",\"cpk\":" + jsonNumber(s.cpk(limits)) + '}';
     }
     out += "],\"messages\":[";
     for (qsizetype i = 0; i < r.messages.size(); ++i) {
         const CheckMessage& m = r.messages[i];
         if (i) out += ',';
-        out += "{\"title\":" + jsonString(m.title) + ",\"text\":" + jsonString(m.text) +
-               ",\"detail\":" + jsonString(m.detail) + "}";
+        out += "{\"title\":" + jsonString(m.title) + ",\"text\":" + jsonString(shownText(m.text)) +
+               ",\"detail\":" + jsonString(shownText(m.detail)) + "}";
     }
     out += "],\"errors\":[";
     for (qsizetype i = 0; i < r.errors.size(); ++i)
-        out += (i ? "," : "") + jsonString(r.errors[i]);
+        out += (i ? "," : "") + jsonString(r.errors[i].text);
     out += "]}\n";
     return out;
+}
+
+namespace {
+// Text as XML 1.0 can hold it: the control characters it has no place for shown by number.
+QString xmlText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF)
+            out += QStringLiteral("<%1>").arg(uint(u), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString seconds(double ms) {
+    return QString::number(ms / 1000, 'f', 3);
+}
+
+struct Case {
+    QString name;
+    double ms = 0;
+    enum { Passed, Failure, Error } kind = Passed;
+    QString message;
+    QString detail; // the step as the text report shows it
+};
+} // namespace
+
+QByteArray junitReport(const CheckResult& r) {
+    QList<Case> cases;
+    {
+        Case connect{QStringLiteral("Verbinden"), r.connectMs, Case::Passed, {}, {}};
+        if (!r.connectWhy.isEmpty()) {
+            connect.kind = r.connectCouldNotTest ? Case::Error : Case::Failure;
+            connect.message = r.connectWhy;
+        }
+        if (!r.box.isEmpty())
+            connect.detail = "box \"" + r.box + "\", mode " + r.mode + ", format " + r.format;
+        cases << connect;
+    }
+    for (const CheckStep& s : r.steps) {
+        Case c{s.name, s.ms, Case::Passed, {}, {}};
+        if (!s.ok) {
+            c.kind = s.couldNotTest ? Case::Error : Case::Failure;
+            c.message = s.why;
+        }
+        c.detail = "sent " + visible(s.command) + ", reply \"" + visible(s.reply) + "\", shown \"" +
+                   visible(s.text) + '"';
+        cases << c;
+    }
+    for (const CheckError& e : r.errors)
+        cases << Case{e.name, 0, e.couldNotTest ? Case::Error : Case::Failure, e.text, {}};
+    qsizetype failures = 0;
+    qsizetype errors = 0;
+    for (const Case& c : std::as_const(cases)) {
+        failures += c.kind == Case::Failure;
+        errors += c.kind == Case::Error;
+    }
+
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement("testsuites");
+    xml.writeAttribute("name", "boxtest-check");
+    xml.writeAttribute("tests", QString::number(cases.size()));
+    xml.writeAttribute("failures", QString::number(failures));
+    xml.writeAttribute("errors", QString::number(errors));
+    xml.writeAttribute("time", seconds(r.durationMs));
+    xml.writeStartElement("testsuite");
+    xml.writeAttribute("name", "boxtest-check");
+    xml.writeAttribute("tests", QString::number(cases.size()));
+    xml.writeAttribute("failures", QString::number(failures));
+    xml.writeAttribute("errors", QString::number(errors));
+    xml.writeAttribute("skipped", "0");
+    xml.writeAttribute("time", seconds(r.durationMs));
+    xml.writeAttribute("timestamp", iso(r.started));
+    xml.writeAttribute("hostname", xmlText(QSysInfo::machineHostName()));
+    xml.writeStartElement("properties");
+    QList<QPair<QString, QString>> properties{
+        {"port", r.port > 0 ? QStringLiteral("Com %1").arg(r.port) : QString()},
+        {"device", r.device},
+        {"box", r.box},
+        {"mode", r.mode},
+        {"format", r.format},
+        {"version", QStringLiteral(BOXTEST_VERSION)}};
+    properties << r.properties;
+    for (const auto& [name, value] : std::as_const(properties)) {
+        xml.writeEmptyElement("property");
+        xml.writeAttribute("name", xmlText(name));
+        xml.writeAttribute("value", xmlText(value));
+    }
+    xml.writeEndElement();
+    for (const Case& c : std::as_const(cases)) {
+        xml.writeStartElement("testcase");
+        xml.writeAttribute("classname", "boxtest-check");
+        xml.writeAttribute("name", xmlText(c.name));
+        xml.writeAttribute("time", seconds(c.ms));
+        if (c.kind != Case::Passed) {
+            xml.writeStartElement(c.kind == Case::Failure ? "failure" : "error");
+            xml.writeAttribute("message", xmlText(c.message));
+            xml.writeCharacters(xmlText(c.detail));
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+    xml.writeTextElement("system-out", xmlText(textReport(r)));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return bytes;
+}
+
+QString progressLine(const CheckStep& step, qsizetype done, qsizetype total) {
+    return QStringLiteral("[%1/%2] %3: %4, %5 ms")
+        .arg(done)
+        .arg(total)
+        .arg(visible(step.name),
+             step.ok ? QStringLiteral("ok") : "FAILED (" + visible(step.why) + ")",
+             QString::number(step.ms, 'f', 1));
 }

@@ -96,6 +96,7 @@ QString CommandLine::helpText() const {
 
 bool CommandLine::refuse(const QString& what) {
     m_exitCode = 2;
+    m_mistake = what;
     m_message = what + "\n\n" + helpText();
     return false;
 }

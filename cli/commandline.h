@@ -35,6 +35,8 @@ class CommandLine {
     const QCommandLineParser& parser() const { return m_parser; }
     int exitCode() const { return m_exitCode; }
     QString message() const { return m_message; }
+    // What refuse() was told was wrong, without the help after it; empty for other exits.
+    QString mistake() const { return m_mistake; }
     QString helpText() const;
 
     QStringList ports() const;
@@ -77,4 +79,5 @@ class CommandLine {
     QList<Valued> m_valued; // options that take a value
     int m_exitCode = 0;
     QString m_message;
+    QString m_mistake;
 };

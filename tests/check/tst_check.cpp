@@ -1,5 +1,6 @@
 // boxtest-check end to end: the program against simulated boxes on pseudo-terminals, as a test
 // bench runs it, its exit status, its report on stdout and its messages on stderr.
+#include "boxtest/version.h"
 #include "link/anycomport.h"
 #include "link/portmap.h"
 #include "link/qtcomport.h"
@@ -8,10 +9,12 @@
 #include "tests/support/link/lockplace.h"
 #include "tests/support/link/netservers.h"
 #include "tests/support/link/programrun.h"
+#include "tests/support/link/ptypair.h"
 #include "tests/support/link/ser2netprocess.h"
 #include "texts/texts.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -19,10 +22,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -67,6 +72,53 @@ QStringList commands(const QJsonObject& result) {
     for (const QJsonValue& step : result["steps"].toArray())
         out << step["command"].toString();
     return out;
+}
+
+// Each step as "name: ok" or "name: FAILED".
+QStringList stepResults(const QJsonObject& result) {
+    QStringList out;
+    for (const QJsonValue& step : result["steps"].toArray())
+        out << step["name"].toString() + (step["ok"].toBool() ? ": ok" : ": FAILED");
+    return out;
+}
+
+// What Python makes of a file: its standard library's reading, as JSON.
+QJsonValue python(const QString& script, const QString& path) {
+    QProcess python;
+    python.start("python3", {"-c", script, path});
+    if (!python.waitForFinished(10000) || python.exitCode() != 0) {
+        qWarning() << "python3:" << python.errorString() << python.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson("[" + python.readAllStandardOutput() + "]").array().first();
+}
+
+// A JUnit file as xml.etree reads it: the suite's counts and each test case's name and
+// outcome ("passed", "failure: why", "error: why").
+QJsonObject junit(const QString& path) {
+    return python("import json, sys, xml.etree.ElementTree as ET\n"
+                  "root = ET.parse(sys.argv[1]).getroot()\n"
+                  "assert root.tag == 'testsuites', root.tag\n"
+                  "suites = root.findall('testsuite')\n"
+                  "assert len(suites) == 1\n"
+                  "s = suites[0]\n"
+                  "cases = []\n"
+                  "for c in s.findall('testcase'):\n"
+                  "    assert set(c.attrib) == {'classname', 'name', 'time'}, c.attrib\n"
+                  "    float(c.get('time'))\n"
+                  "    outcome = [e.tag + ': ' + e.get('message') for e in c\n"
+                  "               if e.tag in ('failure', 'error')]\n"
+                  "    assert len(outcome) <= 1\n"
+                  "    cases.append([c.get('name'), outcome[0] if outcome else 'passed'])\n"
+                  "json.dump({'name': s.get('name'), 'tests': int(s.get('tests')),\n"
+                  "           'failures': int(s.get('failures')), 'errors': int(s.get('errors')),\n"
+                  "           'time': float(s.get('time')), 'timestamp': s.get('timestamp'),\n"
+                  "           'properties': {p.get('name'): p.get('value')\n"
+                  "                          for p in s.find('properties')},\n"
+                  "           'cases': cases, 'out': s.find('system-out').text},\n"
+                  "          sys.stdout)\n",
+                  path)
+        .toObject();
 }
 } // namespace
 
@@ -228,7 +280,7 @@ class TestCheck : public QObject {
         const ProgramRun run = check({sim.path()}, {"--com", "1", "--send", "I"});
         QCOMPARE(run.exitCode, 1); // no gauge on channel 5
         const QStringList out = lines(run.out);
-        QCOMPARE(out.size(), 9);
+        QCOMPARE(out.size(), 12);
         QCOMPARE(out[0], "port:   Com 1 (" + sim.path() + ")");
         QCOMPARE(out[1], QString("box:    \"MUX-8 V3.2\""));
         QCOMPARE(out[2], QString("mode:   mitCR"));
@@ -241,7 +293,20 @@ class TestCheck : public QObject {
                      out[6].endsWith(QString::fromUtf8("FAILED (Time Out, Gerät fehlt)")),
                  qPrintable(out[6]));
         QVERIFY(out[7].startsWith(R"(step 4: sent I<CR>, reply "MUX-8 V3.2")"));
-        QCOMPARE(out[8], QString("result: fail"));
+        // a reply to a command that asks a channel is read as its reading
+        QVERIFY2(QRegularExpression(R"(^step 2: sent 1<CR>, .* ms, channel 1: 1\d\.\d+: ok$)")
+                     .match(out[5])
+                     .hasMatch(),
+                 qPrintable(out[5]));
+        // the table of the channels' readings: channel 5 has one error and no value
+        QVERIFY2(QRegularExpression(R"(^channel +unit +n +errors +out +last +min +max +mean +)"
+                                    R"(stdev +range +lower +upper +cpk$)")
+                     .match(out[8])
+                     .hasMatch(),
+                 qPrintable(out[8]));
+        QCOMPARE(out[9].simplified().section(' ', 0, 3), QString("1 1 0 0"));
+        QCOMPARE(out[10].simplified(), QString("5 0 1 0 - - - - - - - - -"));
+        QCOMPARE(out[11], QString("result: fail"));
     }
 
     void silentLine() {
@@ -296,12 +361,12 @@ class TestCheck : public QObject {
             device = "/dev/ttyGoneForGood";
         }
         const ProgramRun run = check({device}, {"--com", "1", "--json"});
-        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.exitCode, 3); // the bench could not test
         message.replace("%1", device)
             .replace("%2", QString::number(QCoreApplication::applicationPid()));
         QCOMPARE(lines(run.err), QStringList{message});
         const QJsonObject r = json(run);
-        QCOMPARE(r["result"].toString(), QString("fail"));
+        QCOMPARE(r["result"].toString(), QString("error"));
         QCOMPARE(r["device"].toString(), device);
         QVERIFY(r["box"].isNull());
         QCOMPARE(r["messages"].toArray().size(), 1);
@@ -326,7 +391,7 @@ class TestCheck : public QObject {
         took.start();
         const ProgramRun run = check({sim.path()}, {"--com", "1", "--json"});
         QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
-        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.exitCode, 3);
         QCOMPARE(lines(run.err),
                  QStringList{QString::fromUtf8(
                                  "ComPort 1 Fehler: ComPort 1 ist bereits geöffnet!  Bitte "
@@ -336,7 +401,7 @@ class TestCheck : public QObject {
                                  "Programm die Schnittstelle benutzt, entfernen mit: %4 %2]")
                                  .arg(sim.path(), lock, LockPlace::described(kind),
                                       kind == "directory" ? "rm -r" : "rm")});
-        QCOMPARE(json(run)["result"].toString(), QString("fail"));
+        QCOMPARE(json(run)["result"].toString(), QString("error"));
         QCOMPARE(sim.received(), QString());
         QVERIFY(QFileInfo(lock).isSymLink() || QFileInfo::exists(lock)); // left as it was
     }
@@ -372,7 +437,7 @@ class TestCheck : public QObject {
                                  "--port", device, "--no-system-ports", "--com", "1", "--json"});
         if (run.exitCode == 126 || run.exitCode == 127)
             QSKIP("the check program is out of nobody's reach");
-        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.exitCode, 3);
         QCOMPARE(lines(run.err),
                  QStringList{QString::fromUtf8(
                                  "ComPort 1 Fehler: ComPort 1 ist bereits geöffnet!  Bitte "
@@ -401,14 +466,14 @@ class TestCheck : public QObject {
         QTest::newRow("Zelk, raw, --search")
             << "raw" << QStringList{"--search", "--send", "1011110000001"} << "" << 0 << "";
         QTest::newRow("held by another client")
-            << "rfc2217" << QStringList{"--com", "1"} << "held" << 1
+            << "rfc2217" << QStringList{"--com", "1"} << "held" << 3
             << QString::fromUtf8(
                    "ComPort 1 Fehler: ComPort 1 ist bereits geöffnet!  Bitte schließen Sie das "
                    "Programm, welches auf Com 1 zugreift!    [%1: Der Server hat die Verbindung "
                    "sofort wieder geschlossen („Port already in use“): Seine Schnittstelle wird "
                    "von einem anderen Programm benutzt.]");
         QTest::newRow("nobody listens")
-            << "none" << QStringList{"--com", "1"} << "" << 1
+            << "none" << QStringList{"--com", "1"} << "" << 3
             << QString::fromUtf8("ComPort 1 Fehler: ComPort 1 ist nicht vorhanden!  Bitte "
                                  "schließen Sie erst die Box an den PC an!    [%1: Der Rechner "
                                  "lehnt die Verbindung ab – an diesem Port nimmt kein Server "
@@ -461,7 +526,7 @@ class TestCheck : public QObject {
         QVERIFY(sim.waitReceived("I<CR>1<CR>I<CR>", 10000));
         server.stop();
         QVERIFY(process.waitForFinished(5000));
-        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.exitCode(), 3); // the bench could not go on
         const QString err = QString::fromUtf8(process.readAllStandardError());
         QCOMPARE(lines(err),
                  QStringList{QString::fromUtf8("ComPort 1 Fehler: Com 1 ist nicht mehr verfügbar!  "
@@ -471,7 +536,7 @@ class TestCheck : public QObject {
                                  .arg(server.address())});
         const QJsonObject r =
             json({true, 1, QString::fromUtf8(process.readAllStandardOutput()), err});
-        QCOMPARE(r["result"].toString(), QString("fail"));
+        QCOMPARE(r["result"].toString(), QString("error"));
         QCOMPARE(r["box"].toString(), QString("MUX-8 V3.2"));
         QCOMPARE(r["steps"].toArray().size(), 1);
         QCOMPARE(r["steps"][0]["ok"].toBool(), false);
@@ -554,7 +619,7 @@ class TestCheck : public QObject {
         QVERIFY(sim.waitReceived("I<CR>1<CR>I<CR>", 10000));
         sim.unplug();
         QVERIFY(process.waitForFinished(5000));
-        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.exitCode(), 3); // the bench could not go on
         const QString err = QString::fromUtf8(process.readAllStandardError());
         QCOMPARE(lines(err),
                  QStringList{QString::fromUtf8("ComPort 1 Fehler: Com 1 ist nicht mehr verfügbar!  "
@@ -563,7 +628,7 @@ class TestCheck : public QObject {
                                  .arg(sim.path())});
         const QJsonObject r =
             json({true, 1, QString::fromUtf8(process.readAllStandardOutput()), err});
-        QCOMPARE(r["result"].toString(), QString("fail"));
+        QCOMPARE(r["result"].toString(), QString("error"));
         QCOMPARE(r["box"].toString(), QString("MUX-8 V3.2")); // it was found
         QCOMPARE(r["steps"].toArray().size(), 1);             // no step after the unplug
         QCOMPARE(r["steps"][0]["ok"].toBool(), false);
@@ -587,10 +652,10 @@ class TestCheck : public QObject {
         QVERIFY(process.waitForFinished(5000));
         QVERIFY(took.elapsed() < 2000); // not the end of the 3 s wait
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.exitCode(), 3);
         const QJsonObject r =
             json({true, 1, QString::fromUtf8(process.readAllStandardOutput()), {}});
-        QCOMPARE(r["result"].toString(), QString("fail"));
+        QCOMPARE(r["result"].toString(), QString("error"));
         QVERIFY(r["errors"][0].toString().startsWith("interrupted by signal 15"));
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -646,11 +711,11 @@ class TestCheck : public QObject {
         QVERIFY(process.waitForFinished(5000));
         const qint64 ms = took.elapsed();
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.exitCode(), 3);
         const QString err = QString::fromUtf8(process.readAllStandardError());
         const QJsonObject r =
             json({true, 1, QString::fromUtf8(process.readAllStandardOutput()), err});
-        QCOMPARE(r["result"].toString(), QString("fail"));
+        QCOMPARE(r["result"].toString(), QString("error"));
         QCOMPARE(r["port"].toInt(), 1);
         QCOMPARE(r["device"].toString(), device);
         QVERIFY2(r["errors"][0].toString().startsWith("interrupted by signal 15"), qPrintable(err));
@@ -689,7 +754,7 @@ class TestCheck : public QObject {
         QVERIFY(process.waitForFinished(5000));
         QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.exitCode(), 3);
         const QString err = QString::fromUtf8(process.readAllStandardError());
         QCOMPARE(lines(err), QStringList{"boxtest-check: --log \"" + fifo +
                                          "\": writing failed, nothing more is logged: " +
@@ -814,6 +879,360 @@ class TestCheck : public QObject {
         }
     }
 
+    // What a bench asks beyond the examples: which examples, expectations, limits, rounds, a
+    // longer or shorter wait; each step passes or fails, and the exit status follows.
+    void benchSteps_data() {
+        QTest::addColumn<QStringList>("sim");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("why"); // of the first step that failed
+        const QString b1 = "Beispiel 1: Firmwareversion der Box";
+        const QString b2 = "Beispiel 2: Messmittel an Kanal 1";
+        const QString b3 = "Beispiel 3: Messmittel an Kanal 5";
+        QTest::newRow("no gauge on channel 5: the examples it has")
+            << QStringList{"--kind", "mitcr", "--gauges", "4"} << QStringList{"--examples", "2,1"}
+            << 0 << QStringList{b2 + ": ok", b1 + ": ok"} << "";
+        QTest::newRow("no examples, a send") << QStringList{"--kind", "mitcr", "--gauges", "0"}
+                                             << QStringList{"--no-examples", "--send", "I"} << 0
+                                             << QStringList{"--send I: ok"} << "";
+        QTest::newRow("expectations met, an error code among them")
+            << QStringList{"--kind", "zelk"}
+            << QStringList{"--no-examples", "--send", "I",        "--expect",        "E,11\\d\\d",
+                           "--compose",     "3,1,1",  "--expect", R"(03,\+\d+\.\d+)"}
+            << 0 << QStringList{"--send I: ok", "--compose 3,1,1: ok"} << "";
+        QTest::newRow("an expectation not met: the whole reply must match")
+            << QStringList{"--kind", "mitcr"}
+            << QStringList{"--no-examples", "--send", "1", "--expect", "K00", "--send", "2"} << 1
+            << QStringList{"--send 1: FAILED", "--send 2: ok"}
+            << R"(the reply does not match --expect "K00")";
+        QTest::newRow("limits, the examples' channel too")
+            << QStringList{"--kind", "mitcr"}
+            << QStringList{"--limits", "5:..17", "--limits", "1:13..14", "--send", "1"} << 1
+            << QStringList{b1 + ": ok", b2 + ": ok", b3 + ": FAILED", "--send 1: ok"}
+            << "is outside the limits ..17 of channel 5";
+        QTest::newRow("measuring, each reading a step, an expectation for all")
+            << QStringList{"--kind", "mitcr", "--format", "long"}
+            << QStringList{"--no-examples",          "--measure", "3,2", "--count", "2", "--expect",
+                           R"(0[23]  \+\d+\.\d+ mm)"}
+            << 0
+            << QStringList{"Kanal 3 #1: ok", "Kanal 2 #1: ok", "Kanal 3 #2: ok", "Kanal 2 #2: ok"}
+            << "";
+        QTest::newRow("measuring a channel without a gauge")
+            << QStringList{"--kind", "zelk", "--gauges", "2"}
+            << QStringList{"--no-examples", "--measure", "2-3", "--maker", "7"} << 1
+            << QStringList{"Kanal 2 #1: ok", "Kanal 3 #1: FAILED"}
+            << QString::fromUtf8("Time Out, Gerät fehlt");
+        QTest::newRow("a box that loses its gauges in the third round")
+            << QStringList{"--kind", "mitcr", "--unplug-after", "3"}
+            << QStringList{"--repeat", "3", "--examples", "2"} << 1
+            << QStringList{b2 + " [Runde 1/3]: ok", b2 + " [Runde 2/3]: ok",
+                           b2 + " [Runde 3/3]: FAILED"}
+            << QString::fromUtf8("Time Out, Gerät fehlt");
+        QTest::newRow("stopped at the first failure")
+            << QStringList{"--kind", "mitcr", "--unplug-after", "5"}
+            << QStringList{"--repeat", "3", "--stop-on-fail"} << 1
+            << QStringList{b1 + " [Runde 1/3]: ok", b2 + " [Runde 1/3]: ok",
+                           b3 + " [Runde 1/3]: ok", b1 + " [Runde 2/3]: ok",
+                           b2 + " [Runde 2/3]: ok", b3 + " [Runde 2/3]: ok",
+                           b1 + " [Runde 3/3]: ok", b2 + " [Runde 3/3]: FAILED"}
+            << QString::fromUtf8("Time Out, Gerät fehlt");
+        // the box answers after 0.2 s: within the buttons' 3 s, not within the bench's 0.1 s
+        QTest::newRow("a shorter wait than the buttons'")
+            << QStringList{"--kind", "mitcr", "--delay", "200"}
+            << QStringList{"--examples", "1", "--timeout", "0.1"} << 1
+            << QStringList{b1 + ": FAILED"} << "no reply";
+    }
+    void benchSteps() {
+        QFETCH(QStringList, sim);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, why);
+        BoxSimProcess boxSim(sim);
+        QVERIFY(boxSim.started());
+        const ProgramRun run = check({boxSim.path()}, QStringList{"--com", "1", "--json"} + args);
+        QCOMPARE(run.exitCode, exitCode);
+        const QJsonObject r = json(run);
+        QCOMPARE(r["result"].toString(), QString(exitCode == 0 ? "pass" : "fail"));
+        QCOMPARE(stepResults(r), steps);
+        for (const QJsonValue& step : r["steps"].toArray()) {
+            if (step["ok"].toBool()) continue;
+            QVERIFY2(step["why"].toString().contains(why), qPrintable(step["why"].toString()));
+            QVERIFY2(r["why"].toString().contains(why), qPrintable(r["why"].toString()));
+            break;
+        }
+        if (exitCode == 0) QVERIFY(r["why"].isNull());
+    }
+
+    // The readings of --measure in the JSON report: per step its channel, value and unit, and
+    // per channel the statistics against its limits.
+    void readingsInTheReport() {
+        BoxSimProcess sim(QStringList{"--kind", "mitcr", "--format", "long"});
+        const ProgramRun run = check(
+            {sim.path()}, {"--com", "1", "--json", "--examples", "1", "--measure", "2", "--count",
+                           "3", "--interval", "0.2", "--limits", "2:14.3..14.9", "--limits",
+                           "4:1..", "--property", "serial=A-17", "--property", "operator=Jürgen"});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject r = json(run);
+        QCOMPARE(r["version"].toString(), QString(BOXTEST_VERSION));
+        QCOMPARE(r["properties"].toObject(),
+                 (QJsonObject{{"serial", "A-17"}, {"operator", QString::fromUtf8("Jürgen")}}));
+        const QDateTime started = QDateTime::fromString(r["started"].toString(), Qt::ISODateWithMs);
+        QVERIFY2(started.isValid() && qAbs(started.secsTo(QDateTime::currentDateTime())) < 60,
+                 qPrintable(r["started"].toString()));
+        // three readings 0.2 s apart, and the connection before them
+        QVERIFY2(r["duration_ms"].toInt() >= 400,
+                 qPrintable(QString::number(r["duration_ms"].toInt())));
+        const QJsonArray steps = r["steps"].toArray();
+        QCOMPARE(steps.size(), 4);
+        QVERIFY(steps[0]["channel"].isNull() && steps[0]["value"].isNull());
+        QList<double> values;
+        QStringList times;
+        for (int i = 1; i < 4; ++i) {
+            const QJsonObject step = steps[i].toObject();
+            QCOMPARE(step["name"].toString(), QString("Kanal 2 #%1").arg(i));
+            QCOMPARE(step["command"].toString(), QString("2\r"));
+            QCOMPARE(step["channel"].toInt(), 2);
+            QCOMPARE(step["unit"].toString(), QString("mm"));
+            // the value is the reply's number
+            QCOMPARE(step["value"].toDouble(),
+                     step["reply"].toString().section(' ', -2, -2).toDouble());
+            values << step["value"].toDouble();
+            times << step["started"].toString();
+        }
+        const qint64 apart = QDateTime::fromString(times[0], Qt::ISODateWithMs)
+                                 .msecsTo(QDateTime::fromString(times[1], Qt::ISODateWithMs));
+        QVERIFY2(apart >= 190 && apart < 600, qPrintable(QString::number(apart)));
+        const QJsonArray channels = r["channels"].toArray();
+        QCOMPARE(channels.size(), 2); // channel 4 has limits and no reading
+        const QJsonObject c = channels[0].toObject();
+        QCOMPARE(c["channel"].toInt(), 2);
+        QCOMPARE(c["unit"].toString(), QString("mm"));
+        QCOMPARE(c["n"].toInt(), 3);
+        QCOMPARE(c["errors"].toInt(), 0);
+        QCOMPARE(c["inside"].toInt(), 3);
+        QCOMPARE(c["outside"].toInt(), 0);
+        QCOMPARE(c["min"].toDouble(), *std::min_element(values.begin(), values.end()));
+        QCOMPARE(c["max"].toDouble(), *std::max_element(values.begin(), values.end()));
+        QVERIFY(qAbs(c["mean"].toDouble() - (values[0] + values[1] + values[2]) / 3) < 1e-9);
+        QCOMPARE(c["lower"].toDouble(), 14.3);
+        QCOMPARE(c["upper"].toDouble(), 14.9);
+        QVERIFY(c["cpk"].isDouble() && c["cpk"].toDouble() > 0);
+        QCOMPARE(channels[1]["channel"].toInt(), 4);
+        QCOMPARE(channels[1]["n"].toInt(), 0);
+        QVERIFY(channels[1]["mean"].isNull() && channels[1]["upper"].isNull());
+    }
+
+    // --csv: each reading a row as it comes, read back by Python's csv module; a second check
+    // appends its rows after the first's, without another header.
+    void readingsAsCsv() {
+        BoxSimProcess sim(QStringList{"--kind", "zelk"});
+        QTemporaryDir dir;
+        const QString path = dir.filePath("readings.csv");
+        const QStringList args = {"--com", "1",        "--examples",  "3",     "--measure",
+                                  "1-2",   "--limits", "2:..12.3457", "--csv", path};
+        QCOMPARE(check({sim.path()}, args).exitCode, 1); // a value above channel 2's limit
+        QCOMPARE(check({sim.path()}, args).exitCode, 1);
+        const QJsonArray rows =
+            python("import csv, json, sys\n"
+                   "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                   "    json.dump(list(csv.reader(f, delimiter=';')), sys.stdout)\n",
+                   path)
+                .toArray();
+        QCOMPARE(rows.size(), 1 + 2 * 3);
+        QCOMPARE(
+            rows[0].toVariant().toStringList(),
+            (QStringList{"Zeit", "Kanal", "Antwort", "Wert", "Einheit", "Bewertung", "Fehler"}));
+        QStringList channels;
+        for (int i = 1; i < rows.size(); ++i) {
+            const QStringList row = rows[i].toVariant().toStringList();
+            QVERIFY2(QDateTime::fromString(row[0], "yyyy-MM-ddTHH:mm:ss.zzz").isValid(),
+                     qPrintable(row[0]));
+            channels << row[1];
+            // the reply as it came, its value with a decimal comma
+            QCOMPARE(row[2].left(3), row[1].rightJustified(2, '0') + ',');
+            QCOMPARE(QString(row[3]).replace(',', '.').toDouble(), row[2].mid(3).toDouble());
+            QVERIFY(row[3].contains(','));
+        }
+        QCOMPARE(channels, (QStringList{"5", "1", "2", "5", "1", "2"}));
+        // judged against channel 2's limits, and channel 5 has none
+        const QString verdict = rows[3].toVariant().toStringList()[5];
+        const double value = rows[3].toVariant().toStringList()[3].replace(',', '.').toDouble();
+        QCOMPARE(verdict, QString(value > 12.3457 ? "n.i.O." : "i.O."));
+        QCOMPARE(rows[1].toVariant().toStringList()[5], QString());
+    }
+
+    // --junit for a pass, a fail and an error, as a CI system reads it: the counts add up,
+    // each step a test case, and the properties of the bench.
+    void junitReports_data() {
+        QTest::addColumn<QStringList>("sim"); // empty: no device at all
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("cases");
+        QTest::newRow("a pass") << QStringList{"--kind", "zelk"}
+                                << QStringList{"--compose", "5,179,1",    "--measure",
+                                               "2",         "--property", "station=3"}
+                                << 0
+                                << QStringList{"Verbinden: passed",
+                                               "Beispiel 1: Firmwareversion der Box: passed",
+                                               "Beispiel 2: Mitutoyo-Messmittel an Kanal 1: passed",
+                                               "Beispiel 3: Standard Opto an Kanal 5: passed",
+                                               "--compose 5,179,1: passed",
+                                               "Kanal 2 #1: passed"};
+        QTest::newRow("a fail")
+            << QStringList{"--kind", "mitcr", "--gauges", "4"}
+            << QStringList{"--examples", "3", "--send", "1", "--expect", "x"} << 1
+            << QStringList{"Verbinden: passed",
+                           QString::fromUtf8("Beispiel 3: Messmittel an Kanal 5: failure: Time "
+                                             "Out, Gerät fehlt"),
+                           R"(--send 1: failure: the reply does not match --expect "x")"};
+        QTest::newRow("no box") << QStringList{"--kind", "silent"} << QStringList{} << 1
+                                << QStringList{"Verbinden: failure: no box answered on Com 1"};
+        QTest::newRow("an error: no device")
+            << QStringList{} << QStringList{} << 3
+            << QStringList{QString::fromUtf8(
+                   "Verbinden: error: ComPort 1 ist nicht vorhanden! Bitte schließen Sie erst "
+                   "die Box an den PC an! [/dev/ttyGoneForGood ist nicht vorhanden.]")};
+    }
+    void junitReports() {
+        QFETCH(QStringList, sim);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, cases);
+        std::unique_ptr<BoxSimProcess> boxSim;
+        QString device = "/dev/ttyGoneForGood";
+        if (!sim.isEmpty()) {
+            boxSim = std::make_unique<BoxSimProcess>(sim);
+            device = boxSim->path();
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath("junit.xml");
+        const ProgramRun run = check({device}, QStringList{"--com", "1", "--junit", path} + args);
+        QCOMPARE(run.exitCode, exitCode);
+        const QJsonObject suite = junit(path);
+        QCOMPARE(suite["name"].toString(), QString("boxtest-check"));
+        QStringList found;
+        int failures = 0;
+        int errors = 0;
+        for (const QJsonValue& c : suite["cases"].toArray()) {
+            found << c[0].toString() + ": " + c[1].toString();
+            failures += c[1].toString().startsWith("failure: ");
+            errors += c[1].toString().startsWith("error: ");
+        }
+        QCOMPARE(found, cases);
+        QCOMPARE(suite["tests"].toInt(), cases.size());
+        QCOMPARE(suite["failures"].toInt(), failures);
+        QCOMPARE(suite["errors"].toInt(), errors);
+        QVERIFY(QDateTime::fromString(suite["timestamp"].toString(), Qt::ISODateWithMs).isValid());
+        const QJsonObject properties = suite["properties"].toObject();
+        QCOMPARE(properties["port"].toString(), QString("Com 1"));
+        QCOMPARE(properties["device"].toString(), device);
+        QCOMPARE(properties["version"].toString(), QString(BOXTEST_VERSION));
+        if (args.contains("station=3")) QCOMPARE(properties["station"].toString(), QString("3"));
+        // the text report, as the check printed it
+        QCOMPARE(suite["out"].toString(), run.out);
+    }
+
+    // A file of the check that cannot be written: nothing is tested, the bench is at fault.
+    void filesThatFail_data() {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("--csv") << "--csv";
+        QTest::newRow("--junit") << "--junit";
+        QTest::newRow("--log") << "--log";
+    }
+    void filesThatFail() {
+        QFETCH(QString, option);
+        BoxSimProcess sim(QStringList{"--kind", "mitcr"});
+        QTemporaryDir dir;
+        const QString path = dir.filePath("missing/file");
+        const ProgramRun run = check({sim.path()}, {"--com", "1", "--json", option, path});
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.err.startsWith("boxtest-check: " + option + " \"" + path + "\": "),
+                 qPrintable(run.err));
+        const QJsonObject r = json(run);
+        QCOMPARE(r["result"].toString(), QString("error"));
+        QVERIFY2(r["why"].toString().startsWith("not tested: " + option + " \"" + path + "\""),
+                 qPrintable(r["why"].toString()));
+        QCOMPARE(r["steps"].toArray().size(), 0);
+        QCOMPARE(sim.received(), QString()); // not a byte to the box
+    }
+
+    // --wait-port: an adapter that comes a moment after the check starts (still enumerating)
+    // is waited for; one that does not come ends the check when the time is up.
+    void waitingForThePort() {
+        BoxSimProcess sim(QStringList{"--kind", "mitcr"});
+        QTemporaryDir dir;
+        const QString later = dir.filePath("ttyLater");
+        std::thread adapter([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            QFile::link(sim.path(), later);
+        });
+        QElapsedTimer took;
+        took.start();
+        const ProgramRun run = check({later}, {"--com", "1", "--wait-port", "10", "--json"});
+        adapter.join();
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(took.elapsed() >= 600);
+        QCOMPARE(run.err, QString()); // no message for the tries before it came
+        took.restart();
+        const ProgramRun gone =
+            check({dir.filePath("ttyNever")}, {"--com", "1", "--wait-port", "0.5", "--json"});
+        QCOMPARE(gone.exitCode, 3);
+        QVERIFY2(took.elapsed() >= 500 && took.elapsed() < 3000,
+                 qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(lines(gone.err).size(), 1); // the message, once
+    }
+
+    // --progress: a line on stderr as each step ends, among the messages.
+    void progress() {
+        BoxSimProcess sim(QStringList{"--kind", "mitcr", "--gauges", "4"});
+        const ProgramRun run =
+            check({sim.path()}, {"--com", "1", "--progress", "--repeat", "2", "--examples", "1,3"});
+        QCOMPARE(run.exitCode, 1);
+        const QStringList err = lines(run.err);
+        QCOMPARE(err.size(), 4);
+        const QRegularExpression line(
+            QString::fromUtf8(R"(^\[(\d)/4\] Beispiel (\d): [^:]+ \[Runde (\d)/2\]: )"
+                              R"((ok|FAILED \(Time Out, Gerät fehlt\)), \d+\.\d ms$)"));
+        for (int i = 0; i < 4; ++i) {
+            const QRegularExpressionMatch m = line.match(err[i]);
+            QVERIFY2(m.hasMatch(), qPrintable(err[i]));
+            QCOMPARE(m.captured(1).toInt(), i + 1);
+            QCOMPARE(m.captured(2), QString(i % 2 ? "3" : "1"));
+            QCOMPARE(m.captured(3).toInt(), i / 2 + 1);
+            QCOMPARE(m.captured(4) == "ok", i % 2 == 0);
+        }
+    }
+
+    // With stderr on a terminal a person watches: progress by default, unless told not to.
+    void progressOnATerminal_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("by default")
+            << QStringList{} << QByteArray("[1/1] Beispiel 1: Firmwareversion der Box: ok, ");
+        QTest::newRow("--no-progress") << QStringList{"--no-progress"} << QByteArray();
+    }
+    void progressOnATerminal() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, err);
+        BoxSimProcess sim(QStringList{"--kind", "mitcr"});
+        Pty terminal;
+        const QByteArray slave = QFile::encodeName(terminal.slavePath());
+        QProcess process;
+        process.setChildProcessModifier([slave] {
+            const int fd = ::open(slave.constData(), O_RDWR | O_NOCTTY);
+            if (fd >= 0) ::dup2(fd, STDERR_FILENO);
+        });
+        process.start(kCheck, QStringList{"--port", sim.path(), "--no-system-ports", "--com", "1",
+                                          "--examples", "1"} +
+                                  args);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        const QByteArray shown = terminal.read(300);
+        QVERIFY2(err.isEmpty() ? shown.isEmpty() : shown.startsWith(err), shown.constData());
+    }
+
     void wrongCommandLine_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("what"); // the first line of stderr
@@ -850,9 +1269,10 @@ class TestCheck : public QObject {
         const ProgramRun run = check({}, args);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QString());
-        QCOMPARE(run.err.section('\n', 0, 0), what);
-        QVERIFY(run.err.contains("Usage: boxtest-check [--port PATH]... [--no-system-ports] "
-                                 "(--com N | --search)"));
+        // what was wrong, and where the usage is: not the whole usage
+        QCOMPARE(run.err.section('\n', 0, 0), "boxtest-check: " + what);
+        QVERIFY(run.err.endsWith("\nTry 'boxtest-check --help' for more information.\n"));
+        QVERIFY(!run.err.contains("Usage:"));
     }
 
     void theTrafficLog() {
@@ -866,9 +1286,9 @@ class TestCheck : public QObject {
         const QString log = QString::fromUtf8(file.readAll());
         QVERIFY2(log.contains(" tx I\n") && log.contains(" rx MUX-8 V3.2<CR><LF>\n"),
                  qPrintable(log));
-        // a log that cannot be opened ends the program before anything else
+        // a log that cannot be opened: nothing is tested, and the bench is at fault
         const ProgramRun refused = check({sim.path()}, {"--com", "1", "--log", dir.path()});
-        QCOMPARE(refused.exitCode, 2);
+        QCOMPARE(refused.exitCode, 3);
         QVERIFY2(refused.err.startsWith("boxtest-check: --log \"" + dir.path() +
                                         "\": nothing can be logged there: "),
                  qPrintable(refused.err));

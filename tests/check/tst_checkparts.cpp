@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QXmlStreamReader>
 
 namespace {
 CheckOptions parse(const QStringList& args) {
@@ -29,6 +30,53 @@ QStringList actions(const CheckOptions& o) {
                     ? "send " + a.line
                     : QString("compose %1|%2|%3 %4")
                           .arg(a.fields[0], a.fields[1], a.fields[2], a.footSwitch ? "on" : "off"));
+    return out;
+}
+
+// A step as the check records it.
+CheckStep makeStep(const QString& command, const QString& reply, const QString& text, double ms,
+                   bool lineEnd, bool ok, const QString& why) {
+    CheckStep step;
+    step.command = command;
+    step.reply = reply;
+    step.text = text;
+    step.ms = ms;
+    step.lineEnd = lineEnd;
+    step.ok = ok;
+    step.why = why;
+    return step;
+}
+
+// The options of a bench as one line each, for the table.
+QStringList bench(const CheckOptions& o) {
+    QStringList out;
+    QStringList examples;
+    for (const int e : o.examples)
+        examples << QString::number(e);
+    out << "examples " + examples.join(',');
+    for (const CheckAction& a : o.actions)
+        if (a.expect) out << "expect " + a.given + " " + a.expect->pattern();
+    if (o.measure)
+        out << QString("measure %1 x%2 every %3 s maker %4%5")
+                   .arg(o.measure->channels)
+                   .arg(o.measure->count)
+                   .arg(o.measure->interval)
+                   .arg(o.measure->maker)
+                   .arg(o.measure->expect ? " expect " + o.measure->expect->pattern() : "");
+    for (auto it = o.limits.cbegin(); it != o.limits.cend(); ++it)
+        out << QString("limits %1: %2 %3")
+                   .arg(it.key())
+                   .arg(it->lower ? QString::number(*it->lower) : "-")
+                   .arg(it->upper ? QString::number(*it->upper) : "-");
+    if (o.repeat != 1) out << QString("repeat %1").arg(o.repeat);
+    if (o.stopOnFail) out << "stop on fail";
+    if (o.timeout) out << QString("timeout %1").arg(*o.timeout);
+    if (o.waitPort > 0) out << QString("wait %1").arg(o.waitPort);
+    for (const auto& [name, value] : o.properties)
+        out << "property " + name + " = " + value;
+    if (o.progress) out << (*o.progress ? "progress" : "no progress");
+    if (!o.csvPath.isEmpty()) out << "csv " + o.csvPath;
+    if (!o.junitPath.isEmpty()) out << "junit " + o.junitPath;
     return out;
 }
 } // namespace
@@ -90,7 +138,9 @@ class TestCheckParts : public QObject {
         const CheckOptions o = parse(args);
         QVERIFY(o.exit);
         QCOMPARE(o.exitCode, 2);
-        QVERIFY(o.message.contains("Usage: boxtest-check"));
+        QVERIFY2(o.message.startsWith("boxtest-check: ") &&
+                     o.message.endsWith("\nTry 'boxtest-check --help' for more information.\n"),
+                 qPrintable(o.message));
     }
 
     // A mistake's message names the value given without its control characters.
@@ -113,6 +163,267 @@ class TestCheckParts : public QObject {
         QCOMPARE(o.exitCode, 2);
         QVERIFY2(o.message.startsWith(R"(boxtest-check: --send "A\xFF": the text is not valid)"),
                  qPrintable(o.message));
+    }
+
+    void benchOptions_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("bench");
+        QTest::newRow("the defaults") << QStringList{} << QStringList{"examples 1,2,3"};
+        QTest::newRow("measuring")
+            << QStringList{"--measure", "1-3, 7",  "--count", "10",       "--interval",
+                           "0,5",       "--maker", "179",     "--expect", "0\\d,.*"}
+            << QStringList{"examples 1,2,3",
+                           "measure 1-3, 7 x10 every 0.5 s maker 179 expect \\A(?:0\\d,.*)\\z"};
+        QTest::newRow("each --expect after its step, --measure wherever it stands")
+            << QStringList{"--send", "I",         "--expect", "MUX.*",    "--measure",
+                           "2",      "--compose", "1,2,3",    "--expect", "E,1101"}
+            << QStringList{"examples 1,2,3", "expect I \\A(?:MUX.*)\\z",
+                           "expect 1,2,3 \\A(?:E,1101)\\z", "measure 2 x1 every 0 s maker 1"};
+        QTest::newRow("limits: either side may be empty, a decimal comma")
+            << QStringList{"--limits", "5:12.3..12,4", "--limits",
+                           "1:..-0.5", "--limits",     "99:+3.."}
+            << QStringList{"examples 1,2,3", "limits 1: - -0.5", "limits 5: 12.3 12.4",
+                           "limits 99: 3 -"};
+        QTest::newRow("a bench")
+            << QStringList{"--examples",
+                           "3,1",
+                           "--repeat",
+                           "50",
+                           "--stop-on-fail",
+                           "--timeout",
+                           "10",
+                           "--wait-port",
+                           "30",
+                           "--property",
+                           "serial=A-1",
+                           "--property",
+                           "operator=",
+                           "--no-progress",
+                           "--csv",
+                           "r.csv",
+                           "--junit",
+                           "j.xml"}
+            << QStringList{"examples 3,1",         "repeat 50",   "stop on fail",
+                           "timeout 10",           "wait 30",     "property serial = A-1",
+                           "property operator = ", "no progress", "csv r.csv",
+                           "junit j.xml"};
+        QTest::newRow("no examples, progress")
+            << QStringList{"--no-examples", "--progress"} << QStringList{"examples ", "progress"};
+    }
+    void benchOptions() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, bench);
+        const CheckOptions o = parse(QStringList{"--com", "1"} + args);
+        QVERIFY2(!o.exit, qPrintable(o.message));
+        QCOMPARE(::bench(o), bench);
+    }
+
+    // A mistake in a bench's options: the one line that says what, exit status 2.
+    void benchOptionsRefused_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("--expect before any step")
+            << QStringList{"--expect", "x", "--send", "I"}
+            << "--expect \"x\" goes after the --send, --compose or --measure it checks.";
+        QTest::newRow("two expectations for one step")
+            << QStringList{"--send", "I", "--expect", "a", "--expect", "b"}
+            << "--expect \"b\": --send \"I\" has an --expect already.";
+        QTest::newRow("not a regular expression") << QStringList{"--send", "I", "--expect", "(a"}
+                                                  << "--expect \"(a\": not a regular expression: ";
+        QTest::newRow("--count without --measure")
+            << QStringList{"--count", "3"} << "--count goes with --measure.";
+        QTest::newRow("a channel beyond any box")
+            << QStringList{"--measure", "1-100"}
+            << "--measure \"1-100\": Kanal 100 gibt es bei dieser Box nicht";
+        QTest::newRow("no reading asked") << QStringList{"--measure", "1", "--count", "0"}
+                                          << "--count \"0\": a whole number from 1 to 100000.";
+        QTest::newRow("a negative interval") << QStringList{"--measure", "1", "--interval", "-1"}
+                                             << "--interval \"-1\": seconds from 0 to 86400";
+        QTest::newRow("limits the wrong way round")
+            << QStringList{"--limits", "5:13..12"} << "--limits \"5:13..12\": ";
+        QTest::newRow("limits without a limit")
+            << QStringList{"--limits", "5:.."}
+            << "--limits \"5:..\": give a lower limit, an upper one or both.";
+        QTest::newRow("limits, not numbers")
+            << QStringList{"--limits", "5:1e3..x"} << "--limits \"5:1e3..x\": give CHANNEL:";
+        QTest::newRow("limits twice for a channel")
+            << QStringList{"--limits", "5:1..2", "--limits", "5:..3"}
+            << "--limits \"5:..3\": channel 5 has its limits already.";
+        QTest::newRow("an example that is none")
+            << QStringList{"--examples", "1,4"} << "--examples \"1,4\": the example buttons";
+        QTest::newRow("--examples with --no-examples")
+            << QStringList{"--examples", "1", "--no-examples"}
+            << "Give either --examples or --no-examples.";
+        QTest::newRow("more steps than a check makes")
+            << QStringList{"--measure", "1-99", "--count", "1000", "--repeat", "2"}
+            << "198006 steps are more than the 100000 a check makes";
+        QTest::newRow("no wait") << QStringList{"--timeout", "0"}
+                                 << "--timeout \"0\": seconds from 0.1 to 3600";
+        QTest::newRow("a property without a value")
+            << QStringList{"--property", "serial"} << "--property \"serial\": give NAME=VALUE";
+        QTest::newRow("a property of the report's own")
+            << QStringList{"--property", "port=3"}
+            << "--property \"port=3\": the reports give port themselves.";
+        QTest::newRow("an option given twice")
+            << QStringList{"--repeat", "2", "--repeat", "3"} << "--repeat is given once.";
+    }
+    void benchOptionsRefused() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, what);
+        const CheckOptions o = parse(QStringList{"--com", "1"} + args);
+        QVERIFY(o.exit);
+        QCOMPARE(o.exitCode, 2);
+        const QStringList lines = o.message.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith("boxtest-check: " + what), qPrintable(lines[0]));
+    }
+
+    // --wait-port waits for the one port of --com.
+    void waitPortNeedsACom() {
+        const CheckOptions o = parse({"--search", "--wait-port", "5"});
+        QVERIFY(o.exit);
+        QVERIFY2(o.message.startsWith("boxtest-check: --wait-port waits for the port of --com N"),
+                 qPrintable(o.message));
+    }
+
+    // Which commands ask a channel for a reading, as the examples and --measure ask them.
+    void channelAsked_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("channel");
+        QTest::newRow("without CR, a digit") << "5"
+                                             << "ohneCR" << 5;
+        QTest::newRow("without CR, the identification") << "I"
+                                                        << "ohneCR" << 0;
+        QTest::newRow("without CR, two digits") << "12"
+                                                << "ohneCR" << 0;
+        QTest::newRow("with CR") << "12\r"
+                                 << "mitCR" << 12;
+        QTest::newRow("with CR, none") << "0\r"
+                                       << "mitCR" << 0;
+        QTest::newRow("with CR, a number too long") << "100\r"
+                                                    << "mitCR" << 0;
+        QTest::newRow("with CR, without its CR") << "5"
+                                                 << "mitCR" << 0;
+        QTest::newRow("Zelk, a gauge") << "1051110179001\r"
+                                       << "Zelk" << 5;
+        QTest::newRow("Zelk, the foot switch, three readings") << "1231111007003\r"
+                                                               << "Zelk" << 23;
+        QTest::newRow("Zelk, the firmware: maker 0") << "1011110000001\r"
+                                                     << "Zelk" << 0;
+        QTest::newRow("Zelk, not a command") << "1051120179001\r"
+                                             << "Zelk" << 0;
+        QTest::newRow("no box") << "1\r"
+                                << "TO" << 0;
+    }
+    void channelAsked() {
+        QFETCH(QString, command);
+        QFETCH(QString, mode);
+        QFETCH(int, channel);
+        QCOMPARE(::channelAsked(command, mode), channel);
+    }
+
+    // Pass, fail or error: the bench's trouble outweighs the box's, and the first reason is
+    // told.
+    void outcome_data() {
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("all passed") << "ok ok"
+                                    << "pass"
+                                    << "";
+        QTest::newRow("a step failed") << "ok fail"
+                                       << "fail"
+                                       << "s2: bad";
+        QTest::newRow("a step failed, the port lost after it") << "fail lost"
+                                                               << "error"
+                                                               << "s2: lost";
+        QTest::newRow("a file failed") << "ok ok file"
+                                       << "error"
+                                       << "--csv: full";
+        QTest::newRow("a compose for another box") << "ok compose"
+                                                   << "fail"
+                                                   << "not Zelk";
+        QTest::newRow("no box") << "nobox"
+                                << "fail"
+                                << "no box answered";
+        QTest::newRow("a port that cannot be used") << "held"
+                                                    << "error"
+                                                    << "held";
+    }
+    void outcome() {
+        QFETCH(QString, found);
+        QFETCH(QString, outcome);
+        QFETCH(QString, why);
+        CheckResult r;
+        r.connected = true;
+        for (const QString& what : found.split(' ')) {
+            CheckStep step;
+            step.name = QString("s%1").arg(r.steps.size() + 1);
+            step.ok = what == "ok";
+            if (what == "fail") step.why = "bad";
+            if (what == "lost") step.why = "lost", step.couldNotTest = true;
+            if (what == "ok" || what == "fail" || what == "lost") r.steps << step;
+            if (what == "file") r.errors << CheckError{"--csv x", "--csv: full", true};
+            if (what == "compose") r.errors << CheckError{"--compose 1,2,3", "not Zelk", false};
+            if (what == "nobox" || what == "held") {
+                r.connected = false;
+                r.connectWhy = what == "held" ? "held" : "no box answered";
+                r.connectCouldNotTest = what == "held";
+            }
+        }
+        r.conclude();
+        const char* names[] = {"pass", "fail", "error"};
+        QCOMPARE(QString(names[int(r.outcome)]), outcome);
+        QCOMPARE(r.why, why);
+    }
+
+    // JUnit XML from what a box sent, control characters and markup included: well formed,
+    // its counts those of its cases.
+    void junitOfUntrustedText() {
+        CheckResult r;
+        r.port = 1;
+        r.connected = true;
+        r.mode = "mitCR";
+        r.format = "MUX10";
+        r.box = "<BOX & \x1b[2J\">";
+        r.connectMs = 250;
+        r.steps << makeStep("1\r", "<a>\x01", "<a>\x01", 1.5, true, true, {});
+        r.steps.last().name = "Kanal 1 #1 ]]>";
+        r.steps << makeStep("2\r", "E", "E", 2.0, true, false, "late reply: \"\x02\"");
+        r.steps.last().name = "Kanal 2 #1";
+        r.steps << makeStep("3\r", "", "", 2.0, false, false, "the port was lost");
+        r.steps.last().couldNotTest = true;
+        r.steps.last().name = "Kanal 3 #1";
+        r.properties << QPair<QString, QString>{"serial", "A\"1<"};
+        r.conclude();
+        const QByteArray xml = junitReport(r);
+        QXmlStreamReader reader(xml);
+        QStringList cases;
+        QMap<QString, QString> suite;
+        QMap<QString, QString> properties;
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement) continue;
+            const auto a = reader.attributes();
+            if (reader.name() == u"testsuite")
+                for (const char* n : {"tests", "failures", "errors"})
+                    suite[n] = a.value(n).toString();
+            if (reader.name() == u"property")
+                properties[a.value("name").toString()] = a.value("value").toString();
+            if (reader.name() == u"testcase") cases << a.value("name").toString();
+            if (reader.name() == u"failure" || reader.name() == u"error")
+                cases.last() +=
+                    " " + reader.name().toString() + ": " + a.value("message").toString();
+        }
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QCOMPARE(cases, (QStringList{"Verbinden", "Kanal 1 #1 ]]>",
+                                     "Kanal 2 #1 failure: late reply: \"<02>\"",
+                                     "Kanal 3 #1 error: the port was lost"}));
+        QCOMPARE(suite["tests"], QString("4"));
+        QCOMPARE(suite["failures"], QString("1"));
+        QCOMPARE(suite["errors"], QString("1"));
+        QCOMPARE(properties["box"], QString("<BOX & <1B>[2J\">"));
+        QCOMPARE(properties["serial"], QString("A\"1<"));
     }
 
     // Both programs tell how the ports are numbered and named, after what they do and before
@@ -155,9 +466,10 @@ class TestCheckParts : public QObject {
         r.mode = "mitCR";
         r.format = "MUX10";
         r.box = "BOX\x1b]0;x\x07";
-        r.steps << CheckStep{"I\r", "A\tB", "A\tB", 1.24, true, true, {}};
-        r.steps << CheckStep{"2\r", "E,1101", "E,1101", 2.0, true, false, "late reply: \"X\r\n\""};
+        r.steps << makeStep("I\r", "A\tB", "A\tB", 1.24, true, true, {});
+        r.steps << makeStep("2\r", "E,1101", "E,1101", 2.0, true, false, "late reply: \"X\r\n\"");
         r.messages << CheckMessage{"ComPort 2 Fehler", "eins\rzwei", "/dev/x\rmehr", 0x30, 1};
+        r.messages << CheckMessage{"Box Suche", " \r eins  \r\rzwei \r\r", "", 0x30, 1};
 
         const QStringList text = textReport(r).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(text,
@@ -182,9 +494,13 @@ class TestCheckParts : public QObject {
         // a failed step says why; one that passed has nothing to say
         QVERIFY(!o["steps"][0].toObject().contains("why"));
         QCOMPARE(o["steps"][1]["why"].toString(), QString("late reply: \"X\r\n\""));
-        QCOMPARE(o["messages"][0]["text"].toString(), QString("eins\rzwei"));
-        QCOMPARE(o.keys(), (QStringList{"box", "device", "errors", "format", "messages", "mode",
-                                        "port", "result", "steps"}));
+        // a message's text as the window shows it: its lines, without blanks at their ends
+        QCOMPARE(o["messages"][0]["text"].toString(), QString("eins\nzwei"));
+        QCOMPARE(o["messages"][0]["detail"].toString(), QString("/dev/x\nmehr"));
+        QCOMPARE(o["messages"][1]["text"].toString(), QString("eins\n\nzwei"));
+        QCOMPARE(o.keys(), (QStringList{"box", "channels", "device", "duration_ms", "errors",
+                                        "format", "messages", "mode", "port", "properties",
+                                        "result", "started", "steps", "version", "why"}));
     }
 
     // The shared scenarios as the check reports them: connected or not, where, to what, and
@@ -203,7 +519,7 @@ class TestCheckParts : public QObject {
             messages << m.title + ": " + m.text;
         QCOMPARE(messages, scenario.messages);
         QCOMPARE(r.connected, scenario.foundOn > 0);
-        QCOMPARE(r.pass, scenario.foundOn > 0);
+        QCOMPARE(r.pass(), scenario.foundOn > 0);
         QCOMPARE(int(r.port), scenario.foundOn ? scenario.foundOn : int(com));
         QCOMPARE(r.mode, scenario.mode);
         QCOMPARE(r.format, scenario.boxFormat);
@@ -227,7 +543,7 @@ class TestCheckParts : public QObject {
         const CheckResult r = check.run(0, {});
         QCOMPARE(told, QStringList{"ComPort 1 Fehler"});
         QCOMPARE(r.messages[0].answer, int(MessageBoxes::Ignore));
-        QVERIFY(r.pass);
+        QVERIFY(r.pass());
         QCOMPARE(int(r.port), 2);
         QCOMPARE(r.device, QString("/dev/fake2"));
         QCOMPARE(r.steps.size(), 3);

@@ -13,6 +13,7 @@ bool allDigits(const std::string& s) {
 
 std::string BoxModel::measurement(int channel) {
     char buf[64];
+    ++m_asked;
     if (kind == Kind::Zelk) {
         // channel, comma, value: also what its foot switch sends
         if (!hasGauge(channel)) return "E,1104";

@@ -18,6 +18,9 @@ struct BoxModel {
     int gauges = 8;     // channels 1 to gauges have a gauge; the others time out
     int makers = 999;   // a Zelk box knows maker numbers 1 to makers
     int replyCount = 0; // measurements answered so far, to make the values move
+    // After this many measurements every gauge answers as missing (one pulled during a soak);
+    // -1: never.
+    int unplugAfter = -1;
 
     // Bytes received; returns the lines to send in reply.
     std::vector<std::string> receive(const std::string& bytes);
@@ -27,8 +30,11 @@ struct BoxModel {
     std::string measurement(int channel);
 
   private:
-    bool hasGauge(int channel) const { return channel >= 1 && channel <= gauges; }
+    bool hasGauge(int channel) const {
+        return channel >= 1 && channel <= gauges && (unplugAfter < 0 || m_asked <= unplugAfter);
+    }
     std::vector<std::string> answerLine(const std::string& line);
     std::vector<std::string> answerZelk(const std::string& line);
     std::string m_pending;
+    int m_asked = 0; // measurements asked for so far
 };

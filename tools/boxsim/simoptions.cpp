@@ -28,6 +28,8 @@ const char* const kUsage =
     "                    with a time-out (--gauges 4: channel 5 times out)\n"
     "  --makers N        a Zelk box knows maker numbers 1 to N, 0 to 999 (default 999);\n"
     "                    others get \"E,1103\" (--makers 99: maker 179 is unknown)\n"
+    "  --unplug-after N  after N measurements every gauge answers as missing, 0 to 1000000\n"
+    "                    (a gauge pulled during a soak; default: never)\n"
     "  --ident TEXT      identification reply (default \"MUX-8 V3.2\")\n"
     "  --ignore N        ignore the first N bytes received, 0 to 1000000 (a box that wakes up\n"
     "                    late)\n"
@@ -90,8 +92,8 @@ SimOptions SimOptions::parse(const std::vector<std::string>& arguments) {
             continue;
         }
         static const std::vector<std::string> withValue = {
-            "--kind",  "--format", "--eol",  "--delay", "--split",  "--rate",  "--burst",
-            "--ident", "--ignore", "--link", "--log",   "--gauges", "--makers"};
+            "--kind",  "--format", "--eol",  "--delay", "--split",  "--rate",   "--burst",
+            "--ident", "--ignore", "--link", "--log",   "--gauges", "--makers", "--unplug-after"};
         if (std::find(withValue.begin(), withValue.end(), a) == withValue.end())
             return mistake("unknown option " + a);
         if (i + 1 >= arguments.size()) return mistake(a + " needs a value");
@@ -148,6 +150,10 @@ SimOptions SimOptions::parse(const std::vector<std::string>& arguments) {
             const auto n = wholeNumber(v, 0, 999);
             if (!n) return mistake(bad + "a whole number from 0 to 999");
             options.box.makers = static_cast<int>(*n);
+        } else if (a == "--unplug-after") {
+            const auto n = wholeNumber(v, 0, 1000000);
+            if (!n) return mistake(bad + "a whole number from 0 to 1000000");
+            options.box.unplugAfter = static_cast<int>(*n);
         } else if (a == "--ident") {
             options.box.ident = v;
         } else if (a == "--link") {
