@@ -49,7 +49,10 @@ void redraw() {
     rig.form.Form_Load();
     MeasureWindow& w = rig.form.openMeasureWindow();
     w.resize(1200, 800);
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w)) {
+        std::fprintf(stderr, "the measurement window did not show: no redraw measured\n");
+        return;
+    }
     const QDateTime t0 = QDateTime::currentDateTimeUtc();
     const int channels = 16, points = 10000;
     qint64 ms = 0;
@@ -115,7 +118,10 @@ void anHour() {
 void streaming(int seconds) {
     SimWindow rig({"--kind", "ohnecr", "--format", "long", "--rate", "80"});
     MeasureWindow& w = rig.form.openMeasureWindow();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w)) {
+        std::fprintf(stderr, "the measurement window did not show: no streaming measured\n");
+        return;
+    }
     w.findChild<QLineEdit*>("channels")->setText("1-4");
     w.findChild<QDoubleSpinBox*>("interval")->setValue(0);
     w.findChild<QCheckBox*>("listen")->setChecked(true);
