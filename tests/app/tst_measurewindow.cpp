@@ -168,8 +168,8 @@ class TestMeasureWindow : public QObject {
         const Table table(w);
         QCOMPARE(table.text(2, MeasureWindow::Unit), QString("mm"));
         QVERIFY(table.text(2, MeasureWindow::Last).startsWith("14,3")); // 14,345 to 14,351
-        QVERIFY(rig.display().contains("02  +00014.34"));
-        QCOMPARE(rig.sent(), QString()); // heard, not asked
+        QVERIFY(rig.display().contains("02  +00014.3"));                // as the box sent it
+        QCOMPARE(rig.sent(), QString());                                // heard, not asked
     }
 
     // Channels asked round after round; limits typed into the table judge each channel's

@@ -842,7 +842,7 @@ class TestCheck : public QObject {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LD_DEBUG", "files");
         const ProgramRun run = check({network ? refused : sim.path()}, {"--com", "1"}, environment);
-        QCOMPARE(run.exitCode, network ? 1 : 0);
+        QCOMPARE(run.exitCode, network ? 3 : 0); // 3: the port is not there, nothing tested
         QVERIFY2(run.err.contains("libQt6Core"), "the linker told nothing");
         QCOMPARE(run.err.contains("boxtest-netports"), network);
         QCOMPARE(run.err.contains("libQt6Network"), network);

@@ -83,7 +83,8 @@ class TestInstall : public QObject {
         const QString refused = QStringLiteral("socket://127.0.0.1:%1").arg(closedPort());
         const ProgramRun r = runProgram(installed("bin/boxtest-check"),
                                         {"--port", refused, "--no-system-ports", "--com", "1"});
-        QVERIFY2(r.finished && r.exitCode == 1, qPrintable(r.err));
+        // 3: the port is not there, so nothing was tested
+        QVERIFY2(r.finished && r.exitCode == 3, qPrintable(r.err));
         QVERIFY2(r.err.contains("ComPort 1 ist nicht vorhanden!"), qPrintable(r.err));
     }
 
