@@ -7,6 +7,7 @@
 #include "tests/support/app/windowrig.h"
 #include "tests/support/link/boxsimprocess.h"
 #include "tests/support/link/smalldisk.h"
+#include "tests/support/link/stalledfifo.h"
 #include "texts/texts.h"
 
 #include <QContextMenuEvent>
@@ -326,12 +327,9 @@ class TestDisplayMenu : public QObject {
     // its reply is there, and once the reader has taken nothing for a few seconds the
     // recording stops, told once as the menu's recording.
     void aRecordingWhoseReaderStopsReading() {
-        QTemporaryDir dir;
-        const QString fifo = dir.filePath("mitschnitt.fifo");
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-        QVERIFY(reader >= 0);
-        const auto closeReader = qScopeGuard([&] { ::close(reader); });
+        const StalledFifo stalled("mitschnitt.fifo", false);
+        QVERIFY(stalled.isValid());
+        const QString fifo = stalled.path();
         BoxSimProcess sim({"--kind", "mitcr", "--burst", "15000"}); // 15,000 lines of 14 bytes
         MenuRig<QtComPort> rig(PortMap({sim.path()}, false));
         chooseFromList(rig.template get<EventCombo>("ComAus"), "Com 1");

@@ -7,6 +7,7 @@
 #include "link/qtcomport.h"
 #include "tests/support/app/simwindow.h"
 #include "tests/support/app/windowrig.h"
+#include "tests/support/link/pythonread.h"
 #include "texts/texts.h"
 
 #include <QChart>
@@ -65,28 +66,6 @@ void start(MeasureWindow* w, const QString& channels, bool listen, double interv
     w->findChild<QCheckBox*>("listen")->setChecked(listen);
     w->findChild<QDoubleSpinBox*>("interval")->setValue(interval);
     w->findChild<QPushButton*>("measure")->click();
-}
-
-// The rows of a CSV file as Python's csv module reads them.
-QList<QStringList> readWithPython(const QString& path) {
-    QProcess python;
-    python.start("python3", {"-c",
-                             "import csv, json, sys\n"
-                             "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
-                             "    json.dump(list(csv.reader(f, delimiter=';')), sys.stdout)\n",
-                             path});
-    if (!python.waitForFinished(10000) || python.exitCode() != 0) {
-        qWarning() << "python3:" << python.errorString() << python.readAllStandardError();
-        return {};
-    }
-    QList<QStringList> rows;
-    for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-        QStringList fields;
-        for (const QJsonValue& field : row.toArray())
-            fields << field.toString();
-        rows << fields;
-    }
-    return rows;
 }
 } // namespace
 
@@ -298,7 +277,7 @@ class TestMeasureWindow : public QObject {
         w->findChild<QPushButton*>("saveReadings")->click();
         QCOMPARE(rig.messages.shown.size(), 0);
 
-        const QList<QStringList> all = readWithPython(saved);
+        const QList<QStringList> all = csvRowsWithPython(saved);
         QCOMPARE(all.size(), 1 + w->store().size());
         QCOMPARE(all[0], texts::csvColumns());
         QCOMPARE(all[1][1], QString("1"));
@@ -307,7 +286,7 @@ class TestMeasureWindow : public QObject {
         QCOMPARE(all[2][1], QString("2"));
         QCOMPARE(all[2][3], QString());
         QCOMPARE(all[2][6], kTimeOut);
-        QTRY_COMPARE(readWithPython(recorded), all); // the same rows, as they came
+        QTRY_COMPARE(csvRowsWithPython(recorded), all); // the same rows, as they came
 
         // Recording into the same file again: more rows, no second header.
         rig.fileDialogs.answer = recorded;
@@ -316,7 +295,7 @@ class TestMeasureWindow : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(w->store().size() >= all.size(), 5000);
         w->halt();
         w->findChild<QPushButton*>("recordCsv")->click();
-        const QList<QStringList> again = readWithPython(recorded);
+        const QList<QStringList> again = csvRowsWithPython(recorded);
         QCOMPARE(again.size(), 1 + w->store().size());
         QCOMPARE(again.count(texts::csvColumns()), 1);
 

@@ -10,7 +10,9 @@
 #include "tests/support/link/netservers.h"
 #include "tests/support/link/programrun.h"
 #include "tests/support/link/ptypair.h"
+#include "tests/support/link/pythonread.h"
 #include "tests/support/link/ser2netprocess.h"
+#include "tests/support/link/stalledfifo.h"
 #include "texts/texts.h"
 
 #include <QCoreApplication>
@@ -82,42 +84,32 @@ QStringList stepResults(const QJsonObject& result) {
     return out;
 }
 
-// What Python makes of a file: its standard library's reading, as JSON.
-QJsonValue python(const QString& script, const QString& path) {
-    QProcess python;
-    python.start("python3", {"-c", script, path});
-    if (!python.waitForFinished(10000) || python.exitCode() != 0) {
-        qWarning() << "python3:" << python.errorString() << python.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson("[" + python.readAllStandardOutput() + "]").array().first();
-}
-
 // A JUnit file as xml.etree reads it: the suite's counts and each test case's name and
 // outcome ("passed", "failure: why", "error: why").
 QJsonObject junit(const QString& path) {
-    return python("import json, sys, xml.etree.ElementTree as ET\n"
-                  "root = ET.parse(sys.argv[1]).getroot()\n"
-                  "assert root.tag == 'testsuites', root.tag\n"
-                  "suites = root.findall('testsuite')\n"
-                  "assert len(suites) == 1\n"
-                  "s = suites[0]\n"
-                  "cases = []\n"
-                  "for c in s.findall('testcase'):\n"
-                  "    assert set(c.attrib) == {'classname', 'name', 'time'}, c.attrib\n"
-                  "    float(c.get('time'))\n"
-                  "    outcome = [e.tag + ': ' + e.get('message') for e in c\n"
-                  "               if e.tag in ('failure', 'error')]\n"
-                  "    assert len(outcome) <= 1\n"
-                  "    cases.append([c.get('name'), outcome[0] if outcome else 'passed'])\n"
-                  "json.dump({'name': s.get('name'), 'tests': int(s.get('tests')),\n"
-                  "           'failures': int(s.get('failures')), 'errors': int(s.get('errors')),\n"
-                  "           'time': float(s.get('time')), 'timestamp': s.get('timestamp'),\n"
-                  "           'properties': {p.get('name'): p.get('value')\n"
-                  "                          for p in s.find('properties')},\n"
-                  "           'cases': cases, 'out': s.find('system-out').text},\n"
-                  "          sys.stdout)\n",
-                  path)
+    return readWithPython(
+               "import json, sys, xml.etree.ElementTree as ET\n"
+               "root = ET.parse(sys.argv[1]).getroot()\n"
+               "assert root.tag == 'testsuites', root.tag\n"
+               "suites = root.findall('testsuite')\n"
+               "assert len(suites) == 1\n"
+               "s = suites[0]\n"
+               "cases = []\n"
+               "for c in s.findall('testcase'):\n"
+               "    assert set(c.attrib) == {'classname', 'name', 'time'}, c.attrib\n"
+               "    float(c.get('time'))\n"
+               "    outcome = [e.tag + ': ' + e.get('message') for e in c\n"
+               "               if e.tag in ('failure', 'error')]\n"
+               "    assert len(outcome) <= 1\n"
+               "    cases.append([c.get('name'), outcome[0] if outcome else 'passed'])\n"
+               "json.dump({'name': s.get('name'), 'tests': int(s.get('tests')),\n"
+               "           'failures': int(s.get('failures')), 'errors': int(s.get('errors')),\n"
+               "           'time': float(s.get('time')), 'timestamp': s.get('timestamp'),\n"
+               "           'properties': {p.get('name'): p.get('value')\n"
+               "                          for p in s.find('properties')},\n"
+               "           'cases': cases, 'out': s.find('system-out').text},\n"
+               "          sys.stdout)\n",
+               path)
         .toObject();
 }
 } // namespace
@@ -730,19 +722,9 @@ class TestCheck : public QObject {
     // ever, a signal ends it in order and in time, and the log's end is told once.
     void aLogWhoseReaderStopsReading() {
         BoxSimProcess sim(QStringList{"--kind", "mitcr"});
-        QTemporaryDir dir;
-        const QString fifo = dir.filePath("traffic.fifo");
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-        QVERIFY(reader >= 0);
-        const auto closeReader = qScopeGuard([&] { ::close(reader); });
-        {
-            const int filler = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-            const QByteArray lines(4096, 'x');
-            while (::write(filler, lines.constData(), size_t(lines.size())) > 0) {
-            }
-            ::close(filler);
-        }
+        const StalledFifo stalled("traffic.fifo");
+        QVERIFY(stalled.isValid());
+        const QString fifo = stalled.path();
         QProcess process;
         process.start(kCheck, {"--port", sim.path(), "--no-system-ports", "--com", "1", "--send",
                                "unknown", "--json", "--log", fifo});
@@ -786,19 +768,9 @@ class TestCheck : public QObject {
     // within a second of the signal the watchdog ends the check as the signal would.
     void theWatchdogEndsWhatCannotEnd() {
         BoxSimProcess sim(QStringList{"--kind", "mitcr"});
-        QTemporaryDir dir;
-        const QString fifo = dir.filePath("report.fifo");
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-        QVERIFY(reader >= 0);
-        const auto closeReader = qScopeGuard([&] { ::close(reader); });
-        {
-            const int filler = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-            const QByteArray bytes(4096, 'x');
-            while (::write(filler, bytes.constData(), size_t(bytes.size())) > 0) {
-            }
-            ::close(filler);
-        }
+        const StalledFifo stalled("report.fifo");
+        QVERIFY(stalled.isValid());
+        const QString fifo = stalled.path();
         QProcess process;
         process.setStandardOutputFile(fifo);
         process.start(kCheck, {"--port", sim.path(), "--no-system-ports", "--com", "1", "--send",
@@ -1034,19 +1006,13 @@ class TestCheck : public QObject {
                                   "1-2",   "--limits", "2:..12.3457", "--csv", path};
         QCOMPARE(check({sim.path()}, args).exitCode, 1); // a value above channel 2's limit
         QCOMPARE(check({sim.path()}, args).exitCode, 1);
-        const QJsonArray rows =
-            python("import csv, json, sys\n"
-                   "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
-                   "    json.dump(list(csv.reader(f, delimiter=';')), sys.stdout)\n",
-                   path)
-                .toArray();
+        const QList<QStringList> rows = csvRowsWithPython(path);
         QCOMPARE(rows.size(), 1 + 2 * 3);
-        QCOMPARE(
-            rows[0].toVariant().toStringList(),
-            (QStringList{"Zeit", "Kanal", "Antwort", "Wert", "Einheit", "Bewertung", "Fehler"}));
+        QCOMPARE(rows[0], (QStringList{"Zeit", "Kanal", "Antwort", "Wert", "Einheit", "Bewertung",
+                                       "Fehler"}));
         QStringList channels;
         for (int i = 1; i < rows.size(); ++i) {
-            const QStringList row = rows[i].toVariant().toStringList();
+            const QStringList& row = rows[i];
             QVERIFY2(QDateTime::fromString(row[0], "yyyy-MM-ddTHH:mm:ss.zzz").isValid(),
                      qPrintable(row[0]));
             channels << row[1];
@@ -1057,10 +1023,10 @@ class TestCheck : public QObject {
         }
         QCOMPARE(channels, (QStringList{"5", "1", "2", "5", "1", "2"}));
         // judged against channel 2's limits, and channel 5 has none
-        const QString verdict = rows[3].toVariant().toStringList()[5];
-        const double value = rows[3].toVariant().toStringList()[3].replace(',', '.').toDouble();
+        const QString verdict = rows[3][5];
+        const double value = QString(rows[3][3]).replace(',', '.').toDouble();
         QCOMPARE(verdict, QString(value > 12.3457 ? "n.i.O." : "i.O."));
-        QCOMPARE(rows[1].toVariant().toStringList()[5], QString());
+        QCOMPARE(rows[1][5], QString());
     }
 
     // --junit for a pass, a fail and an error, as a CI system reads it: the counts add up,

@@ -1,6 +1,7 @@
 #include "boxtest/version.h"
 #include "cli/options.h"
 #include "tests/support/link/programrun.h"
+#include "tests/support/link/stalledfifo.h"
 #include "texts/texts.h"
 
 #include <QDir>
@@ -279,19 +280,9 @@ class TestOptions : public QObject {
     // The log goes to a named pipe that is full and whose reader never reads: the window
     // starts as ever, and a signal ends it in time and in order, the log's end told once.
     void terminationWithALogWhoseReaderStopsReading() {
-        QTemporaryDir dir;
-        const QString fifo = dir.filePath("traffic.fifo");
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-        QVERIFY(reader >= 0);
-        const auto closeReader = qScopeGuard([&] { ::close(reader); });
-        {
-            const int filler = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-            const QByteArray lines(4096, 'x');
-            while (::write(filler, lines.constData(), size_t(lines.size())) > 0) {
-            }
-            ::close(filler);
-        }
+        const StalledFifo stalled("traffic.fifo");
+        QVERIFY(stalled.isValid());
+        const QString fifo = stalled.path();
         QProcess boxtest;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");

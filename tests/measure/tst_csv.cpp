@@ -6,6 +6,7 @@
 #include "measure/linesink.h"
 #include "measure/reading.h"
 #include "measure/readingstore.h"
+#include "tests/support/link/pythonread.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,26 +42,13 @@ Reading at(Reading r, int channel) {
 }
 
 // The rows of a CSV file as Python's csv module reads them.
-QList<QStringList> readWithPython(const QByteArray& csv) {
+QList<QStringList> csvRowsOf(const QByteArray& csv) {
     QTemporaryDir dir;
     const QString path = dir.filePath("readings.csv");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()) return {};
     file.close();
-    QProcess python;
-    python.start("python3", {"-c",
-                             "import csv, json, sys\n"
-                             "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
-                             "    json.dump(list(csv.reader(f, delimiter=';')), sys.stdout)\n",
-                             path});
-    if (!python.waitForFinished(10000) || python.exitCode() != 0) {
-        qWarning() << "python3:" << python.errorString() << python.readAllStandardError();
-        return {};
-    }
-    QList<QStringList> rows;
-    for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
-        rows << row.toVariant().toStringList();
-    return rows;
+    return csvRowsWithPython(path);
 }
 } // namespace
 
@@ -213,7 +201,7 @@ class TestCsv : public QObject {
         QVERIFY(recorder.recordAll(store));
         QVERIFY(sink.data().startsWith("\xEF\xBB\xBF"));
 
-        const QList<QStringList> rows = readWithPython(sink.data());
+        const QList<QStringList> rows = csvRowsOf(sink.data());
         QCOMPARE(rows.size(), replies.size() + 1);
         QCOMPARE(rows[0], (QStringList{"Zeit", "Kanal", "Antwort", "Wert", "Einheit", "Bewertung",
                                        "Fehler"}));
