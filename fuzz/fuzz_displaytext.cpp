@@ -36,10 +36,7 @@ struct Model {
         const size_t first = text.find(CR.unicode());
         if (first != std::u16string::npos) text.erase(0, first + 1);
     }
-    void trimAll(int keep) {
-        while (lineEnds() > size_t(std::max(keep, 0)))
-            text.erase(0, text.find(CR.unicode()) + 1);
-    }
+    void trimAll(int keep) { text.erase(0, text.size() - keptSize(keep)); }
     // The size of the newest part of the text that holds `keep` line ends (all of it if fewer).
     size_t keptSize(int keep) const {
         size_t surplus = lineEnds() - std::min(lineEnds(), size_t(std::max(keep, 0)));
