@@ -2,6 +2,7 @@
 
 #include "app/eventcombo.h"
 #include "app/form1.h"
+#include "app/measurewindow.h"
 #include "tests/support/app/fakes.h"
 #include "tests/support/link/fakes.h"
 
@@ -20,8 +21,8 @@ inline void chooseFromList(QComboBox* combo, const QString& entry) {
 }
 
 // The window on a port of the test's choice, with message boxes and file dialogs answered by a
-// script, and a shell and a clipboard that only record. Start-up is left to the test, which may
-// prepare the port first.
+// script, and a shell and a clipboard that only record; its measurement window built in, not
+// loaded from its module. Start-up is left to the test, which may prepare the port first.
 template <typename Port, typename TheClock = SteadyClock> struct WindowRig {
     Port port;
     FakeMessageBoxes messages;
@@ -29,7 +30,7 @@ template <typename Port, typename TheClock = SteadyClock> struct WindowRig {
     TheClock clock;
     FakeClipboard clipboard;
     FakeFileDialogs fileDialogs;
-    Form1 form{{port, messages, shell, clock, clipboard, fileDialogs}};
+    Form1 form{{port, messages, shell, clock, clipboard, fileDialogs, &makeMeasureWindow}};
 
     template <typename... Args>
     explicit WindowRig(Args&&... args) : port(std::forward<Args>(args)...) {}
@@ -40,4 +41,13 @@ template <typename Port, typename TheClock = SteadyClock> struct WindowRig {
         return w;
     }
     void choose(const QString& entry) { chooseFromList(get<EventCombo>("ComAus"), entry); }
+    // The measurement window, as the rig makes it; nullptr before it first opens.
+    MeasureWindow* measureWindow() const {
+        return static_cast<MeasureWindow*>(form.measureWindow());
+    }
+    MeasureWindow& openMeasureWindow() {
+        MeasurePanel* w = form.openMeasureWindow();
+        if (!w) qFatal("the measurement window did not open");
+        return static_cast<MeasureWindow&>(*w);
+    }
 };
