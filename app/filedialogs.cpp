@@ -21,6 +21,7 @@
 
 namespace {
 const QString kFolderPrefix = QStringLiteral("boxtest-");
+constexpr QByteArrayView kFolderPrefixBytes = "boxtest-";
 
 // Qt's dialog writes sizes and dates as the system's locale does, and a system without one (C)
 // gives "3 bytes" and "5 Mar 2026" in a German dialog. The listing writes them in German.
@@ -65,8 +66,14 @@ void setUserSettingsPath(const QString& path) {
 } // namespace
 
 void QtFileDialogs::removeStaleFolders(const QString& folder) {
-    static const QRegularExpression ours("^" + kFolderPrefix + "[A-Za-z0-9]{6}$");
-    leftovers::removeStale(folder, ours, leftovers::Kind::Folder);
+    // boxtest-XXXXXX, as the dialogs' folder is made
+    leftovers::removeStale(
+        folder,
+        [](QByteArrayView name) {
+            return name.size() == kFolderPrefixBytes.size() + 6 &&
+                   leftovers::endsInTagged(name, kFolderPrefixBytes);
+        },
+        leftovers::Kind::Folder);
 }
 
 QtFileDialogs::QtFileDialogs(QWidget* parent) : m_parent(parent) {}

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #ifdef Q_OS_WIN
 #include <QSaveFile>
@@ -26,8 +25,16 @@ SaveResult failed(const QString& reason) {
 } // namespace
 
 void removeStaleTemporaries(const QString& folder) {
-    static const QRegularExpression ours(QStringLiteral(R"(^\..+\.boxtest-[A-Za-z0-9]{6}$)"));
-    leftovers::removeStale(folder, ours, leftovers::Kind::File);
+    // .NAME.boxtest-XXXXXX, as a save's temporary is named: NAME at least one character, and
+    // no line end anywhere
+    leftovers::removeStale(
+        folder,
+        [](QByteArrayView name) {
+            constexpr QByteArrayView tag = ".boxtest-";
+            return name.size() > 1 + tag.size() + 6 && name.startsWith('.') &&
+                   !name.contains('\n') && leftovers::endsInTagged(name, tag);
+        },
+        leftovers::Kind::File);
 }
 
 #ifdef Q_OS_WIN

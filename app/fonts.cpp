@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHash>
 
 namespace fonts {
 const QStringList kSansSerif = {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
@@ -9,11 +10,22 @@ const QStringList kSansSerif = {"MS Sans Serif", "Microsoft Sans Serif", "Libera
 const QStringList kArial = {"Arial", "Liberation Sans"};
 
 namespace {
+// Whether the system has a family. Each answer asks the font configuration to resolve the
+// name, which costs more than making the font: the window makes dozens of fonts of the same
+// few families at start, so each family is asked once. The program adds no fonts of its own
+// while it runs, so an answer holds.
+bool hasFamily(const QString& family) {
+    static QHash<QString, bool> known;
+    const auto it = known.constFind(family);
+    if (it != known.constEnd()) return *it;
+    return known[family] = QFontDatabase::hasFamily(family);
+}
+
 // The first of the families the system has: asking for one it lacks costs a search for a
 // substitute each time a font is made.
 QStringList presentFamilies(const QStringList& families) {
     for (const QString& family : families)
-        if (QFontDatabase::hasFamily(family)) return {family};
+        if (hasFamily(family)) return {family};
     return families;
 }
 } // namespace

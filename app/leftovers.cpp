@@ -1,7 +1,6 @@
 #include "leftovers.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #ifndef Q_OS_WIN
 #include <dirent.h>
@@ -12,8 +11,19 @@
 #endif
 
 namespace leftovers {
+bool endsInTagged(QByteArrayView name, QByteArrayView tag) {
+    constexpr qsizetype kRandom = 6;
+    if (name.size() < tag.size() + kRandom) return false;
+    const QByteArrayView end = name.last(tag.size() + kRandom);
+    if (!end.startsWith(tag)) return false;
+    for (const char c : end.sliced(tag.size()))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
 #ifdef Q_OS_WIN
-void removeStale(const QString&, const QRegularExpression&, Kind) {}
+void removeStale(const QString&, NameTest, Kind) {}
 void holdLock(int) {}
 #else
 namespace {
@@ -58,12 +68,12 @@ void removeContents(int fd, int depth) {
 }
 } // namespace
 
-void removeStale(const QString& folder, const QRegularExpression& pattern, Kind kind) {
+void removeStale(const QString& folder, NameTest ours, Kind kind) {
     const int dir =
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
     for (const QByteArray& name : namesIn(dir)) {
-        if (!pattern.match(QFile::decodeName(name)).hasMatch()) continue;
+        if (!ours(name)) continue;
         // O_NOFOLLOW: a link is no leftover of ours; O_NONBLOCK: neither is a named pipe.
         const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
                           (kind == Kind::Folder ? O_DIRECTORY : 0);

@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
-
-class QRegularExpression;
 
 // What the program leaves behind only when it is killed in the middle of something (a file's
 // temporary while it is saved, the file dialogs' folder in the temporary folder), removed the
@@ -13,9 +12,16 @@ namespace leftovers {
 
 enum class Kind { File, Folder };
 
-// Removes the entries of `folder` whose whole names match `pattern` and are of `kind`: plain
-// files, or folders with everything in them.
-void removeStale(const QString& folder, const QRegularExpression& pattern, Kind kind);
+// Whether a name, as the file system holds it, is one the program gives what it leaves.
+using NameTest = bool (*)(QByteArrayView name);
+
+// Whether name ends in `tag` and six ASCII letters or digits, the random part that Qt's
+// temporary files and folders end in (XXXXXX).
+bool endsInTagged(QByteArrayView name, QByteArrayView tag);
+
+// Removes the entries of `folder` whose names pass `ours` and are of `kind`: plain files, or
+// folders with everything in them.
+void removeStale(const QString& folder, NameTest ours, Kind kind);
 
 // Marks a file or a folder, open as fd, as in use for as long as fd stays open.
 void holdLock(int fd);

@@ -133,13 +133,18 @@ class TestFileSave : public QObject {
         QVERIFY(make(".keep.txt.boxtest-InUse1"));
         QVERIFY(make(".keep.txt.AbC123")); // another program's, rsync's say
         QVERIFY(make(".keep.txt.boxtest-Short"));
+        QVERIFY(make("..boxtest-NoNam1"));             // no name before the tag
+        QVERIFY(make(".keep.txt.boxtest-Stale1.bak")); // the tag not at the end
+        QVERIFY(make(".keep.txt.boxtest-Stal?1"));     // not a letter or digit
         QVERIFY(QFile::link(target, dir.filePath(".link.boxtest-Link12")));
         QCOMPARE(
             ::mkfifo(QFile::encodeName(dir.filePath(".pipe.boxtest-Pipe12")).constData(), 0600), 0);
         QVERIFY(QDir(dir.path()).mkdir(".dir.boxtest-Dir123"));
         QStringList kept{".keep.txt.boxtest-InUse1", ".keep.txt.AbC123",
                          ".keep.txt.boxtest-Short",  ".link.boxtest-Link12",
-                         ".pipe.boxtest-Pipe12",     ".dir.boxtest-Dir123"};
+                         ".pipe.boxtest-Pipe12",     ".dir.boxtest-Dir123",
+                         "..boxtest-NoNam1",         ".keep.txt.boxtest-Stale1.bak",
+                         ".keep.txt.boxtest-Stal?1"};
         if (::geteuid() == 0) { // another user's
             QVERIFY(make(".nobody.boxtest-Nobod1"));
             QCOMPARE(::chown(QFile::encodeName(dir.filePath(".nobody.boxtest-Nobod1")).constData(),
