@@ -92,7 +92,6 @@ int main(int argc, char* argv[]) {
     // Ties the window to the installed desktop entry: its name and icon in the desktop's panels.
     QApplication::setDesktopFileName(QStringLiteral("example.zelk.boxtest"));
     installQtGerman(app);
-    fonts::useTheWindowsFamilyEverywhere();
     // What an earlier run that was killed left: the file dialogs' folder, and a save's
     // temporary in the folder saving begins in.
     QtFileDialogs::removeStaleFolders();
@@ -105,7 +104,10 @@ int main(int argc, char* argv[]) {
     SteadyClock clock;
     SystemClipboard clipboard;
     QtFileDialogs fileDialogs;
+    // The first question about fonts waits for the font configuration the second thread
+    // reads: asked sooner, it would read it again beside it (the library keeps one of the two).
     fonts.finish();
+    fonts::useTheWindowsFamilyEverywhere();
     Form1 window({port, messages, shell, clock, clipboard, fileDialogs});
     messages.setParent(&window);
     fileDialogs.setParent(&window);
