@@ -42,6 +42,18 @@ QPixmap pngPicture(const QString& path) {
     return QPixmap::fromImage(reader.read());
 }
 
+// A picture at the size it is shown, in the screen's pixels, scaled once as the label would
+// scale it: the pictures are drawn for screens of twice the resolution, and a label that
+// scales them keeps the whole picture as well as its scaled copy.
+QPixmap pngPicture(const QString& path, const QSize& shown, qreal pixelRatio) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    reader.setScaledSize(shown * pixelRatio);
+    QPixmap picture = QPixmap::fromImage(reader.read());
+    picture.setDevicePixelRatio(pixelRatio);
+    return picture;
+}
+
 void setColours(QWidget* w, const QColor& background, const QColor& text) {
     QPalette palette = w->palette();
     palette.setColor(QPalette::Window, background);
@@ -122,8 +134,8 @@ void Form1::buildControls() {
     auto picture = [&](const char* name, const QString& file, int left, int top, int width,
                        int height) {
         auto* l = place(new QLabel(this), name, left, top, width, height);
-        l->setPixmap(pngPicture(file));
-        l->setScaledContents(true);
+        l->setPixmap(pngPicture(file, l->size(), l->devicePixelRatio()));
+        l->setScaledContents(true); // on a screen of another resolution
         return l;
     };
     auto button = [&](QWidget* parent, const char* name, const QString& text, int left, int top,
