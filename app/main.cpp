@@ -106,7 +106,7 @@ int main(int argc, char* argv[]) {
     SystemClipboard clipboard;
     QtFileDialogs fileDialogs;
     fonts.finish();
-    Form1 window({port, messages, shell, clock, clipboard, fileDialogs});
+    Form1 window({port, port.directory(), messages, shell, clock, clipboard, fileDialogs});
     messages.setParent(&window);
     fileDialogs.setParent(&window);
     shell.setOwner(&window);

@@ -42,20 +42,20 @@ int AnyComPort::setCommPort(int16_t port) {
 int AnyComPort::open() {
     const bool gaveWay = m_current->giveWay(m_commPort);
     const int error = m_current->port().open();
-    if (gaveWay) emit probed(m_commPort, error, m_current->port().lastFailureReason());
+    if (gaveWay) emit m_directory.probed(m_commPort, error, m_current->port().lastFailureReason());
     return error;
 }
 
-QStringList AnyComPort::deviceDescriptions(const QList<int16_t>& ports) const {
+QStringList AnyComPort::Directory::deviceDescriptions(const QList<int16_t>& ports) const {
     // Each kind describes its ports at once, in one look at the system.
     QHash<const PortKind*, QList<qsizetype>> byKind;
     for (qsizetype i = 0; i < ports.size(); ++i)
-        byKind[&kindOf(ports.at(i))] << i;
+        byKind[&m_port.kindOf(ports.at(i))] << i;
     QStringList out(ports.size());
     for (auto it = byKind.cbegin(); it != byKind.cend(); ++it) {
         QStringList names;
         for (const qsizetype i : it.value())
-            names << m_map.path(ports.at(i));
+            names << m_port.m_map.path(ports.at(i));
         const QStringList described = it.key()->describe(names);
         for (qsizetype n = 0; n < it.value().size(); ++n)
             out[it.value().at(n)] = described.value(n);
@@ -73,9 +73,9 @@ void AnyComPort::setOpenTimeout(std::chrono::milliseconds timeout) {
         kind->setOpenTimeout(timeout);
 }
 
-void AnyComPort::probeInBackground(const QList<int16_t>& ports) {
+void AnyComPort::Directory::probeInBackground(const QList<int16_t>& ports) {
     for (const int16_t port : ports) {
-        PortKind& kind = kindOf(port);
+        PortKind& kind = m_port.kindOf(port);
         if (!kind.probedInBackground()) continue;
         kind.probe(port, [this](int16_t p, int error, const QString& reason) {
             emit probed(p, error, reason);

@@ -69,7 +69,7 @@ class MissingNetLink final : public NetLink {
             count = 0;
             return PortClosed;
         }
-        QString deviceName(int16_t port) const override { return m_setup.addressOf(port); }
+        QString deviceName(int16_t port) const { return m_setup.addressOf(port); }
         QString lastFailureReason() const override { return m_failure.reason(); }
         QString lastFailureDetail() const override { return m_failure.detail(); }
 
