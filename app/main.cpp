@@ -111,7 +111,7 @@ int main(int argc, char* argv[]) {
     fileDialogs.setParent(&window);
     shell.setOwner(&window);
     if (log) window.recording().adopt(std::move(log), options.logPath);
-    shell.setPorts(ports, port.openRecord());
+    shell.setPorts(ports, port.openRecord(), port.kinds());
 
     // Ended from outside (the session ends, Ctrl+C): as when the window is closed, also from
     // inside a wait or while a message box is open.

@@ -1,16 +1,11 @@
 #include "link/anycomport.h"
 
-#include "link/netkind.h"
-#include "link/serialkind.h"
-
 #include <QHash>
 
 AnyComPort::AnyComPort(PortMap map, const SystemFacts* facts, const Clock* clock, QObject* parent)
-    : ComPort(parent), m_map(std::move(map)) {
-    m_kinds.push_back(std::make_unique<NetKind>([this](int16_t port) { return m_map.path(port); },
-                                                m_opened, clock ? *clock : m_steadyClock));
-    m_kinds.push_back(std::make_unique<SerialKind>(m_map, m_opened, facts));
-    m_current = m_kinds.back().get();
+    : ComPort(parent), m_map(std::move(map)),
+      m_kinds(m_map, m_opened, clock ? *clock : m_steadyClock, facts) {
+    m_current = &m_kinds.last();
     // The port whose kind is made at first use joins then.
     connect(&m_current->port(), &ComPort::onComm, this, &ComPort::onComm);
     setCommPort(m_commPort); // the kind of the first port, until the program chooses
@@ -19,10 +14,7 @@ AnyComPort::AnyComPort(PortMap map, const SystemFacts* facts, const Clock* clock
 AnyComPort::~AnyComPort() = default;
 
 PortKind& AnyComPort::kindOf(int16_t port) const {
-    const QString name = m_map.path(port);
-    for (const std::unique_ptr<PortKind>& kind : m_kinds)
-        if (kind->takes(name)) return *kind;
-    return *m_kinds.back();
+    return m_kinds.of(m_map.path(port));
 }
 
 int AnyComPort::setCommPort(int16_t port) {
@@ -64,12 +56,12 @@ QStringList AnyComPort::Directory::deviceDescriptions(const QList<int16_t>& port
 }
 
 void AnyComPort::setTrafficLog(TrafficLog* log) {
-    for (const std::unique_ptr<PortKind>& kind : m_kinds)
+    for (const std::unique_ptr<PortKind>& kind : m_kinds.all())
         kind->setTrafficLog(log);
 }
 
 void AnyComPort::setOpenTimeout(std::chrono::milliseconds timeout) {
-    for (const std::unique_ptr<PortKind>& kind : m_kinds)
+    for (const std::unique_ptr<PortKind>& kind : m_kinds.all())
         kind->setOpenTimeout(timeout);
 }
 

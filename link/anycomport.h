@@ -5,12 +5,11 @@
 #include "link/openrecord.h"
 #include "link/portdirectory.h"
 #include "link/portkind.h"
+#include "link/portkinds.h"
 #include "link/portmap.h"
 #include "link/systemfacts.h"
 
 #include <chrono>
-#include <memory>
-#include <vector>
 
 class TrafficLog;
 
@@ -47,8 +46,10 @@ class AnyComPort final : public ComPort {
     PortDirectory& directory() { return m_directory; }
     const PortDirectory& directory() const { return m_directory; }
 
-    // What opening each port found the last time, for the overview.
+    // What opening each port found the last time, and the kinds that tell from it what each
+    // port's state is, for the overview.
     const OpenRecord& openRecord() const { return m_opened; }
+    const PortKinds& kinds() const { return m_kinds; }
     // For the ports whose opening can take long.
     void setOpenTimeout(std::chrono::milliseconds timeout);
 
@@ -76,8 +77,7 @@ class AnyComPort final : public ComPort {
     SteadyClock m_steadyClock;
     // Before the kinds: a probe that ends as they go still finds it.
     Directory m_directory{*this};
-    // The kinds, asked in this order; the last, the serial devices, takes every name.
-    std::vector<std::unique_ptr<PortKind>> m_kinds;
+    PortKinds m_kinds;
     PortKind* m_current; // the kind of the port chosen last
     int16_t m_commPort = 1;
 };

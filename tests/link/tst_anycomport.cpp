@@ -3,6 +3,7 @@
 // which, the traffic log through it, and the probing of network ports in the background.
 #include "link/anycomport.h"
 #include "link/devicediagnosis.h"
+#include "link/netkind.h"
 #include "link/portlisting.h"
 #include "link/trafficlog.h"
 #include "tests/support/link/fakes.h"
@@ -186,14 +187,14 @@ class TestAnyComPort : public QObject {
                                                       DeviceDiagnosis::State::Usable};
         for (int n = 2; n <= 4; ++n) {
             const DeviceDiagnosis d =
-                DeviceDiagnosis::ofNetwork(port.directory().deviceName(n), port.openRecord());
+                NetKind::diagnosis(port.directory().deviceName(n), port.openRecord());
             QCOMPARE(d.state, states[n - 2]);
             QCOMPARE(d.summary(), n == 4 ? QString("nutzbar") : outcomes.value(n).reason);
         }
-        QCOMPARE(DeviceDiagnosis::ofNetwork(refused, port.openRecord()).explanation(),
+        QCOMPARE(NetKind::diagnosis(refused, port.openRecord()).explanation(),
                  refused + QString::fromUtf8(": Der Rechner lehnt die Verbindung ab – an diesem "
                                              "Port nimmt kein Server Verbindungen an."));
-        QCOMPARE(DeviceDiagnosis::ofNetwork("socket://127.0.0.1:9", port.openRecord()).summary(),
+        QCOMPARE(NetKind::diagnosis("socket://127.0.0.1:9", port.openRecord()).summary(),
                  QString::fromUtf8("noch nicht geprüft"));
     }
 
