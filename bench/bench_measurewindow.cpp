@@ -47,7 +47,7 @@ double median(std::vector<double> v) {
 void redraw() {
     WindowRig<FakeComPort> rig;
     rig.form.Form_Load();
-    MeasureWindow& w = rig.form.openMeasureWindow();
+    MeasureWindow& w = rig.openMeasureWindow();
     w.resize(1200, 800);
     if (!QTest::qWaitForWindowExposed(&w)) {
         std::fprintf(stderr, "the measurement window did not show: no redraw measured\n");
@@ -84,7 +84,7 @@ void redraw() {
 void anHour() {
     WindowRig<FakeComPort> rig;
     rig.form.Form_Load();
-    MeasureWindow& w = rig.form.openMeasureWindow();
+    MeasureWindow& w = rig.openMeasureWindow();
     const qint64 n = 80LL * 3600;
     const QDateTime t0 = QDateTime::currentDateTimeUtc();
     std::vector<Reading> prepared;
@@ -117,7 +117,7 @@ void anHour() {
 // heard and asked for `seconds`: how late a 10 ms timer of the window fires meanwhile.
 void streaming(int seconds) {
     SimWindow rig({"--kind", "ohnecr", "--format", "long", "--rate", "80"});
-    MeasureWindow& w = rig.form.openMeasureWindow();
+    MeasureWindow& w = rig.openMeasureWindow();
     if (!QTest::qWaitForWindowExposed(&w)) {
         std::fprintf(stderr, "the measurement window did not show: no streaming measured\n");
         return;

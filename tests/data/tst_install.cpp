@@ -53,6 +53,7 @@ class TestInstall : public QObject {
             "usr/bin/boxtest",
             "usr/bin/boxtest-check",
             "usr/bin/boxtest-sim",
+            "usr/" INSTALL_LIBDIR "/boxtest/boxtest-measure.so",
             "usr/" INSTALL_LIBDIR "/boxtest/boxtest-netports.so",
             "usr/share/applications/" + kId + ".desktop",
             "usr/share/metainfo/" + kId + ".metainfo.xml",
@@ -86,6 +87,27 @@ class TestInstall : public QObject {
         // 3: the port is not there, so nothing was tested
         QVERIFY2(r.finished && r.exitCode == 3, qPrintable(r.err));
         QVERIFY2(r.err.contains("ComPort 1 ist nicht vorhanden!"), qPrintable(r.err));
+    }
+
+    // Each installed program finds the modules it may load where its search path says, and
+    // every symbol they need is there: a module the loader would refuse when the user first
+    // opens the measurement window or a port behind the network shows here.
+    void installedProgramsCanLoadTheirModules_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("modules");
+        QTest::newRow("the tool") << "boxtest"
+                                  << QStringList{"boxtest-measure.so", "boxtest-netports.so"};
+        QTest::newRow("the check") << "boxtest-check" << QStringList{"boxtest-netports.so"};
+    }
+    void installedProgramsCanLoadTheirModules() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, modules);
+        QStringList args = {QStringLiteral(SOURCE_DIR "/tools/modules.py"),
+                            installed("bin/") + program};
+        for (const QString& module : std::as_const(modules))
+            args << installed(INSTALL_LIBDIR "/boxtest/") + module;
+        const ProgramRun r = runProgram(QStringLiteral("python3"), args);
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.out + r.err));
     }
 
     void installedProgramsTellTheVersion_data() {
