@@ -21,11 +21,11 @@
 namespace {
 enum Column { Port, Device, State, List, ById, Description, Maker, Ids, Serial, Driver, Columns };
 
-// A port behind the network is listed at once and leaves the list when its probe finds it
-// missing or of no use.
+// A port probed in the background is listed at once and leaves the list when its probe finds
+// it missing or of no use.
 bool listed(const SurveyedDevice& d) {
     using State = DeviceDiagnosis::State;
-    if (d.network)
+    if (d.probedInBackground)
         return d.diagnosis.state != State::Missing && d.diagnosis.state != State::Unusable;
     return d.diagnosis.listed();
 }
@@ -62,9 +62,9 @@ QStringList cells(const SurveyedDevice& d) {
 }
 } // namespace
 
-DeviceOverview::DeviceOverview(PortMap map, const SystemFacts& system, const OpenRecord& opened,
-                               QWidget* parent)
-    : QDialog(parent), m_map(std::move(map)), m_system(system), m_opened(opened) {
+DeviceOverview::DeviceOverview(PortMap map, const PortKinds& kinds, const SystemFacts& system,
+                               const OpenRecord& opened, QWidget* parent)
+    : QDialog(parent), m_map(std::move(map)), m_kinds(kinds), m_system(system), m_opened(opened) {
     setObjectName(QStringLiteral("DeviceOverview"));
     setWindowTitle(texts::overviewTitle());
     // The main window's font: a window of its own does not take it over by itself.
@@ -124,7 +124,7 @@ DeviceOverview::DeviceOverview(PortMap map, const SystemFacts& system, const Ope
 
 void DeviceOverview::refresh() {
     const int chosen = std::max(0, m_table->currentRow());
-    m_devices = surveyDevices(m_map, m_system, m_opened);
+    m_devices = surveyDevices(m_map, m_kinds, m_system, m_opened);
     const QSignalBlocker quiet(m_table);
     m_table->setRowCount(int(m_devices.size()));
     QList<bool> used(Columns, false);

@@ -12,6 +12,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class OpenRecord;
+class PortKinds;
 class SystemFacts;
 
 // The program's own overview of the serial devices, where there is no Windows device manager:
@@ -21,9 +22,10 @@ class SystemFacts;
 class DeviceOverview : public QDialog {
     Q_OBJECT
   public:
-    // system and opened must outlive the overview.
-    DeviceOverview(PortMap map, const SystemFacts& system, const OpenRecord& opened,
-                   QWidget* parent = nullptr);
+    // kinds tell the state of each numbered port; kinds, system and opened must outlive the
+    // overview.
+    DeviceOverview(PortMap map, const PortKinds& kinds, const SystemFacts& system,
+                   const OpenRecord& opened, QWidget* parent = nullptr);
 
     // Looks at every device afresh, opening none.
     void refresh();
@@ -41,6 +43,7 @@ class DeviceOverview : public QDialog {
     static constexpr QSize kFrameAllowance{16, 32};
 
     PortMap m_map;
+    const PortKinds& m_kinds;
     const SystemFacts& m_system;
     const OpenRecord& m_opened;
     QList<SurveyedDevice> m_devices;

@@ -74,11 +74,12 @@ Form1::Form1(Form1Services services, QWidget* parent) : QWidget(parent), m_servi
     m_displayMenu =
         std::make_unique<DisplayMenu>(this, Anzeige, ClearAnzeige, *m_display, m_messages,
                                       m_services.clipboard, m_services.fileDialogs, *m_recording);
-    m_portChoice = std::make_unique<PortChoice>(m_services.port, m_messages, ComAus);
+    m_portChoice =
+        std::make_unique<PortChoice>(m_services.port, m_services.directory, m_messages, ComAus);
     m_composerControls = std::make_unique<ComposerControls>(Kanal, FNum, Anzahl, Fusstaster);
     m_sendLineControl = std::make_unique<SendLineControl>(Sendepuffer);
     m_box = std::make_unique<BoxLogic>(
-        m_state, BoxServices{m_services.port, m_messages, m_services.clock},
+        m_state, BoxServices{m_services.port, m_services.directory, m_messages, m_services.clock},
         BoxViews{*m_composerControls, *m_sendLineControl, *m_portChoice, *m_received, *m_display});
     m_connectionControls = std::make_unique<ConnectionControls>(
         ConnectionControls::Controls{Verbinden,

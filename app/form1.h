@@ -19,6 +19,7 @@ class EventCombo;
 class FileDialogs;
 class MessageBoxes;
 class PortChoice;
+class PortDirectory;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -30,10 +31,11 @@ class Recording;
 class SendLineControl;
 class Shell;
 
-// The services the window uses from outside: the serial port, message boxes, the shell, the
-// clock, the clipboard and file dialogs.
+// The services the window uses from outside: the serial port, what is known of the ports
+// without opening them, message boxes, the shell, the clock, the clipboard and file dialogs.
 struct Form1Services {
     ComPort& port;
+    PortDirectory& directory;
     MessageBoxes& messages;
     Shell& shell;
     const Clock& clock;

@@ -108,12 +108,12 @@ int main(int argc, char* argv[]) {
     // reads: asked sooner, it would read it again beside it (the library keeps one of the two).
     fonts.finish();
     fonts::useTheWindowsFamilyEverywhere();
-    Form1 window({port, messages, shell, clock, clipboard, fileDialogs});
+    Form1 window({port, port.directory(), messages, shell, clock, clipboard, fileDialogs});
     messages.setParent(&window);
     fileDialogs.setParent(&window);
     shell.setOwner(&window);
     if (log) window.recording().adopt(std::move(log), options.logPath);
-    shell.setPorts(ports, port.openRecord());
+    shell.setPorts(ports, port.openRecord(), port.kinds());
 
     // Ended from outside (the session ends, Ctrl+C): as when the window is closed, also from
     // inside a wait or while a message box is open.

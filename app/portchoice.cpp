@@ -3,6 +3,7 @@
 #include "app/plaintooltip.h"
 #include "link/comport.h"
 #include "link/messageboxes.h"
+#include "link/portdirectory.h"
 #include "link/portlisting.h"
 #include "texts/texts.h"
 
@@ -17,9 +18,11 @@ constexpr int kHeldRole = Qt::UserRole + 3; // why it cannot be used, or what it
 constexpr int kDescriptionRole = Qt::UserRole + 4;
 } // namespace
 
-PortChoice::PortChoice(ComPort& port, MessageBoxes& messages, QComboBox* ComAus, QObject* parent)
-    : QObject(parent), m_port(port), m_messages(messages), m_ComAus(ComAus) {
-    connect(&m_port, &ComPort::probed, this, &PortChoice::showProbed);
+PortChoice::PortChoice(ComPort& port, PortDirectory& directory, MessageBoxes& messages,
+                       QComboBox* ComAus, QObject* parent)
+    : QObject(parent), m_port(port), m_directory(directory), m_messages(messages),
+      m_ComAus(ComAus) {
+    connect(&m_directory, &PortDirectory::probed, this, &PortChoice::showProbed);
 }
 
 QString PortChoice::chosenPort() const {
@@ -32,7 +35,7 @@ void PortChoice::FillPortList() {
     m_ComAus->clear();
     m_ComAus->addItem(texts::refreshEntry());
     m_ComAus->addItem(texts::searchEntry());
-    const PortListing listing = PortListing::probe(m_port, m_messages);
+    const PortListing listing = PortListing::probe(m_port, m_directory, m_messages);
     const QStringList entries = listing.entries();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const ListedPort& p = listing.listed.at(i);
@@ -48,7 +51,7 @@ void PortChoice::FillPortList() {
     m_leftOut = listing.leftOut;
     m_ComAus->setToolTip(plainToolTip(texts::leftOutToolTip(m_leftOut)));
     // Once the list stands: a probe that ends at once finds its entry there.
-    m_port.probeInBackground(listing.probing());
+    m_directory.probeInBackground(listing.probing());
 }
 
 void PortChoice::showProbed(int16_t port, int error, const QString& reason) {
@@ -68,7 +71,7 @@ void PortChoice::showProbed(int16_t port, int error, const QString& reason) {
 bool PortChoice::probing() const {
     for (int row = 0; row < m_ComAus->count(); ++row) {
         const QVariant port = m_ComAus->itemData(row, kPortRole);
-        if (port.isValid() && m_port.probing(static_cast<int16_t>(port.toInt()))) return true;
+        if (port.isValid() && m_directory.probing(static_cast<int16_t>(port.toInt()))) return true;
     }
     return false;
 }
@@ -122,7 +125,7 @@ void PortChoice::describePorts() {
         rows << row;
         ports << static_cast<int16_t>(port.toInt());
     }
-    const QStringList descriptions = m_port.deviceDescriptions(ports);
+    const QStringList descriptions = m_directory.deviceDescriptions(ports);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         m_ComAus->setItemData(rows[i], descriptions.value(i), kDescriptionRole);
         setToolTip(rows[i]);

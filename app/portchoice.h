@@ -6,6 +6,7 @@
 
 class ComPort;
 class MessageBoxes;
+class PortDirectory;
 class QComboBox;
 
 // The port choice: probes the ports into the list of ComAus and tells what is chosen or typed
@@ -16,7 +17,8 @@ class QComboBox;
 class PortChoice : public QObject, public PortList {
     Q_OBJECT
   public:
-    PortChoice(ComPort& port, MessageBoxes& messages, QComboBox* ComAus, QObject* parent = nullptr);
+    PortChoice(ComPort& port, PortDirectory& directory, MessageBoxes& messages, QComboBox* ComAus,
+               QObject* parent = nullptr);
 
     QString chosenPort() const override;
     void FillPortList() override;
@@ -36,6 +38,7 @@ class PortChoice : public QObject, public PortList {
     void setToolTip(int row);
 
     ComPort& m_port;
+    PortDirectory& m_directory;
     MessageBoxes& m_messages;
     QComboBox* m_ComAus;
     bool m_described = true;

@@ -47,10 +47,11 @@ void SystemShell::openAddress(const QString& address) {
 
 void SystemShell::startDeviceManager() {
     if (!m_map) m_map.emplace(QStringList(), true);
+    if (!m_kinds) m_kinds = &m_ownKinds.emplace(*m_map, m_noneOpened, m_clock, m_facts);
     if (m_overview) {
         m_overview->refresh();
     } else {
-        m_overview = new DeviceOverview(*m_map, *m_facts, *m_opened, m_owner);
+        m_overview = new DeviceOverview(*m_map, *m_kinds, *m_facts, *m_opened, m_owner);
         m_overview->setWindowFlag(Qt::Window); // a window of its own beside the main window
     }
     m_overview->show();

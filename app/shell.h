@@ -1,6 +1,8 @@
 #pragma once
 
+#include "link/clock.h"
 #include "link/openrecord.h"
+#include "link/portkinds.h"
 #include "link/portmap.h"
 #include "link/systemfacts.h"
 
@@ -32,11 +34,12 @@ class SystemShell final : public Shell {
     explicit SystemShell(const SystemFacts& facts);
     ~SystemShell() override;
     void setOwner(QWidget* owner) { m_owner = owner; }
-    // The devices the overview numbers as the port list does, and what opening them found;
-    // opened must outlive the shell.
-    void setPorts(const PortMap& map, const OpenRecord& opened) {
+    // The devices the overview numbers as the port list does, what opening them found and the
+    // kinds that tell each one's state from it; opened and kinds must outlive the shell.
+    void setPorts(const PortMap& map, const OpenRecord& opened, const PortKinds& kinds) {
         m_map = map;
         m_opened = &opened;
+        m_kinds = &kinds;
     }
     void openAddress(const QString& address) override;
     void startDeviceManager() override;
@@ -46,6 +49,9 @@ class SystemShell final : public Shell {
     std::optional<PortMap> m_map;
     OpenRecord m_noneOpened;
     const OpenRecord* m_opened = &m_noneOpened;
+    const PortKinds* m_kinds = nullptr;
+    SteadyClock m_clock;
+    std::optional<PortKinds> m_ownKinds; // while no ports are given
     SystemFacts m_system;
     const SystemFacts* m_facts = &m_system;
     QPointer<DeviceOverview> m_overview;

@@ -99,12 +99,14 @@ void timeoutCost() {
 void connectTime(const char* name, const QStringList& args) {
     BoxSimProcess sim(args);
     QtComPort port(PortMap({sim.path()}, false));
+    FakePortDirectory directory;
     FakeMessageBoxes messages;
     FakeShell shell;
     SteadyClock clock;
     FakeClipboard clipboard;
     FakeFileDialogs fileDialogs;
-    Form1 form({port, messages, shell, clock, clipboard, fileDialogs});
+    Form1 form(
+        {port, directoryOf(port, directory), messages, shell, clock, clipboard, fileDialogs});
     form.Form_Load();
     auto* combo = form.findChild<QComboBox*>("ComAus");
     chooseFromList(combo, combo->itemText(2));

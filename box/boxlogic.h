@@ -12,15 +12,18 @@ class Clock;
 class ComPort;
 class ComposerFields;
 class MessageBoxes;
+class PortDirectory;
 class PortList;
 class ReceiveSink;
 class ReplyLines;
 class SendLineText;
 struct FormState;
 
-// What the box logic uses from outside: the serial port, message boxes and the clock.
+// What the box logic uses from outside: the serial port, what is known of the ports without
+// opening them, message boxes and the clock.
 struct BoxServices {
     ComPort& port;
+    const PortDirectory& directory;
     MessageBoxes& messages;
     const Clock& clock;
 };

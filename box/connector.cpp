@@ -9,6 +9,7 @@
 #include "link/formstate.h"
 #include "link/makecomnum.h"
 #include "link/messageboxes.h"
+#include "link/portdirectory.h"
 #include "texts/texts.h"
 
 namespace {
@@ -17,11 +18,13 @@ namespace {
 constexpr float kProbeWait = 5.0f;
 } // namespace
 
-Connector::Connector(FormState& state, ComPort& port, Exchange& exchange, MessageBoxes& messages,
-                     PortList& ports, Identify& identify, Examples& examples,
-                     Connection& connection, QObject* parent)
-    : QObject(parent), m_state(state), m_port(port), m_exchange(exchange), m_messages(messages),
-      m_ports(ports), m_identify(identify), m_examples(examples), m_connection(connection) {}
+Connector::Connector(FormState& state, ComPort& port, const PortDirectory& directory,
+                     Exchange& exchange, MessageBoxes& messages, PortList& ports,
+                     Identify& identify, Examples& examples, Connection& connection,
+                     QObject* parent)
+    : QObject(parent), m_state(state), m_port(port), m_directory(directory), m_exchange(exchange),
+      m_messages(messages), m_ports(ports), m_identify(identify), m_examples(examples),
+      m_connection(connection) {}
 
 bool Connector::portChosen() const {
     return !m_ports.chosenPort().isEmpty();
@@ -105,8 +108,8 @@ int16_t Connector::tryOnePort(int16_t port) {
     switch (error) {
     case 0:
         if (identifyBox() == Found::NoBox)
-            m_messages.show(
-                texts::noBoxFound().withDetail(texts::noAnswerDetail(m_port.deviceName(port))));
+            m_messages.show(texts::noBoxFound().withDetail(
+                texts::noAnswerDetail(m_directory.deviceName(port))));
         break;
     case ComPort::PortNotFound:
         m_messages.show(texts::portMissing(port).withDetail(m_port.lastFailureDetail()));
@@ -137,12 +140,12 @@ int16_t Connector::search() {
         port = MakeComNum(entries.at(i));
         lost = false;
         error = openPort(port);
-        if (m_port.probedInBackground(port) &&
+        if (m_directory.probedInBackground(port) &&
             (error == ComPort::PortNotFound || error == ComPort::CannotOpen)) {
             // A server that is down or of no use is no vanished device: the search goes on.
             const QString reason = m_port.lastFailureReason();
             m_ports.leaveOut(port, reason, m_port.lastFailureDetail());
-            unreachable << texts::leftOut(texts::portAndDevice(port, m_port.deviceName(port)),
+            unreachable << texts::leftOut(texts::portAndDevice(port, m_directory.deviceName(port)),
                                           reason);
             error = 0;
             ++i;
@@ -159,7 +162,7 @@ int16_t Connector::search() {
                 m_exchange.clearPortLost();
                 m_state.BoxMode = BoxModes::None;
             } else {
-                asked << texts::portAndDevice(port, m_port.deviceName(port));
+                asked << texts::portAndDevice(port, m_directory.deviceName(port));
             }
             ++i;
         } else if (error == ComPort::PortInUse) {

@@ -9,6 +9,7 @@ class Examples;
 class Exchange;
 class Identify;
 class MessageBoxes;
+class PortDirectory;
 class PortList;
 struct FormState;
 
@@ -18,9 +19,9 @@ struct FormState;
 class Connector : public QObject {
     Q_OBJECT
   public:
-    Connector(FormState& state, ComPort& port, Exchange& exchange, MessageBoxes& messages,
-              PortList& ports, Identify& identify, Examples& examples, Connection& connection,
-              QObject* parent = nullptr);
+    Connector(FormState& state, ComPort& port, const PortDirectory& directory, Exchange& exchange,
+              MessageBoxes& messages, PortList& ports, Identify& identify, Examples& examples,
+              Connection& connection, QObject* parent = nullptr);
 
     // An entry was picked from the port list.
     void ComAus_Click();
@@ -47,6 +48,7 @@ class Connector : public QObject {
 
     FormState& m_state;
     ComPort& m_port;
+    const PortDirectory& m_directory;
     Exchange& m_exchange;
     MessageBoxes& m_messages;
     PortList& m_ports;

@@ -6,6 +6,7 @@
 #include "link/clock.h"
 #include "link/comport.h"
 #include "link/formstate.h"
+#include "link/portdirectory.h"
 #include "measure/channelrequest.h"
 #include "texts/chars.h"
 #include "texts/texts.h"
@@ -115,8 +116,9 @@ void CheckResult::conclude() {
     why = !error.isEmpty() ? error : failure;
 }
 
-BoxCheck::BoxCheck(ComPort& port, const Clock& clock, CheckMessages::Told told)
-    : m_port(port), m_clock(clock), m_told(std::move(told)) {}
+BoxCheck::BoxCheck(ComPort& port, const PortDirectory& directory, const Clock& clock,
+                   CheckMessages::Told told)
+    : m_port(port), m_directory(directory), m_clock(clock), m_told(std::move(told)) {}
 
 CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
     CheckOptions options;
@@ -145,8 +147,8 @@ CheckResult BoxCheck::run(const CheckOptions& options) {
     CheckView view;
     CheckMessages messages(m_told);
     WatchedPort port(m_port);
-    CheckPortList ports(port, messages, view, m_told);
-    BoxLogic box(state, {port, messages, m_clock}, {view, view, ports, view, view});
+    CheckPortList ports(port, m_directory, messages, view, m_told);
+    BoxLogic box(state, {port, m_directory, messages, m_clock}, {view, view, ports, view, view});
     QObject::connect(&box.connection(), &Connection::changed,
                      [&view](const ConnectionState& shown) { view.record(shown); });
 
@@ -157,7 +159,7 @@ CheckResult BoxCheck::run(const CheckOptions& options) {
     if (!m_interrupted.isEmpty()) {
         if (com > 0) {
             result.port = com;
-            result.device = m_port.deviceName(com);
+            result.device = m_directory.deviceName(com);
         }
         result.connectWhy = m_interrupted;
         result.connectCouldNotTest = true;
@@ -193,7 +195,7 @@ CheckResult BoxCheck::run(const CheckOptions& options) {
     result.mode = state.BoxMode;
     if (result.connected || com > 0) {
         result.port = result.connected ? m_port.commPort() : com;
-        result.device = m_port.deviceName(result.port);
+        result.device = m_directory.deviceName(result.port);
     }
     if (result.connected) {
         result.box = state.BoxIdent;

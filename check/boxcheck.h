@@ -15,6 +15,7 @@
 class BoxLogic;
 class Clock;
 class ComPort;
+class PortDirectory;
 
 // One exchange of the check and what came of it.
 struct CheckStep {
@@ -80,7 +81,8 @@ class BoxCheck {
     // Told as each step ends: the step, how many have ended and how many there are.
     using StepDone = std::function<void(const CheckStep&, qsizetype done, qsizetype total)>;
 
-    BoxCheck(ComPort& port, const Clock& clock, CheckMessages::Told told);
+    BoxCheck(ComPort& port, const PortDirectory& directory, const Clock& clock,
+             CheckMessages::Told told);
     void setStepDone(StepDone done) { m_stepDone = std::move(done); }
     CheckResult run(const CheckOptions& options);
     // com: the port to connect to, or 0 to search every listed port.
@@ -95,6 +97,7 @@ class BoxCheck {
     CheckMessages* m_messages = nullptr; // of the check that runs
     QString m_interrupted;
     ComPort& m_port;
+    const PortDirectory& m_directory;
     const Clock& m_clock;
     CheckMessages::Told m_told;
     StepDone m_stepDone;

@@ -13,7 +13,7 @@ int CheckMessages::show(const Message& message) {
 }
 
 void CheckPortList::FillPortList() {
-    m_entries = PortListing::probe(m_port, m_messages).entries();
+    m_entries = PortListing::probe(m_port, m_directory, m_messages).entries();
     m_view.port.clear(); // as in the window: afterwards no entry is chosen
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 
 class ComPort;
+class PortDirectory;
 
 // The window as boxtest-check plays it: it records the connection states the window would
 // show and the replies it would display, for the report, and keeps what the user would have
@@ -86,9 +87,10 @@ class CheckMessages final : public MessageBoxes {
 // that the search could not reach is told as it passes it by, on a line of its own.
 class CheckPortList final : public PortList {
   public:
-    CheckPortList(ComPort& port, MessageBoxes& messages, CheckView& view,
-                  CheckMessages::Told told = {})
-        : m_port(port), m_messages(messages), m_view(view), m_told(std::move(told)) {}
+    CheckPortList(ComPort& port, const PortDirectory& directory, MessageBoxes& messages,
+                  CheckView& view, CheckMessages::Told told = {})
+        : m_port(port), m_directory(directory), m_messages(messages), m_view(view),
+          m_told(std::move(told)) {}
 
     QString chosenPort() const override { return m_view.port; }
     void FillPortList() override;
@@ -97,6 +99,7 @@ class CheckPortList final : public PortList {
 
   private:
     ComPort& m_port;
+    const PortDirectory& m_directory;
     MessageBoxes& m_messages;
     CheckView& m_view;
     CheckMessages::Told m_told;

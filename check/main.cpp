@@ -111,7 +111,7 @@ int main(int argc, char* argv[]) {
     port.setTrafficLog(log.get());
     SteadyClock clock;
     // Each message as it comes: a person watching sees it at once.
-    BoxCheck check(port, clock, [&err](const CheckMessage& message) {
+    BoxCheck check(port, port.directory(), clock, [&err](const CheckMessage& message) {
         err << messageLine(message) << '\n';
         err.flush();
     });

@@ -10,7 +10,6 @@ class WatchedPort final : public ComPort {
   public:
     explicit WatchedPort(ComPort& port) : m_port(port) {
         connect(&port, &ComPort::onComm, this, &ComPort::onComm);
-        connect(&port, &ComPort::probed, this, &ComPort::probed);
     }
 
     // What the last open() of the port returned; 0 when it opened or was not opened.
@@ -28,18 +27,9 @@ class WatchedPort final : public ComPort {
     int output(const QString& text) override { return m_port.output(text); }
     int input(QString& ch) override { return m_port.input(ch); }
     int inBufferCount(int16_t& count) override { return m_port.inBufferCount(count); }
-    QString deviceName(int16_t port) const override { return m_port.deviceName(port); }
-    QStringList deviceDescriptions(const QList<int16_t>& ports) const override {
-        return m_port.deviceDescriptions(ports);
-    }
     QString lastFailureReason() const override { return m_port.lastFailureReason(); }
     void setTrafficLog(TrafficLog* log) override { m_port.setTrafficLog(log); }
     QString lastFailureDetail() const override { return m_port.lastFailureDetail(); }
-    bool probedInBackground(int16_t port) const override { return m_port.probedInBackground(port); }
-    void probeInBackground(const QList<int16_t>& ports) override {
-        m_port.probeInBackground(ports);
-    }
-    bool probing(int16_t port) const override { return m_port.probing(port); }
 
   private:
     ComPort& m_port;

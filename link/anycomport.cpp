@@ -1,16 +1,11 @@
 #include "link/anycomport.h"
 
-#include "link/netkind.h"
-#include "link/serialkind.h"
-
 #include <QHash>
 
 AnyComPort::AnyComPort(PortMap map, const SystemFacts* facts, const Clock* clock, QObject* parent)
-    : ComPort(parent), m_map(std::move(map)) {
-    m_kinds.push_back(std::make_unique<NetKind>([this](int16_t port) { return m_map.path(port); },
-                                                m_opened, clock ? *clock : m_steadyClock));
-    m_kinds.push_back(std::make_unique<SerialKind>(m_map, m_opened, facts));
-    m_current = m_kinds.back().get();
+    : ComPort(parent), m_map(std::move(map)),
+      m_kinds(m_map, m_opened, clock ? *clock : m_steadyClock, facts) {
+    m_current = &m_kinds.last();
     // The port whose kind is made at first use joins then.
     connect(&m_current->port(), &ComPort::onComm, this, &ComPort::onComm);
     setCommPort(m_commPort); // the kind of the first port, until the program chooses
@@ -19,10 +14,7 @@ AnyComPort::AnyComPort(PortMap map, const SystemFacts* facts, const Clock* clock
 AnyComPort::~AnyComPort() = default;
 
 PortKind& AnyComPort::kindOf(int16_t port) const {
-    const QString name = m_map.path(port);
-    for (const std::unique_ptr<PortKind>& kind : m_kinds)
-        if (kind->takes(name)) return *kind;
-    return *m_kinds.back();
+    return m_kinds.of(m_map.path(port));
 }
 
 int AnyComPort::setCommPort(int16_t port) {
@@ -42,20 +34,20 @@ int AnyComPort::setCommPort(int16_t port) {
 int AnyComPort::open() {
     const bool gaveWay = m_current->giveWay(m_commPort);
     const int error = m_current->port().open();
-    if (gaveWay) emit probed(m_commPort, error, m_current->port().lastFailureReason());
+    if (gaveWay) emit m_directory.probed(m_commPort, error, m_current->port().lastFailureReason());
     return error;
 }
 
-QStringList AnyComPort::deviceDescriptions(const QList<int16_t>& ports) const {
+QStringList AnyComPort::Directory::deviceDescriptions(const QList<int16_t>& ports) const {
     // Each kind describes its ports at once, in one look at the system.
     QHash<const PortKind*, QList<qsizetype>> byKind;
     for (qsizetype i = 0; i < ports.size(); ++i)
-        byKind[&kindOf(ports.at(i))] << i;
+        byKind[&m_port.kindOf(ports.at(i))] << i;
     QStringList out(ports.size());
     for (auto it = byKind.cbegin(); it != byKind.cend(); ++it) {
         QStringList names;
         for (const qsizetype i : it.value())
-            names << m_map.path(ports.at(i));
+            names << m_port.m_map.path(ports.at(i));
         const QStringList described = it.key()->describe(names);
         for (qsizetype n = 0; n < it.value().size(); ++n)
             out[it.value().at(n)] = described.value(n);
@@ -64,18 +56,18 @@ QStringList AnyComPort::deviceDescriptions(const QList<int16_t>& ports) const {
 }
 
 void AnyComPort::setTrafficLog(TrafficLog* log) {
-    for (const std::unique_ptr<PortKind>& kind : m_kinds)
+    for (const std::unique_ptr<PortKind>& kind : m_kinds.all())
         kind->setTrafficLog(log);
 }
 
 void AnyComPort::setOpenTimeout(std::chrono::milliseconds timeout) {
-    for (const std::unique_ptr<PortKind>& kind : m_kinds)
+    for (const std::unique_ptr<PortKind>& kind : m_kinds.all())
         kind->setOpenTimeout(timeout);
 }
 
-void AnyComPort::probeInBackground(const QList<int16_t>& ports) {
+void AnyComPort::Directory::probeInBackground(const QList<int16_t>& ports) {
     for (const int16_t port : ports) {
-        PortKind& kind = kindOf(port);
+        PortKind& kind = m_port.kindOf(port);
         if (!kind.probedInBackground()) continue;
         kind.probe(port, [this](int16_t p, int error, const QString& reason) {
             emit probed(p, error, reason);

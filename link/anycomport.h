@@ -3,20 +3,21 @@
 #include "link/clock.h"
 #include "link/comport.h"
 #include "link/openrecord.h"
+#include "link/portdirectory.h"
 #include "link/portkind.h"
+#include "link/portkinds.h"
 #include "link/portmap.h"
 #include "link/systemfacts.h"
 
 #include <chrono>
-#include <memory>
-#include <vector>
 
 class TrafficLog;
 
 // The program's comm port: each port number is a port of the kind that takes its name (a
 // serial device, a port behind the network), so that everything above it works with all kinds
-// alike. It keeps one record of what opening each port found, for the overview, and probes the
-// ports of the kinds that are probed in the background.
+// alike. It keeps one record of what opening each port found, for the overview, and its
+// directory() knows the ports from their kinds and probes those of the kinds that are probed
+// in the background.
 class AnyComPort final : public ComPort {
     Q_OBJECT
   public:
@@ -29,7 +30,7 @@ class AnyComPort final : public ComPort {
     int setCommPort(int16_t port) override;
     int16_t commPort() const override { return m_commPort; }
     // A port that is being probed in the background: the probe gives way, and this open tells
-    // probed() what it found in its place.
+    // the directory's probed() what it found in its place.
     int open() override;
     void close() override { m_current->port().close(); }
     bool isOpen() const override { return m_current->port().isOpen(); }
@@ -37,32 +38,46 @@ class AnyComPort final : public ComPort {
     int input(QString& ch) override { return m_current->port().input(ch); }
     int inBufferCount(int16_t& count) override { return m_current->port().inBufferCount(count); }
 
-    QString deviceName(int16_t port) const override { return m_map.path(port); }
-    QStringList deviceDescriptions(const QList<int16_t>& ports) const override;
     QString lastFailureReason() const override { return m_current->port().lastFailureReason(); }
     QString lastFailureDetail() const override { return m_current->port().lastFailureDetail(); }
     void setTrafficLog(TrafficLog* log) override;
 
-    bool probedInBackground(int16_t port) const override {
-        return kindOf(port).probedInBackground();
-    }
-    void probeInBackground(const QList<int16_t>& ports) override;
-    bool probing(int16_t port) const override { return kindOf(port).probing(port); }
+    // What is known of its ports without opening them, each from its kind.
+    PortDirectory& directory() { return m_directory; }
+    const PortDirectory& directory() const { return m_directory; }
 
-    // What opening each port found the last time, for the overview.
+    // What opening each port found the last time, and the kinds that tell from it what each
+    // port's state is, for the overview.
     const OpenRecord& openRecord() const { return m_opened; }
+    const PortKinds& kinds() const { return m_kinds; }
     // For the ports whose opening can take long.
     void setOpenTimeout(std::chrono::milliseconds timeout);
 
   private:
+    class Directory final : public PortDirectory {
+      public:
+        explicit Directory(AnyComPort& port) : m_port(port) {}
+        QString deviceName(int16_t port) const override { return m_port.m_map.path(port); }
+        QStringList deviceDescriptions(const QList<int16_t>& ports) const override;
+        bool probedInBackground(int16_t port) const override {
+            return m_port.kindOf(port).probedInBackground();
+        }
+        void probeInBackground(const QList<int16_t>& ports) override;
+        bool probing(int16_t port) const override { return m_port.kindOf(port).probing(port); }
+
+      private:
+        AnyComPort& m_port;
+    };
+
     // The first kind of the list that takes the port's name.
     PortKind& kindOf(int16_t port) const;
 
     PortMap m_map;
     OpenRecord m_opened;
     SteadyClock m_steadyClock;
-    // The kinds, asked in this order; the last, the serial devices, takes every name.
-    std::vector<std::unique_ptr<PortKind>> m_kinds;
+    // Before the kinds: a probe that ends as they go still finds it.
+    Directory m_directory{*this};
+    PortKinds m_kinds;
     PortKind* m_current; // the kind of the port chosen last
     int16_t m_commPort = 1;
 };

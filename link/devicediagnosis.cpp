@@ -1,6 +1,5 @@
 #include "link/devicediagnosis.h"
 
-#include "link/comport.h"
 #include "texts/texts.h"
 
 #include <cerrno>
@@ -183,40 +182,8 @@ DeviceDiagnosis DeviceDiagnosis::noDevice(int port) {
     return d;
 }
 
-DeviceDiagnosis DeviceDiagnosis::ofNetwork(const QString& address, const OpenRecord& opened) {
-    DeviceDiagnosis d;
-    d.path = address;
-    d.network = true;
-    const std::optional<OpenRecord::Connected> last = opened.lastConnect(address);
-    if (!last) {
-        d.state = State::NotProbed;
-        return d;
-    }
-    d.netFailure = *last;
-    if (!d.netFailure) {
-        d.state = State::Usable;
-        return d;
-    }
-    switch (d.netFailure->number()) {
-    case ComPort::PortNotFound:
-        d.state = State::Missing;
-        break;
-    case ComPort::PortInUse:
-        d.state = State::Held;
-        break;
-    default:
-        d.state = State::Unusable;
-        break;
-    }
-    return d;
-}
-
 QString DeviceDiagnosis::explanation() const {
-    if (network) {
-        if (netFailure) return netFailure->detail();
-        return state == State::Usable ? texts::netUsableDetail(path)
-                                      : texts::netNotProbedDetail(path);
-    }
+    if (!kindDetail.isEmpty()) return kindDetail;
     switch (state) {
     case State::Usable:
         return texts::usableDetail(path);
@@ -261,7 +228,7 @@ QString DeviceDiagnosis::explanation() const {
 }
 
 QString DeviceDiagnosis::summary() const {
-    if (netFailure) return netFailure->reason();
+    if (!kindSummary.isEmpty()) return kindSummary;
     switch (state) {
     case State::Usable:
         return texts::usableState();

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-// Whether a device, or a port behind the network, can serve as the program's serial port, and
+// Whether a device, or a port of another kind, can serve as the program's serial port, and
 // if not, why: what the user reads beneath a message about a port and in the overview of the
 // serial devices.
 struct DeviceDiagnosis {
@@ -42,11 +42,11 @@ struct DeviceDiagnosis {
     bool userListedInGroup = false;                      // NoPermission: the user is in it
     SystemFacts::Kind kind = SystemFacts::Kind::Missing; // NotSerial: what it is instead
     int systemError = 0;                                 // Unusable: the system's error number
-    // A port behind the network, whose path is its address, and why the last connection to it
-    // failed: Missing for a host that is not to be reached, Held for a server whose serial
-    // port is in use, Unusable for the rest.
-    bool network = false;
-    std::optional<NetFailure> netFailure;
+    // Where the port's kind words its state itself (a port behind the network: what the last
+    // connection to it found), the cause in full and in a few words; empty where the state's
+    // own texts serve.
+    QString kindDetail;
+    QString kindSummary;
 
     // Looks at the device afresh without opening it: what the system says of it now, and what
     // opening it found the last time the program opened it.
@@ -59,9 +59,6 @@ struct DeviceDiagnosis {
                                         const SystemFacts& system, bool seenBefore,
                                         const std::optional<SystemFacts::Lock>& lock = {});
     static DeviceDiagnosis noDevice(int port);
-    // A port behind the network, from what the last connection to it found: nothing is asked
-    // of the network.
-    static DeviceDiagnosis ofNetwork(const QString& address, const OpenRecord& opened);
 
     // The device and the cause in plain German, with the remedy where there is one.
     QString explanation() const;

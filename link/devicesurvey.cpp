@@ -1,19 +1,21 @@
 #include "link/devicesurvey.h"
 
-#include "link/netaddress.h"
+#include "link/portkinds.h"
 #include "link/portmap.h"
-#include "texts/texts.h"
 
 #include <QSet>
 
-QList<SurveyedDevice> surveyDevices(const PortMap& map, const SystemFacts& system,
-                                    const OpenRecord& opened) {
+QList<SurveyedDevice> surveyDevices(const PortMap& map, const PortKinds& kinds,
+                                    const SystemFacts& system, const OpenRecord& opened) {
     const QMap<QString, SystemFacts::SerialPort> serialPorts = system.serialPorts();
     const QMap<QString, QString> byId = system.byIdNames();
     QList<SurveyedDevice> out;
     QSet<QString> seen; // canonical paths
 
-    auto add = [&](int port, SurveyedDevice::Numbering numbering, const QString& path) {
+    // A device the system lists, with what the system says of it; kind tells its state, where
+    // it has a number.
+    auto add = [&](int port, SurveyedDevice::Numbering numbering, const QString& path,
+                   const PortKind* kind) {
         SurveyedDevice d;
         d.port = port;
         d.numbering = numbering;
@@ -31,28 +33,30 @@ QList<SurveyedDevice> surveyDevices(const PortMap& map, const SystemFacts& syste
         }
         if (!canonical.isEmpty()) d.driver = system.driver(canonical);
         d.pseudoTerminal = key.startsWith(QLatin1String("/dev/pts/"));
-        d.diagnosis = DeviceDiagnosis::of(path, system, opened);
+        d.diagnosis =
+            kind ? kind->diagnose(path, opened) : DeviceDiagnosis::of(path, system, opened);
         out.append(d);
     };
 
-    // A port behind the network: nothing to ask the system about.
-    auto addNetwork = [&](int port, const QString& address) {
+    // A port of a kind that knows it by itself: nothing to ask the system about.
+    auto addOther = [&](int port, const QString& name, const PortKind& kind) {
         SurveyedDevice d;
         d.port = port;
-        d.path = address;
-        d.network = true;
-        if (const std::optional<NetAddress> parsed = NetAddress::parse(address))
-            d.description = texts::netDescription(parsed->kind == NetAddress::Kind::Rfc2217);
-        d.diagnosis = DeviceDiagnosis::ofNetwork(address, opened);
+        d.path = name;
+        d.probedInBackground = kind.probedInBackground();
+        d.description = kind.describe({name}).value(0);
+        d.diagnosis = kind.diagnose(name, opened);
         out.append(d);
     };
 
     const QStringList& numbered = map.devices();
     for (qsizetype i = 0; i < numbered.size(); ++i) {
-        if (NetAddress::looksLikeOne(numbered.at(i)))
-            addNetwork(int(i + 1), numbered.at(i));
+        const QString& name = numbered.at(i);
+        const PortKind& kind = kinds.of(name);
+        if (kind.systemDevices())
+            add(int(i + 1), SurveyedDevice::Numbering::Numbered, name, &kind);
         else
-            add(int(i + 1), SurveyedDevice::Numbering::Numbered, numbered.at(i));
+            addOther(int(i + 1), name, kind);
     }
     auto unseen = [&](const QString& path) {
         const QString canonical = system.file(path).canonical;
@@ -61,8 +65,8 @@ QList<SurveyedDevice> surveyDevices(const PortMap& map, const SystemFacts& syste
     const auto leftOut = map.includesSystemDevices() ? SurveyedDevice::Numbering::CameLater
                                                      : SurveyedDevice::Numbering::NoSystemPorts;
     for (const QString& path : system.serialDevices())
-        if (unseen(path)) add(0, leftOut, path);
+        if (unseen(path)) add(0, leftOut, path, nullptr);
     for (auto it = serialPorts.cbegin(); it != serialPorts.cend(); ++it)
-        if (unseen(it.key())) add(0, SurveyedDevice::Numbering::UnknownKind, it.key());
+        if (unseen(it.key())) add(0, SurveyedDevice::Numbering::UnknownKind, it.key(), nullptr);
     return out;
 }

@@ -6,10 +6,11 @@
 #include <QList>
 #include <QString>
 
+class PortKinds;
 class PortMap;
 
-// One serial device (or port behind the network) as the overview shows it: its number in the
-// port list, what the system knows of it, and whether it can be used.
+// One serial device (or a port of another kind) as the overview shows it: its number in the
+// port list, what the system or its kind knows of it, and whether it can be used.
 struct SurveyedDevice {
     enum class Numbering {
         Numbered,      // it has a port number
@@ -28,12 +29,14 @@ struct SurveyedDevice {
     QString serialNumber;
     QString driver;
     bool pseudoTerminal = false;
-    bool network = false; // a port behind the network; path its address
+    // Listed at once while a probe in the background finds out: it leaves the list when the
+    // probe finds it missing or of no use.
+    bool probedInBackground = false;
     DeviceDiagnosis diagnosis;
 };
 
-// Every device of the port map, in its numbering, then the system's serial devices it has
-// no number for. Looks at each device afresh and opens none (see DeviceDiagnosis::of); a port
-// behind the network is told from what the last connection to it found.
-QList<SurveyedDevice> surveyDevices(const PortMap& map, const SystemFacts& system,
-                                    const OpenRecord& opened);
+// Every port of the port map, in its numbering, then the system's serial devices it has no
+// number for. Each port's kind tells its state (see PortKind::diagnose), looking at it afresh
+// and opening nothing.
+QList<SurveyedDevice> surveyDevices(const PortMap& map, const PortKinds& kinds,
+                                    const SystemFacts& system, const OpenRecord& opened);

@@ -95,7 +95,8 @@ class NetComPort final : public ComPort {
     int input(QString& ch) override;
     int inBufferCount(int16_t& count) override;
 
-    QString deviceName(int16_t port) const override;
+    // The address behind a port number, as the user wrote it.
+    QString deviceName(int16_t port) const;
     QString lastFailureReason() const override;
     QString lastFailureDetail() const override;
     const std::optional<NetFailure>& lastFailure() const { return m_failure; }

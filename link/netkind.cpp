@@ -69,7 +69,7 @@ class MissingNetLink final : public NetLink {
             count = 0;
             return PortClosed;
         }
-        QString deviceName(int16_t port) const override { return m_setup.addressOf(port); }
+        QString deviceName(int16_t port) const { return m_setup.addressOf(port); }
         QString lastFailureReason() const override { return m_failure.reason(); }
         QString lastFailureDetail() const override { return m_failure.detail(); }
 
@@ -148,6 +148,34 @@ QStringList NetKind::describe(const QStringList& names) const {
     return out;
 }
 
-DeviceDiagnosis NetKind::diagnose(const QString& name, const OpenRecord& opened) const {
-    return DeviceDiagnosis::ofNetwork(name, opened);
+DeviceDiagnosis NetKind::diagnosis(const QString& address, const OpenRecord& opened) {
+    using State = DeviceDiagnosis::State;
+    DeviceDiagnosis d;
+    d.path = address;
+    const std::optional<OpenRecord::Connected> last = opened.lastConnect(address);
+    if (!last) {
+        d.state = State::NotProbed;
+        d.kindDetail = texts::netNotProbedDetail(address);
+        return d;
+    }
+    const std::optional<NetFailure>& failure = *last;
+    if (!failure) {
+        d.state = State::Usable;
+        d.kindDetail = texts::netUsableDetail(address);
+        return d;
+    }
+    switch (failure->number()) {
+    case ComPort::PortNotFound:
+        d.state = State::Missing;
+        break;
+    case ComPort::PortInUse:
+        d.state = State::Held;
+        break;
+    default:
+        d.state = State::Unusable;
+        break;
+    }
+    d.kindDetail = failure->detail();
+    d.kindSummary = failure->reason();
+    return d;
 }

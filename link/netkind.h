@@ -58,7 +58,13 @@ class NetKind final : public PortKind {
     bool giveWay(int16_t port) override { return m_link && m_link->giveWay(port); }
     void setOpenTimeout(std::chrono::milliseconds timeout) override;
     QStringList describe(const QStringList& names) const override;
-    DeviceDiagnosis diagnose(const QString& name, const OpenRecord& opened) const override;
+    DeviceDiagnosis diagnose(const QString& name, const OpenRecord& opened) const override {
+        return diagnosis(name, opened);
+    }
+    // A port behind the network, from what the last connection to it found: Missing for a host
+    // that is not to be reached, Held for a server whose serial port is in use, Unusable for the
+    // rest. Nothing is asked of the network.
+    static DeviceDiagnosis diagnosis(const QString& address, const OpenRecord& opened);
 
   private:
     // The connections, the module loaded at the first call.

@@ -15,9 +15,9 @@ class TrafficLog;
 
 // One kind of port: which names it takes, the port through which the program opens them and
 // hears why opening failed, how its ports are probed, and how it describes a port and tells its
-// state in the overview. The program's comm port (AnyComPort) holds a list of kinds and asks
-// each; a new kind of port is one more unit that implements this, and one more entry in the
-// list.
+// state in the overview. The program's comm port (AnyComPort) and the overview ask the kinds
+// of PortKinds; a new kind of port is one more unit that implements this, and one more entry
+// in that list.
 class PortKind {
   public:
     virtual ~PortKind() = default;
@@ -64,4 +64,8 @@ class PortKind {
     virtual QStringList describe(const QStringList& names) const = 0;
     // For the overview: the port's state and its cause, without opening it.
     virtual DeviceDiagnosis diagnose(const QString& name, const OpenRecord& opened) const = 0;
+    // Whether its ports are device files that the system lists among its serial devices: the
+    // overview shows what the system says of each (its name by id, its USB facts, its driver)
+    // beside the kind's diagnosis.
+    virtual bool systemDevices() const { return false; }
 };

@@ -5,9 +5,10 @@
 #include "link/portprobe.h"
 #include "texts/texts.h"
 
-PortListing PortListing::probe(ComPort& port, MessageBoxes& messages) {
+PortListing PortListing::probe(ComPort& port, const PortDirectory& directory,
+                               MessageBoxes& messages) {
     PortListing listing;
-    PortProbe(port).probe([&](const ProbedPort& p) {
+    PortProbe(port, directory).probe([&](const ProbedPort& p) {
         if (p.inBackground) {
             listing.listed.append({p.number, p.device, QString(), true});
         } else if (p.error == 0 || p.error == ComPort::PortInUse) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 class ComPort;
+class PortDirectory;
 
 // What probing found on one port number.
 struct ProbedPort {
@@ -14,16 +15,18 @@ struct ProbedPort {
     QString device; // the device behind the number, empty when there is none
     QString reason; // why it failed, when it did
     QString detail; // the cause in full, for a failure that the list reports in a message
-    bool inBackground = false; // left to a probe in the background (ComPort::probeInBackground)
+    bool inBackground =
+        false; // left to a probe in the background (PortDirectory::probeInBackground)
 };
 
 // Tries to open every port from 1 to kHighestPort once, closing each again at once; a port
-// that the comm port probes in the background it leaves to that, untried.
+// that the directory probes in the background it leaves to that, untried.
 class PortProbe {
   public:
     static constexpr int16_t kHighestPort = 99;
 
-    explicit PortProbe(ComPort& port) : m_port(port) {}
+    PortProbe(ComPort& port, const PortDirectory& directory)
+        : m_port(port), m_directory(directory) {}
 
     // The ports in increasing order; the port is closed afterwards. each, when given, hears of
     // each port as soon as it has been tried and closed again, before the next is tried.
@@ -35,4 +38,5 @@ class PortProbe {
 
   private:
     ComPort& m_port;
+    const PortDirectory& m_directory;
 };

@@ -40,7 +40,8 @@ class QtComPort final : public ComPort {
     int input(QString& ch) override;
     int inBufferCount(int16_t& count) override;
 
-    QString deviceName(int16_t port) const override { return m_map.path(port); }
+    // The device behind a port number.
+    QString deviceName(int16_t port) const { return m_map.path(port); }
     QString lastFailureReason() const override { return m_failureReason; }
     void setTrafficLog(TrafficLog* log) override;
     QString lastFailureDetail() const override;

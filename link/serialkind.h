@@ -19,6 +19,7 @@ class SerialKind final : public PortKind {
     void setTrafficLog(TrafficLog* log) override { m_port.setTrafficLog(log); }
     QStringList describe(const QStringList& names) const override;
     DeviceDiagnosis diagnose(const QString& name, const OpenRecord& opened) const override;
+    bool systemDevices() const override { return true; }
 
   private:
     SystemFacts m_systemFacts;

@@ -563,7 +563,8 @@ class TestConnect : public QObject {
 
         // The overview of the devices.
         took.restart();
-        DeviceOverview overview(PortMap({sim.path()}, false), SystemFacts(), rig.port.openRecord());
+        DeviceOverview overview(PortMap({sim.path()}, false), rig.port.kinds(), SystemFacts(),
+                                rig.port.openRecord());
         QVERIFY(took.elapsed() < 1000);
         auto* table = overview.findChild<QTableWidget*>("devices");
         QCOMPARE(table->item(0, 2)->text(), QString("belegt von einem anderen Programm"));

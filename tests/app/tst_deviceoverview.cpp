@@ -3,6 +3,7 @@
 #include "app/deviceoverview.h"
 #include "app/shell.h"
 #include "boxtest/version.h"
+#include "link/portkinds.h"
 #include "link/qtcomport.h"
 #include "tests/support/link/fakes.h"
 #include "tests/support/link/netservers.h"
@@ -40,6 +41,16 @@ QStringList rows(const QTableWidget* table) {
     return out;
 }
 
+// The program's kinds of port over a map, asking facts and keeping what opening finds in
+// opened, as the program's comm port holds them.
+struct Kinds {
+    PortMap map;
+    SteadyClock clock;
+    PortKinds kinds;
+    Kinds(PortMap ports, OpenRecord& opened, const SystemFacts& facts)
+        : map(std::move(ports)), kinds(map, opened, clock, &facts) {}
+};
+
 // One device of each kind the overview tells apart, numbered in this order.
 struct Devices {
     Pty usb;    // a terminal the fake describes as a USB adapter
@@ -70,7 +81,8 @@ class TestDeviceOverview : public QObject {
   private slots:
     void aRowForEachDeviceInThePortListsNumbering() {
         Devices d;
-        DeviceOverview overview(PortMap(d.paths(), false), d.facts, d.opened);
+        const Kinds k(PortMap(d.paths(), false), d.opened, d.facts);
+        DeviceOverview overview(k.map, k.kinds, d.facts, d.opened);
         QCOMPARE(overview.windowTitle(), QString("Serielle Schnittstellen"));
         auto* table = overview.findChild<QTableWidget*>("devices");
         QCOMPARE(
@@ -129,10 +141,11 @@ class TestDeviceOverview : public QObject {
         refused.cause = NetFailure::Cause::Refused;
         refused.address = "socket://10.0.0.7:23";
         opened.recordConnect(refused.address, refused);
-        DeviceOverview overview(
+        const Kinds k(
             PortMap({held.address, "SOCKET://10.0.0.8:23", server.address(), refused.address},
                     false),
-            facts, opened);
+            opened, facts);
+        DeviceOverview overview(k.map, k.kinds, facts, opened);
         auto* table = overview.findChild<QTableWidget*>("devices");
         QCOMPARE(
             rows(table),
@@ -164,7 +177,8 @@ class TestDeviceOverview : public QObject {
 
     void refreshingLooksAgain() {
         Devices d;
-        DeviceOverview overview(PortMap(d.paths(), false), d.facts, d.opened);
+        const Kinds k(PortMap(d.paths(), false), d.opened, d.facts);
+        DeviceOverview overview(k.map, k.kinds, d.facts, d.opened);
         auto* table = overview.findChild<QTableWidget*>("devices");
         table->selectRow(1);
         QVERIFY(QFile::remove(d.file));
@@ -209,7 +223,8 @@ class TestDeviceOverview : public QObject {
             facts.ports[canonical] = {"Gadget", "", "", -1, -1};
         OpenRecord opened;
         opened.record(given.slavePath(), QSerialPort::NoError);
-        DeviceOverview overview(PortMap({given.slavePath()}, systemDevices, {}), facts, opened);
+        const Kinds k(PortMap({given.slavePath()}, systemDevices, {}), opened, facts);
+        DeviceOverview overview(k.map, k.kinds, facts, opened);
         auto* table = overview.findChild<QTableWidget*>("devices");
         QCOMPARE(table->rowCount(), 2);
         QCOMPARE(row(table, 0).mid(0, 4),
@@ -231,7 +246,8 @@ class TestDeviceOverview : public QObject {
         OpenWatch watch({d.usb.slavePath(), d.denied.slavePath(), unprobed.slavePath()});
         QStringList paths = d.paths();
         paths << unprobed.slavePath();
-        DeviceOverview overview(PortMap(paths, false), d.facts, d.opened);
+        const Kinds k(PortMap(paths, false), d.opened, d.facts);
+        DeviceOverview overview(k.map, k.kinds, d.facts, d.opened);
         QTest::mouseClick(overview.findChild<QPushButton*>("refresh"), Qt::LeftButton);
         auto* table = overview.findChild<QTableWidget*>("devices");
         QCOMPARE(row(table, 0).at(2), QString("nutzbar"));
@@ -242,7 +258,8 @@ class TestDeviceOverview : public QObject {
     // Enter clicks the focused button; on the table it clicks none.
     void enterClicksTheFocusedButtonOnly() {
         Devices d;
-        DeviceOverview overview(PortMap(d.paths(), false), d.facts, d.opened);
+        const Kinds k(PortMap(d.paths(), false), d.opened, d.facts);
+        DeviceOverview overview(k.map, k.kinds, d.facts, d.opened);
         overview.show();
         overview.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&overview));
@@ -308,7 +325,8 @@ class TestDeviceOverview : public QObject {
         QWidget window; // the main window, whose font the overview takes
         window.setFont(QFont("Liberation Sans", 8));
         window.show();
-        DeviceOverview overview(PortMap(d.paths(), false), d.facts, d.opened, &window);
+        const Kinds k(PortMap(d.paths(), false), d.opened, d.facts);
+        DeviceOverview overview(k.map, k.kinds, d.facts, d.opened, &window);
         overview.setWindowFlag(Qt::Window);
         overview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&overview));
@@ -341,7 +359,8 @@ class TestDeviceOverview : public QObject {
 
     void theVersionIsShown() {
         Devices d;
-        DeviceOverview overview(PortMap(d.paths(), false), d.facts, d.opened);
+        const Kinds k(PortMap(d.paths(), false), d.opened, d.facts);
+        DeviceOverview overview(k.map, k.kinds, d.facts, d.opened);
         QCOMPARE(overview.findChild<QLabel*>("version")->text(),
                  QString("boxtest ") + BOXTEST_VERSION);
     }
@@ -356,7 +375,8 @@ class TestDeviceOverview : public QObject {
         OpenRecord opened;
         QtComPort holder(PortMap({pty.slavePath()}, false));
         holder.recordOpensIn(opened);
-        shell.setPorts(PortMap({pty.slavePath()}, false), opened);
+        const Kinds k(PortMap({pty.slavePath()}, false), opened, facts);
+        shell.setPorts(k.map, opened, k.kinds);
         shell.startDeviceManager();
         auto overviews = window.findChildren<DeviceOverview*>();
         QCOMPARE(overviews.size(), 1);

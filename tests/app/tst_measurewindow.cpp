@@ -108,6 +108,7 @@ class TestMeasureWindow : public QObject {
     // the window tells why, each time, and the main window goes on as before.
     void aWindowThatCannotBeMadeIsToldInAMessage() {
         FakeComPort port;
+        FakePortDirectory directory;
         FakeMessageBoxes messages;
         FakeShell shell;
         SteadyClock clock;
@@ -120,7 +121,7 @@ class TestMeasureWindow : public QObject {
             reason = why;
             return static_cast<MeasurePanel*>(nullptr);
         };
-        Form1 form({port, messages, shell, clock, clipboard, files, missing});
+        Form1 form({port, directory, messages, shell, clock, clipboard, files, missing});
         form.Form_Load();
         form.show();
         form.activateWindow();

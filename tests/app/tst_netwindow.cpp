@@ -129,7 +129,7 @@ class TestNetWindow : public QObject {
         rig.form.Form_Load();
         rig.form.show();
         // The probe in the background has let go of the server before the connection comes.
-        QTRY_VERIFY(!rig.port.probing(1));
+        QTRY_VERIFY(!rig.port.directory().probing(1));
         rig.connectVia("Com 1");
         QCOMPARE(rig.messages.texts(), QStringList());
         QCOMPARE(rig.status(), ident + " an Com 1 gefunden, Format: " + format);
@@ -164,7 +164,7 @@ class TestNetWindow : public QObject {
         QVERIFY2(box.server.started(), qPrintable(box.server.error()));
         Rig rig({box.server.address()});
         rig.form.Form_Load();
-        QTRY_VERIFY(!rig.port.probing(1));
+        QTRY_VERIFY(!rig.port.directory().probing(1));
         rig.connectVia("Com 1");
         QVERIFY(rig.connectedLook());
         QTimer::singleShot(100, this, [&] { box.server.stop(); });
@@ -199,7 +199,7 @@ class TestNetWindow : public QObject {
         QCOMPARE(first.open(), 0);
         Rig rig({box.server.address()});
         rig.form.Form_Load();
-        QTRY_VERIFY(!rig.port.probing(1));
+        QTRY_VERIFY(!rig.port.directory().probing(1));
         QCOMPARE(rig.toolTip("Com 1"),
                  box.server.address() + QString::fromUtf8(" – von einem anderen Programm belegt"));
         rig.connectVia("Com 1");
@@ -282,7 +282,7 @@ class TestNetWindow : public QObject {
         ticker.start(20);
         rig.connectVia("Com 2");
         QVERIFY(rig.connectedLook());
-        QVERIFY(rig.port.probing(1));
+        QVERIFY(rig.port.directory().probing(1));
         // Its probe ends with nothing heard: the port leaves the list, which says why.
         QTRY_COMPARE_WITH_TIMEOUT(rig.listToolTip(),
                                   QString::fromUtf8("Nicht aufgeführt:\n") + address +

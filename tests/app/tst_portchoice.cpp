@@ -26,9 +26,10 @@ QString displayed(const QString& toolTip) {
 
 struct Rig {
     FakeComPort port;
+    FakePortDirectory directory;
     FakeMessageBoxes messages;
     EventCombo ComAus;
-    PortChoice list{port, messages, &ComAus};
+    PortChoice list{port, directory, messages, &ComAus};
     QStringList entries() const {
         QStringList out;
         for (int i = 0; i < ComAus.count(); ++i)
@@ -88,11 +89,11 @@ class TestPortChoice : public QObject {
     void describesThePortsWhenTheListOpens() {
         Rig rig;
         rig.port.openErrors = {{2, 0}, {3, 8005}};
-        rig.port.descriptions = {{2, "FT232R USB UART, FTDI"}, {3, "<b>Modem</b>"}};
+        rig.directory.descriptions = {{2, "FT232R USB UART, FTDI"}, {3, "<b>Modem</b>"}};
         QObject::connect(&rig.ComAus, &EventCombo::popupShowing, &rig.list,
                          &PortChoice::describePorts);
         rig.list.FillPortList();
-        QCOMPARE(rig.port.descriptionLookups, 0);
+        QCOMPARE(rig.directory.descriptionLookups, 0);
         QCOMPARE(displayed(rig.ComAus.itemData(2, Qt::ToolTipRole).toString()),
                  QString("/dev/fake2"));
 
@@ -100,7 +101,7 @@ class TestPortChoice : public QObject {
         QSignalSpy edits(&rig.ComAus, &EventCombo::Change);
         rig.ComAus.showPopup();
         rig.ComAus.hidePopup();
-        QCOMPARE(rig.port.descriptionLookups, 1);
+        QCOMPARE(rig.directory.descriptionLookups, 1);
         QCOMPARE(displayed(rig.ComAus.itemData(2, Qt::ToolTipRole).toString()),
                  QString("/dev/fake2 (FT232R USB UART, FTDI)"));
         QCOMPARE(displayed(rig.ComAus.itemData(3, Qt::ToolTipRole).toString()),
@@ -110,11 +111,11 @@ class TestPortChoice : public QObject {
 
         rig.ComAus.showPopup(); // asked once per fill
         rig.ComAus.hidePopup();
-        QCOMPARE(rig.port.descriptionLookups, 1);
+        QCOMPARE(rig.directory.descriptionLookups, 1);
         rig.list.FillPortList();
         rig.ComAus.showPopup();
         rig.ComAus.hidePopup();
-        QCOMPARE(rig.port.descriptionLookups, 2);
+        QCOMPARE(rig.directory.descriptionLookups, 2);
     }
 
     // Device names come from the system: the tooltips show them as they are, never as markup.
@@ -136,9 +137,11 @@ class TestPortChoice : public QObject {
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
         QtComPort port(PortMap({terminal, file}, false));
+        FakePortDirectory directory;
+        directory.names = [&](int16_t n) { return port.deviceName(n); };
         FakeMessageBoxes messages;
         EventCombo ComAus;
-        PortChoice list(port, messages, &ComAus);
+        PortChoice list(port, directory, messages, &ComAus);
         // WHEN the list is filled
         list.FillPortList();
         // THEN the terminal is listed and the file left out, each named as it is
@@ -176,8 +179,8 @@ class TestPortChoice : public QObject {
         QFETCH(QString, tip);
         Rig rig;
         rig.port.openErrors = {{2, 0}, {3, 8002}};
-        rig.port.inBackground = {3, 4};
-        rig.port.descriptions = {{3, "im Netz, RFC 2217"}};
+        rig.directory.inBackground = {3, 4};
+        rig.directory.descriptions = {{3, "im Netz, RFC 2217"}};
         QList<int> triedAtFill;
         rig.port.beforeOpen = [&](int port) { triedAtFill << port; };
         QObject::connect(&rig.ComAus, &EventCombo::popupShowing, &rig.list,
@@ -187,7 +190,7 @@ class TestPortChoice : public QObject {
                  (QStringList{"Liste aktualisieren", "Box suchen", "Com 2", "Com 3", "Com 4"}));
         QVERIFY(!triedAtFill.contains(3) && !triedAtFill.contains(4)); // not even tried
         QCOMPARE(triedAtFill.size(), 97);
-        QCOMPARE(rig.port.backgroundProbes, (QList<QList<int16_t>>{{3, 4}}));
+        QCOMPARE(rig.directory.backgroundProbes, (QList<QList<int16_t>>{{3, 4}}));
         QCOMPARE(displayed(rig.ComAus.itemData(3, Qt::ToolTipRole).toString()),
                  QString::fromUtf8("/dev/fake3 – wird geprüft …"));
         QCOMPARE(rig.ComAus.toolTip(), QString());
@@ -197,7 +200,7 @@ class TestPortChoice : public QObject {
         rig.choose("Com 3"); // chosen while its probe runs
         QSignalSpy edits(&rig.ComAus, &EventCombo::Change);
         QSignalSpy clicks(&rig.ComAus, &EventCombo::Click);
-        emit rig.port.probed(3, error, reason);
+        emit rig.directory.probed(3, error, reason);
         const bool leaves = error == 8002 || error == 8012;
         QCOMPARE(
             rig.entries(),

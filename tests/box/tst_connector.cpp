@@ -278,7 +278,7 @@ class TestConnector : public QObject {
         QFETCH(QStringList, messages);
         QFETCH(QString, detail);
         BoxRig rig;
-        rig.port.inBackground = {1, 2};
+        rig.directory.inBackground = {1, 2};
         rig.port.failureDetails = {{1, "fake1: refused"}, {2, "fake2: Telnet"}};
         rig.port.failureReasons = {{1, "nicht da"}, {2, "Telnet"}};
         rig.port.beforeOpen = [&](int port) {
@@ -298,7 +298,7 @@ class TestConnector : public QObject {
     // probe takes it out of the list is not tried.
     void searchWaitsForTheProbes() {
         BoxRig rig;
-        rig.port.inBackground = {1};
+        rig.directory.inBackground = {1};
         rig.plug(2, BoxModel::Kind::WithCr);
         bool triedOne = false;
         rig.port.beforeOpen = [&](int port) {

@@ -510,8 +510,9 @@ class TestCheckParts : public QObject {
         QFETCH(ConnectScenario, scenario);
         BoxPort port;
         scenario.plugInto(port);
+        FakePortDirectory directory;
         TurnClock clock;
-        BoxCheck check(port, clock, {});
+        BoxCheck check(port, directory, clock, {});
         const int16_t com = MakeComNum(scenario.entry);
         const CheckResult r = check.run(com, {});
         QStringList messages;
@@ -537,9 +538,10 @@ class TestCheckParts : public QObject {
         port.beforeOpen = [&, done = false](int n) mutable {
             if (n == 99 && !done) port.openErrors[1] = ComPort::PortInUse, done = true;
         };
+        FakePortDirectory directory;
         TurnClock clock;
         QStringList told;
-        BoxCheck check(port, clock, [&](const CheckMessage& m) { told << m.title; });
+        BoxCheck check(port, directory, clock, [&](const CheckMessage& m) { told << m.title; });
         const CheckResult r = check.run(0, {});
         QCOMPARE(told, QStringList{"ComPort 1 Fehler"});
         QCOMPARE(r.messages[0].answer, int(MessageBoxes::Ignore));

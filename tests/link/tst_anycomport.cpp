@@ -3,6 +3,7 @@
 // which, the traffic log through it, and the probing of network ports in the background.
 #include "link/anycomport.h"
 #include "link/devicediagnosis.h"
+#include "link/netkind.h"
 #include "link/portlisting.h"
 #include "link/trafficlog.h"
 #include "tests/support/link/fakes.h"
@@ -48,10 +49,10 @@ class TestAnyComPort : public QObject {
         QFETCH(QString, path);
         QFETCH(bool, network);
         const AnyComPort port(PortMap({"/dev/null", given}, false));
-        QCOMPARE(port.deviceName(2), path);
-        QCOMPARE(port.probedInBackground(2), network);
-        QVERIFY(!port.probedInBackground(1));
-        QVERIFY(!port.probedInBackground(3)); // no port at all
+        QCOMPARE(port.directory().deviceName(2), path);
+        QCOMPARE(port.directory().probedInBackground(2), network);
+        QVERIFY(!port.directory().probedInBackground(1));
+        QVERIFY(!port.directory().probedInBackground(3)); // no port at all
     }
 
 #ifdef Q_OS_WIN
@@ -74,10 +75,10 @@ class TestAnyComPort : public QObject {
         CountingServer server;
         AnyComPort port(PortMap({pty.slavePath(), server.address()}, false));
         QSignalSpy notified(&port, &ComPort::onComm);
-        QVERIFY(!port.probedInBackground(1));
-        QVERIFY(port.probedInBackground(2));
-        QCOMPARE(port.deviceName(2), server.address());
-        QCOMPARE(port.deviceDescriptions({2, 1}), (QStringList{"im Netz, TCP", ""}));
+        QVERIFY(!port.directory().probedInBackground(1));
+        QVERIFY(port.directory().probedInBackground(2));
+        QCOMPARE(port.directory().deviceName(2), server.address());
+        QCOMPARE(port.directory().deviceDescriptions({2, 1}), (QStringList{"im Netz, TCP", ""}));
 
         QCOMPARE(port.setCommPort(1), 0);
         QCOMPARE(port.open(), 0);
@@ -149,28 +150,30 @@ class TestAnyComPort : public QObject {
                     false));
         port.setOpenTimeout(std::chrono::milliseconds(1000));
         QMap<int, Outcome> outcomes;
-        connect(&port, &ComPort::probed, this, [&](int16_t n, int error, const QString& reason) {
-            QVERIFY2(!outcomes.contains(n), "each port's outcome comes once");
-            outcomes.insert(n, {error, reason});
-        });
+        connect(&port.directory(), &PortDirectory::probed, this,
+                [&](int16_t n, int error, const QString& reason) {
+                    QVERIFY2(!outcomes.contains(n), "each port's outcome comes once");
+                    outcomes.insert(n, {error, reason});
+                });
         OpenWatch watch({first.slavePath(), second.slavePath()});
         FakeMessageBoxes messages;
         QElapsedTimer clock;
         clock.start();
-        const PortListing listing = PortListing::probe(port, messages);
+        const PortListing listing = PortListing::probe(port, port.directory(), messages);
         QCOMPARE(watch.opens(), (QStringList{first.slavePath(), second.slavePath()}));
         QCOMPARE(listing.listed.size(), 5);
         QCOMPARE(listing.probing(), (QList<int16_t>{2, 3, 4}));
         QCOMPARE(listening.connections(), 0); // listing connects to nothing
-        port.probeInBackground(listing.probing());
-        port.probeInBackground(listing.probing()); // asked again meanwhile: still once each
+        port.directory().probeInBackground(listing.probing());
+        port.directory().probeInBackground(
+            listing.probing()); // asked again meanwhile: still once each
         QVERIFY2(clock.elapsed() < 500, "probing must not wait for the network");
 
         QTRY_COMPARE(outcomes.size(), 2); // the quick ones first
         QCOMPARE(outcomes.value(3).error, int(ComPort::PortNotFound));
         QCOMPARE(outcomes.value(3).reason, QString("Verbindung abgelehnt"));
         QCOMPARE(outcomes.value(4).error, 0);
-        QVERIFY(port.probing(2));
+        QVERIFY(port.directory().probing(2));
         QTRY_COMPARE(outcomes.size(), 3);
         QCOMPARE(outcomes.value(2).error, int(ComPort::PortNotFound));
         QCOMPARE(outcomes.value(2).reason, QString("keine Antwort"));
@@ -184,14 +187,14 @@ class TestAnyComPort : public QObject {
                                                       DeviceDiagnosis::State::Usable};
         for (int n = 2; n <= 4; ++n) {
             const DeviceDiagnosis d =
-                DeviceDiagnosis::ofNetwork(port.deviceName(n), port.openRecord());
+                NetKind::diagnosis(port.directory().deviceName(n), port.openRecord());
             QCOMPARE(d.state, states[n - 2]);
             QCOMPARE(d.summary(), n == 4 ? QString("nutzbar") : outcomes.value(n).reason);
         }
-        QCOMPARE(DeviceDiagnosis::ofNetwork(refused, port.openRecord()).explanation(),
+        QCOMPARE(NetKind::diagnosis(refused, port.openRecord()).explanation(),
                  refused + QString::fromUtf8(": Der Rechner lehnt die Verbindung ab – an diesem "
                                              "Port nimmt kein Server Verbindungen an."));
-        QCOMPARE(DeviceDiagnosis::ofNetwork("socket://127.0.0.1:9", port.openRecord()).summary(),
+        QCOMPARE(NetKind::diagnosis("socket://127.0.0.1:9", port.openRecord()).summary(),
                  QString::fromUtf8("noch nicht geprüft"));
     }
 
@@ -214,17 +217,18 @@ class TestAnyComPort : public QObject {
         AnyComPort port(PortMap({address}, false));
         port.setOpenTimeout(std::chrono::milliseconds(1000));
         QList<Outcome> outcomes;
-        connect(&port, &ComPort::probed, this, [&](int16_t, int error, const QString& reason) {
-            outcomes.append({error, reason});
-        });
-        port.probeInBackground({1});
+        connect(&port.directory(), &PortDirectory::probed, this,
+                [&](int16_t, int error, const QString& reason) {
+                    outcomes.append({error, reason});
+                });
+        port.directory().probeInBackground({1});
         if (probe == "connected") QTRY_COMPARE(server.connections(), 1);
-        QVERIFY(port.probing(1));
+        QVERIFY(port.directory().probing(1));
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(port.open(), reachable ? 0 : int(ComPort::PortNotFound));
         QVERIFY2(clock.elapsed() < 1700, "one wait, not the probe's and then the open's");
-        QVERIFY(!port.probing(1));
+        QVERIFY(!port.directory().probing(1));
         QCOMPARE(outcomes.size(), 1);
         QCOMPARE(outcomes[0].error, reachable ? 0 : int(ComPort::PortNotFound));
         QCOMPARE(outcomes[0].reason, reachable ? QString() : QString("keine Antwort"));

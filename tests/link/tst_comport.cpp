@@ -162,7 +162,9 @@ class TestComPort : public QObject {
 
         OpenWatch watch({first.slavePath(), second.slavePath(), held.slavePath()});
         QtComPort port(PortMap(devices, false));
-        const QList<ProbedPort> probed = PortProbe(port).probe();
+        FakePortDirectory directory; // the devices of the map, none probed in the background
+        directory.names = [&](int16_t n) { return port.deviceName(n); };
+        const QList<ProbedPort> probed = PortProbe(port, directory).probe();
         QVERIFY(!port.isOpen());
         // The held one is not opened at all: its lock file tells enough.
         QCOMPARE(watch.opens(), (QStringList{second.slavePath(), first.slavePath()}));
@@ -173,7 +175,7 @@ class TestComPort : public QObject {
             QCOMPARE(probed[i].error, i < devices.size() ? expected[i] : 8002);
         }
         // A second fill: once more each.
-        PortProbe(port).probe();
+        PortProbe(port, directory).probe();
         QCOMPARE(watch.opens(), (QStringList{second.slavePath(), first.slavePath()}));
     }
 
@@ -236,7 +238,9 @@ class TestComPort : public QObject {
 
         OpenWatch watch({pty.slavePath()});
         QtComPort port(PortMap({pty.slavePath()}, false));
-        const QList<ProbedPort> probed = PortProbe(port).probe();
+        FakePortDirectory directory;
+        directory.names = [&](int16_t n) { return port.deviceName(n); };
+        const QList<ProbedPort> probed = PortProbe(port, directory).probe();
         const int expected = alive ? int(ComPort::PortInUse) : 0;
         QVERIFY2(probed.first().error == expected, qPrintable(port.lastFailureDetail()));
         QCOMPARE(port.setCommPort(1), 0);

@@ -3,6 +3,8 @@
 #include "app/eventcombo.h"
 #include "app/form1.h"
 #include "app/measurewindow.h"
+#include "link/anycomport.h"
+#include "link/qtcomport.h"
 #include "tests/support/app/fakes.h"
 #include "tests/support/link/fakes.h"
 
@@ -20,17 +22,35 @@ inline void chooseFromList(QComboBox* combo, const QString& entry) {
     QTest::keyClick(combo->view(), Qt::Key_Return);
 }
 
+// What the window of a rig knows of its ports: the program's port has its own directory; beside
+// a fake port stands the rig's fake, which also stands beside a serial port alone, naming the
+// devices of its map.
+inline PortDirectory& directoryOf(AnyComPort& port, FakePortDirectory& fake) {
+    Q_UNUSED(fake);
+    return port.directory();
+}
+inline PortDirectory& directoryOf(FakeComPort& port, FakePortDirectory& fake) {
+    Q_UNUSED(port);
+    return fake;
+}
+inline PortDirectory& directoryOf(QtComPort& port, FakePortDirectory& fake) {
+    fake.names = [&port](int16_t n) { return port.deviceName(n); };
+    return fake;
+}
+
 // The window on a port of the test's choice, with message boxes and file dialogs answered by a
 // script, and a shell and a clipboard that only record; its measurement window built in, not
 // loaded from its module. Start-up is left to the test, which may prepare the port first.
 template <typename Port, typename TheClock = SteadyClock> struct WindowRig {
     Port port;
+    FakePortDirectory directory; // see directoryOf()
     FakeMessageBoxes messages;
     FakeShell shell;
     TheClock clock;
     FakeClipboard clipboard;
     FakeFileDialogs fileDialogs;
-    Form1 form{{port, messages, shell, clock, clipboard, fileDialogs, &makeMeasureWindow}};
+    Form1 form{{port, directoryOf(port, directory), messages, shell, clock, clipboard, fileDialogs,
+                &makeMeasureWindow}};
 
     template <typename... Args>
     explicit WindowRig(Args&&... args) : port(std::forward<Args>(args)...) {}

@@ -9,13 +9,14 @@
 // record, with the state the window's start-up leaves.
 struct BoxRig {
     BoxPort port;
+    FakePortDirectory directory;
     TurnClock clock;
     ConnectionRecord record;
     RecordingMessages messages{record};
     RecordingCommandsView view{record};
-    RecordingPortList ports{port, messages};
+    RecordingPortList ports{port, directory, messages};
     FormState state;
-    BoxLogic box{state, {port, messages, clock}, {view, view, ports, view, view}};
+    BoxLogic box{state, {port, directory, messages, clock}, {view, view, ports, view, view}};
 
     BoxRig() {
         state.setStartUpValues();

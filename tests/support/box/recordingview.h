@@ -38,13 +38,14 @@ struct ConnectionRecord : ViewRecord {
 // The port field and the list a search walks: probed into entries, no entry chosen afterwards.
 class RecordingPortList : public PortList {
   public:
-    RecordingPortList(ComPort& port, MessageBoxes& messages) : m_port(port), m_messages(messages) {}
+    RecordingPortList(ComPort& port, const PortDirectory& directory, MessageBoxes& messages)
+        : m_port(port), m_directory(directory), m_messages(messages) {}
     QString port; // the port field's text; the test chooses it
     int fills = 0;
     QString chosenPort() const override { return port; }
     void FillPortList() override {
         ++fills;
-        m_entries = PortListing::probe(m_port, m_messages).entries();
+        m_entries = PortListing::probe(m_port, m_directory, m_messages).entries();
         port.clear();
     }
     QStringList portEntries() const override { return m_entries; }
@@ -63,6 +64,7 @@ class RecordingPortList : public PortList {
 
   private:
     ComPort& m_port;
+    const PortDirectory& m_directory;
     MessageBoxes& m_messages;
     QStringList m_entries;
 };

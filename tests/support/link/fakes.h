@@ -4,6 +4,7 @@
 #include "link/commnotifier.h"
 #include "link/comport.h"
 #include "link/messageboxes.h"
+#include "link/portdirectory.h"
 #include "link/systemfacts.h"
 
 #include <QFileInfo>
@@ -111,6 +112,29 @@ class FakeComPort : public ComPort {
         m_failed = true;
         if (tell) emit onComm();
     }
+    QString lastFailureDetail() const override { return failureDetails.value(m_failedPort); }
+    QMap<int, QString> failureReasons; // port -> what lastFailureReason() tells
+    QString lastFailureReason() const override { return failureReasons.value(m_failedPort); }
+
+  private:
+    int16_t m_port = 1;
+    int m_failedPort = 0;
+    bool m_open = false;
+    bool m_failed = false;
+    CommNotifier m_notifier{this, [this] { emit onComm(); },
+                            [this] { return m_open && !m_failed && !incoming.isEmpty(); }};
+};
+
+// What a fake knows of the ports: a device name for each number, the descriptions a test gives,
+// and the ports it probes in the background, which it only records; a test tells their
+// outcomes through probed().
+class FakePortDirectory : public PortDirectory {
+  public:
+    // The device behind a number; /dev/fakeN unless set.
+    std::function<QString(int16_t port)> names;
+    QString deviceName(int16_t port) const override {
+        return names ? names(port) : QStringLiteral("/dev/fake%1").arg(port);
+    }
     QMap<int, QString> descriptions;    // what the system says of a port's device
     mutable int descriptionLookups = 0; // how often the system was asked for them
     QStringList deviceDescriptions(const QList<int16_t>& ports) const override {
@@ -120,24 +144,10 @@ class FakeComPort : public ComPort {
             out << descriptions.value(port);
         return out;
     }
-    QString deviceName(int16_t port) const override {
-        return QStringLiteral("/dev/fake%1").arg(port);
-    }
-    QString lastFailureDetail() const override { return failureDetails.value(m_failedPort); }
-    QMap<int, QString> failureReasons; // port -> what lastFailureReason() tells
-    QString lastFailureReason() const override { return failureReasons.value(m_failedPort); }
     QList<int> inBackground;                // ports probed in the background, never opened
     QList<QList<int16_t>> backgroundProbes; // each call of probeInBackground()
     bool probedInBackground(int16_t port) const override { return inBackground.contains(port); }
     void probeInBackground(const QList<int16_t>& ports) override { backgroundProbes << ports; }
-
-  private:
-    int16_t m_port = 1;
-    int m_failedPort = 0;
-    bool m_open = false;
-    bool m_failed = false;
-    CommNotifier m_notifier{this, [this] { emit onComm(); },
-                            [this] { return m_open && !m_failed && !incoming.isEmpty(); }};
 };
 
 // A clock that stands still unless a test moves it: a wait under it can only end by its reply.
