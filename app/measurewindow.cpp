@@ -365,7 +365,16 @@ void MeasureWindow::redraw() {
     const QSet<int> changed = std::exchange(m_changed, {});
     for (const int channel : changed)
         fillRow(channel);
-    if (std::exchange(m_resizeColumns, false)) m_table->resizeColumnsToContents();
+    if (std::exchange(m_resizeColumns, false)) {
+        m_table->resizeColumnsToContents();
+        m_growColumns.clear();
+        for (int column = 0; column < Columns; ++column)
+            sizedFor(column);
+    }
+    for (const int column : std::exchange(m_growColumns, {})) {
+        m_table->resizeColumnToContents(column);
+        sizedFor(column);
+    }
     if (std::exchange(m_chartChanged, false)) drawChart();
     showCount();
 }
@@ -414,6 +423,18 @@ int MeasureWindow::rowOf(int channel) {
     return row;
 }
 
+int MeasureWindow::widthOf(int row, int column) const {
+    const QAbstractItemView* view = m_table; // where the size an item needs is public
+    return view->sizeHintForIndex(m_table->model()->index(row, column)).width();
+}
+
+void MeasureWindow::sizedFor(int column) {
+    int widest = 0;
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        widest = std::max(widest, widthOf(row, column));
+    m_sizedFor[column] = widest;
+}
+
 void MeasureWindow::fillRow(int channel) {
     const int row = rowOf(channel);
     const ChannelStats& stats = m_measurements.stats(channel);
@@ -422,6 +443,9 @@ void MeasureWindow::fillRow(int channel) {
     const bool filling = std::exchange(m_filling, true);
     const auto set = [&](int column, const QString& text) {
         m_table->item(row, column)->setText(text);
+        // A value wider than the column was last sized for makes it grow; a column the user
+        // made narrower stays so until then.
+        if (widthOf(row, column) > m_sizedFor[column]) m_growColumns.insert(column);
     };
     set(Channel, channelName(channel));
     set(Last, m_lastText.value(channel));

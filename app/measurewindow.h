@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTimer>
+#include <array>
 
 class CsvRecording;
 class QCheckBox;
@@ -104,6 +105,8 @@ class MeasureWindow : public MeasurePanel {
     void scheduleRedraw();
     int rowOf(int channel);
     void fillRow(int channel);
+    int widthOf(int row, int column) const;
+    void sizedFor(int column);
     void limitEdited(QTableWidgetItem* item);
     ChartLines& linesOf(int channel);
     void updateLimitLines(int channel);
@@ -130,7 +133,11 @@ class MeasureWindow : public MeasurePanel {
     bool m_redrawAllRuns = false; // each run shown again, for a new span or new channels
     bool m_fitRange = true;       // the axes fitted to the runs anew
     bool m_resizeColumns = false; // to be sized to their contents again
-    QString m_folder;             // where the last file went, proposed again in this run
+    // The widest value each column was last sized for, in pixels, and the columns that now
+    // hold a wider one.
+    std::array<int, Columns> m_sizedFor{};
+    QSet<int> m_growColumns;
+    QString m_folder; // where the last file went, proposed again in this run
     CsvRecording* m_recording;
 
     QLineEdit* m_channels;

@@ -380,6 +380,37 @@ class TestMeasureWindow : public QObject {
         QVERIFY(screen.constLast().x() > 200000 && screen[screen.size() - 2].x() <= 200000);
     }
 
+    // A column whose values gain digits as readings come grows with them: no statistic is
+    // shown cut short.
+    void columnsGrowWithTheirValues() {
+        WindowRig<FakeComPort> rig;
+        rig.form.Form_Load();
+        MeasureWindow* w = &rig.openMeasureWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto* table = w->findChild<QTableWidget*>("table");
+        const QAbstractItemView* view = table; // where the size a column's values need is public
+        const QDateTime t0 = QDateTime::currentDateTimeUtc();
+        const QList<double> values = {1, 2, 123456.78125, -98765.4321, 0.000123456};
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            Reading r;
+            r.at = t0.addMSecs(100 * i);
+            r.channel = 3;
+            r.value = values.at(i);
+            r.unit = "mm";
+            w->take(r);
+            w->redraw();
+            for (int column = 0; column < MeasureWindow::Columns; ++column)
+                QVERIFY2(table->columnWidth(column) >= view->sizeHintForColumn(column),
+                         qPrintable(QString("after %1 readings, column %2 (%3) is %4 px, its "
+                                            "values need %5")
+                                        .arg(i + 1)
+                                        .arg(column)
+                                        .arg(table->item(0, column)->text())
+                                        .arg(table->columnWidth(column))
+                                        .arg(view->sizeHintForColumn(column))));
+        }
+    }
+
     // Zooming with the wheel stops following the newest readings; "Ganzer Verlauf" follows
     // again and shows them all.
     void zoomAndWholeRun() {
