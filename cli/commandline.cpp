@@ -1,7 +1,7 @@
 #include "commandline.h"
 
 #include "boxtest/version.h"
-#include "link/netaddress.h"
+#include "link/portkinds.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -141,7 +141,7 @@ QString CommandLine::addressMistake() const {
     // Anything that starts like an address is meant as one: never taken for a file's name.
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     for (const QString& port : ports()) {
-        if (!scheme.match(port).hasMatch() || NetAddress::parse(port)) continue;
+        if (!scheme.match(port).hasMatch() || PortKinds::spelling(port)) continue;
         return QStringLiteral(
                    "--port \"%1\": not an address of a port behind the network.\n"
                    "Write rfc2217://HOST:PORT for a device server that speaks RFC 2217 (ser2net's\n"

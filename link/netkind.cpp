@@ -108,8 +108,13 @@ NetKind::NetKind(std::function<QString(int16_t port)> addressOf, OpenRecord& rec
 
 NetKind::~NetKind() = default;
 
-bool NetKind::takes(const QString& name) const {
+bool NetKind::claims(const QString& name) {
     return NetAddress::looksLikeOne(name);
+}
+
+std::optional<QString> NetKind::spelling(const QString& name) {
+    if (const std::optional<NetAddress> address = NetAddress::parse(name)) return address->text();
+    return std::nullopt;
 }
 
 NetLink& NetKind::link() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Clock;
 
@@ -48,7 +49,13 @@ class NetKind final : public PortKind {
     NetKind(std::function<QString(int16_t port)> addressOf, OpenRecord& record, const Clock& clock);
     ~NetKind() override;
 
-    bool takes(const QString& name) const override;
+    // Whether a name is meant as a port behind the network, valid or not; such a name is never
+    // a file's.
+    static bool claims(const QString& name);
+    // The address in the one spelling the port list shows; empty for no valid address.
+    static std::optional<QString> spelling(const QString& name);
+
+    bool takes(const QString& name) const override { return claims(name); }
     ComPort& port() override { return link().port(); }
     bool busy() const override { return m_link && m_link->busy(); }
     void setTrafficLog(TrafficLog* log) override;

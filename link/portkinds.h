@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Clock;
@@ -16,6 +17,14 @@ class SystemFacts;
 // is one more entry in this list (portkinds.cpp).
 class PortKinds {
   public:
+    // What the kinds say of a name before any port is made (the port map and the command line
+    // read names first). Whether a kind that names its ports otherwise than by a file's path
+    // claims the name, valid or not: it is never taken for a file's.
+    static bool claimsName(const QString& name);
+    // The name in the one spelling of the kind that claims it, where it is valid; empty for a
+    // path and for a claimed name that is not valid.
+    static std::optional<QString> spelling(const QString& name);
+
     // The kinds of the map's ports, whose ports keep what opening each finds in record; facts,
     // when given, is asked instead of the system. All must outlive the kinds.
     PortKinds(const PortMap& map, OpenRecord& record, const Clock& clock,

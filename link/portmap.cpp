@@ -1,6 +1,6 @@
 #include "portmap.h"
 
-#include "link/netaddress.h"
+#include "link/portkinds.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,21 +16,19 @@ PortMap::PortMap(QStringList explicitDevices, bool includeSystemDevices,
     : m_devices(std::move(explicitDevices)), m_includesSystemDevices(includeSystemDevices) {
     // An address as the port list shows it, in one spelling for each.
     for (QString& device : m_devices)
-        if (const std::optional<NetAddress> address = NetAddress::parse(device))
-            device = address->text();
+        if (const std::optional<QString> spelled = PortKinds::spelling(device)) device = *spelled;
 #ifndef Q_OS_WIN
     // Qt Serial Port takes a name without a leading slash for one under /dev: a relative path
     // means the file the user named, from the directory the program started in.
     for (QString& device : m_devices)
-        if (!device.isEmpty() && !NetAddress::looksLikeOne(device) &&
-            QFileInfo(device).isRelative())
+        if (!device.isEmpty() && !PortKinds::claimsName(device) && QFileInfo(device).isRelative())
             device = QFileInfo(device).absoluteFilePath();
     if (includeSystemDevices) {
         for (const QString& dev : systemPaths) {
             const QString canonical = QFileInfo(dev).canonicalFilePath();
             const bool named =
                 std::any_of(m_devices.cbegin(), m_devices.cend(), [&](const QString& d) {
-                    return !NetAddress::looksLikeOne(d) &&
+                    return !PortKinds::claimsName(d) &&
                            QFileInfo(d).canonicalFilePath() == canonical;
                 });
             if (!named) m_devices.append(dev);
