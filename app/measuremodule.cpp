@@ -3,7 +3,7 @@
 #ifdef BOXTEST_MEASURE_BUILT_IN
 #include "app/measurewindow.h"
 #else
-#include <dlfcn.h>
+#include "link/modulefunction.h"
 #endif
 
 namespace {
@@ -14,19 +14,15 @@ struct Module {
     QString why;
 };
 
-// Loaded once, and never unloaded: the window lives until the program ends.
+// Loaded once: the window lives until the program ends.
 const Module& module() {
     static const Module loaded = [] {
         Module m;
 #ifdef BOXTEST_MEASURE_BUILT_IN
         m.make = &boxtestMakeMeasureWindow;
 #else
-        // Searched for as the program's own libraries are: beside it in the build, in its own
-        // folder of the system's libraries when installed.
-        void* const handle = ::dlopen(BOXTEST_MEASURE_MODULE, RTLD_NOW | RTLD_LOCAL);
-        void* const make = handle ? ::dlsym(handle, kMakeMeasureWindow) : nullptr;
-        if (!make) m.why = QString::fromLocal8Bit(::dlerror());
-        m.make = reinterpret_cast<MakeWindow>(make);
+        m.make = reinterpret_cast<MakeWindow>(
+            moduleFunction(BOXTEST_MEASURE_MODULE, kMakeMeasureWindow, m.why));
 #endif
         return m;
     }();

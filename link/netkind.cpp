@@ -11,7 +11,7 @@
 #ifdef BOXTEST_NET_BUILT_IN
 extern "C" NetLink* boxtestMakeNetLink(const NetSetup* setup);
 #else
-#include <dlfcn.h>
+#include "link/modulefunction.h"
 #endif
 
 namespace {
@@ -89,12 +89,7 @@ MakeNetLink loadModule(QString& why) {
     Q_UNUSED(why);
     return &boxtestMakeNetLink;
 #else
-    // Searched for as the program's own libraries are: beside it in the build, in its own
-    // folder of the system's libraries when installed.
-    void* const module = ::dlopen(BOXTEST_NET_MODULE, RTLD_NOW | RTLD_LOCAL);
-    void* const make = module ? ::dlsym(module, kMakeNetLink) : nullptr;
-    if (!make) why = QString::fromLocal8Bit(::dlerror());
-    return reinterpret_cast<MakeNetLink>(make);
+    return reinterpret_cast<MakeNetLink>(moduleFunction(BOXTEST_NET_MODULE, kMakeNetLink, why));
 #endif
 }
 } // namespace
