@@ -36,19 +36,13 @@
 namespace {
 
 // The pictures are PNG files: told so, the image reader needs no format plug-ins to find out.
-QPixmap pngPicture(const QString& path) {
+// Given the size it is shown at, a picture is scaled once to that size in the screen's pixels,
+// as the label would scale it: the pictures are drawn for screens of twice the resolution, and
+// a label that scales them keeps the whole picture as well as its scaled copy.
+QPixmap pngPicture(const QString& path, const QSize& shown = {}, qreal pixelRatio = 1) {
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
-}
-
-// A picture at the size it is shown, in the screen's pixels, scaled once as the label would
-// scale it: the pictures are drawn for screens of twice the resolution, and a label that
-// scales them keeps the whole picture as well as its scaled copy.
-QPixmap pngPicture(const QString& path, const QSize& shown, qreal pixelRatio) {
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    reader.setScaledSize(shown * pixelRatio);
+    if (shown.isValid()) reader.setScaledSize(shown * pixelRatio);
     QPixmap picture = QPixmap::fromImage(reader.read());
     picture.setDevicePixelRatio(pixelRatio);
     return picture;
