@@ -68,7 +68,6 @@ class Form1 : public QWidget {
     // The measurement window ("Messwerte"), made the first time it opens; nullptr, after a
     // message, where it cannot be made.
     MeasurePanel* openMeasureWindow();
-    MeasurePanel* measureWindow() const { return m_measure; }
 
     // Twips to pixels at the screen's logical resolution, and back.
     int px(double twips) const;

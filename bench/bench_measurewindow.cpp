@@ -4,7 +4,12 @@
 // asserts nothing.
 #include "app/form1.h"
 #include "app/measurewindow.h"
+#include "app/runchart.h"
+#include "app/runchartview.h"
+#include "link/exchange.h"
 #include "link/qtcomport.h"
+#include "measure/measurerun.h"
+#include "measure/statisticsmodel.h"
 #include "tests/support/app/simwindow.h"
 
 #include <QApplication>
@@ -14,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -41,16 +48,50 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Where reception would show what the box sends: nowhere.
+class NullSink final : public ReceiveSink {
+  public:
+    void AppendToDisplay(const QString&) override {}
+};
+
+// What the window shows its readings with: the table of each channel's statistics and the run
+// chart, fed by a measurement whose exchange is never used.
+struct Shown {
+    FakeComPort port;
+    FormState state;
+    NullSink display;
+    FakeMessageBoxes messages;
+    SteadyClock clock;
+    Exchange exchange{port, state, display, messages, clock};
+    MeasureRun run{exchange, state, clock};
+    StatisticsModel statistics{run.measurements()};
+    RunChart chart;
+    QSplitter window{Qt::Vertical};
+    QTableView* table = new QTableView(&window);
+    RunChartView* view = new RunChartView(chart.chart(), &window);
+
+    Shown() {
+        table->setModel(&statistics);
+        QObject::connect(&run, &MeasureRun::readingTaken, [this](const Reading& r, Verdict) {
+            statistics.taken(r);
+            if (r.value) chart.add(r.channel, double(r.at.toMSecsSinceEpoch()), *r.value);
+        });
+    }
+    void redraw() {
+        statistics.refresh();
+        chart.draw();
+    }
+};
+
 // 16 channels of 10,000 readings each (the chart keeps them all), then one reading more per
 // channel before each redraw, as a batch of new readings comes; the redraw includes painting
-// the window.
+// the table and the chart.
 void redraw() {
-    WindowRig<FakeComPort> rig;
-    rig.form.Form_Load();
-    MeasureWindow& w = rig.openMeasureWindow();
-    w.resize(1200, 800);
-    if (!QTest::qWaitForWindowExposed(&w)) {
-        std::fprintf(stderr, "the measurement window did not show: no redraw measured\n");
+    Shown shown;
+    shown.window.resize(1200, 800);
+    shown.window.show();
+    if (!QTest::qWaitForWindowExposed(&shown.window)) {
+        std::fprintf(stderr, "the table and the chart did not show: no redraw measured\n");
         return;
     }
     const QDateTime t0 = QDateTime::currentDateTimeUtc();
@@ -58,33 +99,28 @@ void redraw() {
     qint64 ms = 0;
     for (int i = 0; i < points; ++i, ms += 100)
         for (int c = 1; c <= channels; ++c)
-            w.take(reading(t0.addMSecs(ms), c, c + 0.01 * std::sin(i * 0.01 * c)));
-    w.redraw();
+            shown.run.take(reading(t0.addMSecs(ms), c, c + 0.01 * std::sin(i * 0.01 * c)));
+    shown.redraw();
     std::vector<double> times;
     for (int round = 0; round < 30; ++round) {
         ms += 100;
         for (int c = 1; c <= channels; ++c)
-            w.take(reading(t0.addMSecs(ms), c, c + 0.02));
+            shown.run.take(reading(t0.addMSecs(ms), c, c + 0.02));
         QElapsedTimer timer;
         timer.start();
-        w.redraw();
-        w.repaint(); // the table and the chart painted now, not later
+        shown.redraw();
+        shown.window.repaint(); // the table and the chart painted now, not later
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    qsizetype kept = 0;
-    for (int c = 1; c <= channels; ++c)
-        kept += w.run(c)->points().size();
     std::printf("redraw of %d channels x %d points (table and chart, painted, %dx%d): median "
-                "%.1f ms, worst %.1f ms; %lld points kept for the chart\n",
-                channels, points, w.width(), w.height(), median(times),
-                *std::max_element(times.begin(), times.end()), static_cast<long long>(kept));
+                "%.1f ms, worst %.1f ms\n",
+                channels, points, shown.window.width(), shown.window.height(), median(times),
+                *std::max_element(times.begin(), times.end()));
 }
 
 // An hour at the line's limit: 80 readings a second, over 16 channels.
 void anHour() {
-    WindowRig<FakeComPort> rig;
-    rig.form.Form_Load();
-    MeasureWindow& w = rig.openMeasureWindow();
+    Shown shown;
     const qint64 n = 80LL * 3600;
     const QDateTime t0 = QDateTime::currentDateTimeUtc();
     std::vector<Reading> prepared;
@@ -97,20 +133,17 @@ void anHour() {
         Reading r = prepared[std::size_t(i % 16)];
         r.at = t0.addMSecs(i * 1000 / 80);
         r.value = *r.value + 0.001 * double(i % 7);
-        w.take(r);
+        shown.run.take(r);
     }
-    w.redraw();
+    shown.redraw();
     const double seconds = timer.nsecsElapsed() / 1e9;
     const size_t after = heapInUse();
-    qsizetype kept = 0;
-    for (int c = 1; c <= 16; ++c)
-        kept += w.run(c)->points().size();
-    std::printf("an hour at 80 readings a second (%lld readings, 16 channels): %.1f MiB in all "
-                "(%.1f bytes a reading), of which the store %.1f bytes a reading; the chart "
-                "keeps %lld points; taking them all took %.2f s (%.1f us a reading)\n",
-                static_cast<long long>(n), (after - before) / 1048576.0,
-                double(after - before) / double(n), double(w.store().bytesUsed()) / double(n),
-                static_cast<long long>(kept), seconds, seconds * 1e6 / double(n));
+    std::printf(
+        "an hour at 80 readings a second (%lld readings, 16 channels): %.1f MiB in all "
+        "(%.1f bytes a reading), of which the kept readings %.1f bytes a reading; taking "
+        "them all took %.2f s (%.1f us a reading)\n",
+        static_cast<long long>(n), (after - before) / 1048576.0, double(after - before) / double(n),
+        double(shown.run.kept().bytesUsed()) / double(n), seconds, seconds * 1e6 / double(n));
 }
 
 // A box that streams 80 lines a second and is asked channels 1 to 4 as fast as it answers,
@@ -125,7 +158,7 @@ void streaming(int seconds) {
     w.findChild<QLineEdit*>("channels")->setText("1-4");
     w.findChild<QDoubleSpinBox*>("interval")->setValue(0);
     w.findChild<QCheckBox*>("listen")->setChecked(true);
-    w.measure();
+    w.findChild<QPushButton*>("measure")->click();
     std::vector<double> late;
     QElapsedTimer clock;
     clock.start();
@@ -140,12 +173,18 @@ void streaming(int seconds) {
     tick.start(10);
     QTest::qWait(seconds * 1000);
     tick.stop();
-    w.halt();
+    w.findChild<QPushButton*>("halt")->click();
     std::sort(late.begin(), late.end());
+    // The readings the table counts, with a value or an error.
+    const QAbstractItemModel* table = w.findChild<QTableView*>("table")->model();
+    qint64 readings = 0;
+    for (int row = 0; row < table->rowCount(); ++row)
+        readings += table->index(row, StatisticsModel::Count).data().toLongLong() +
+                    table->index(row, StatisticsModel::Errors).data().toLongLong();
     std::printf("a box that streams 80 lines a second and is asked 4 channels, %d s: %lld "
                 "readings; a 10 ms timer of the window fires late by median %.1f ms, 99%% "
                 "%.1f ms, worst %.1f ms\n",
-                seconds, static_cast<long long>(w.store().size()), late[late.size() / 2],
+                seconds, static_cast<long long>(readings), late[late.size() / 2],
                 late[late.size() * 99 / 100], late.back());
 }
 } // namespace

@@ -8,9 +8,12 @@
 #include "link/formstate.h"
 #include "link/portdirectory.h"
 #include "measure/channelrequest.h"
+#include "measure/measurerun.h"
+#include "measure/receivetap.h"
 #include "texts/chars.h"
 #include "texts/texts.h"
 
+#include <QEventLoop>
 #include <algorithm>
 #include <utility>
 
@@ -35,12 +38,13 @@ QString quoted(const QString& text) {
     return '"' + text + '"';
 }
 
-// How long the check listens after a step for a reply that comes late: twice as long as the
-// slowest reply took so far. A box that answers each command later than the identification
-// waits gets every reply one command late; the replies then keep the spacing of the commands,
-// and the step's own reply comes within the time the slowest exchange before it took.
-constexpr double kMinListen = 0.02;
-constexpr double kMaxListen = 3.0; // as long as an example waits for its reply
+// Lines as the box sent them, for a step that fails for them.
+QString asSent(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines)
+        text += line + CR + LF;
+    return text;
+}
 
 // A message as one line, for a reason.
 QString oneLine(const CheckMessage& m) {
@@ -70,31 +74,6 @@ void pause(Exchange& exchange, double seconds) {
 }
 } // namespace
 
-int channelAsked(const QString& command, const QString& boxMode) {
-    const auto digits = [](QStringView s) {
-        if (s.isEmpty()) return false;
-        for (const QChar c : s)
-            if (c < '0' || c > '9') return false;
-        return true;
-    };
-    int channel = 0;
-    if (boxMode == BoxModes::WithoutCr) {
-        if (command.size() == 1 && digits(command)) channel = command.toInt();
-        return channel <= 9 ? channel : 0;
-    }
-    if (!command.endsWith(CR)) return 0;
-    const QStringView line = QStringView(command).chopped(1);
-    if (boxMode == BoxModes::WithCr) {
-        if (line.size() <= 2 && digits(line)) channel = line.toInt();
-    } else if (boxMode == BoxModes::Zelk) {
-        // 1 CC 111 F MMM NNN; maker 0 asks for the firmware
-        if (line.size() == 13 && digits(line) && line[0] == u'1' && line.mid(3, 3) == u"111" &&
-            line.mid(7, 3) != u"000")
-            channel = line.mid(1, 2).toInt();
-    }
-    return channel >= 1 && channel <= 99 ? channel : 0;
-}
-
 void CheckResult::conclude() {
     QString error;
     QString failure;
@@ -116,6 +95,458 @@ void CheckResult::conclude() {
     why = !error.isEmpty() ? error : failure;
 }
 
+// One check as it runs: the window's box logic with the check's stand-ins for the controls, the
+// measurement beside it, and what the check found.
+class BoxCheck::Session {
+  public:
+    Session(BoxCheck& check, const CheckOptions& options, CheckResult& result);
+
+    void run();
+    // Ends the check as soon as it can (BoxCheck::interrupt).
+    void interrupt();
+
+  private:
+    // Tries a port that is not there yet, or that another program holds, until it opens or the
+    // time is up; only then does the connection begin, with its messages.
+    void waitForPort();
+    // Connects (or searches) as Verbinden does, and notes what came of it.
+    void connect();
+    // What can be asked of this box, found out once before the first round.
+    void prepare();
+    // One round of the steps after connecting; false when the check is to stop.
+    bool round(int round);
+    bool examples(const QString& suffix);
+    bool actions(const QString& suffix);
+    bool measure(const QString& suffix);
+
+    // One exchange: what it sent, what came, how long it took.
+    CheckStep exchange(const QString& name, const QString& command,
+                       const std::function<void()>& act);
+    // A reply that the window decodes into an error or a time-out fails the step with that
+    // text, unless the step expects a reply like it; an expectation not met fails it.
+    void judgeReply(CheckStep& step, const std::optional<QRegularExpression>& expect) const;
+    // A reply to a command that asks a channel is that channel's reading: counted in its
+    // statistics, and outside its limits it fails the step.
+    void takeReading(CheckStep& step, int channel);
+    // Fails a step for what came late: after its reply, or after it and before the next step.
+    static void late(CheckStep& step, const QString& text);
+    // After a step: what came behind its reply, and a reply of an earlier command that may
+    // still be on its way (ReplyTiming).
+    void listenAfter(CheckStep& step);
+    // What came while no command waited since the last step belongs to that step.
+    void lateSinceLastStep();
+    // Takes the step into the result; false when the check is to stop after it.
+    bool done(CheckStep& step);
+    bool goOn();
+    bool interrupted() const { return !m_check.m_interrupted.isEmpty(); }
+
+    BoxCheck& m_check;
+    const CheckOptions& m_options;
+    CheckResult& m_result;
+    FormState m_state; // as the window's start-up leaves it
+    CheckView m_view;
+    CheckMessages m_messages;
+    WatchedPort m_port;
+    CheckPortList m_ports;
+    ReceiveTap m_received;
+    BoxLogic m_box;
+    MeasureRun m_run;
+    float m_wait;    // how long a step waits for its reply
+    QString m_after; // what came behind the last exchange's reply, in its wait
+    QList<const CheckAction*> m_actions;
+    QList<int> m_channels;
+    qsizetype m_total = 0;
+    bool m_halted = false;
+};
+
+BoxCheck::Session::Session(BoxCheck& check, const CheckOptions& options, CheckResult& result)
+    : m_check(check), m_options(options), m_result(result), m_messages(check.m_told),
+      m_port(check.m_port), m_ports(m_port, check.m_directory, m_messages, m_view, check.m_told),
+      m_received(m_view), m_box(m_state, {m_port, check.m_directory, m_messages, check.m_clock},
+                                {m_view, m_view, m_ports, m_received, m_view}),
+      m_run(m_box.exchange(), m_state, check.m_clock),
+      m_wait(float(options.timeout.value_or(3.0))) {
+    m_state.setStartUpValues();
+    QObject::connect(&m_box.connection(), &Connection::changed,
+                     [this](const ConnectionState& shown) { m_view.record(shown); });
+    m_received.setListener([this](const QString& text) { m_run.heard(text); });
+    for (auto it = options.limits.cbegin(); it != options.limits.cend(); ++it)
+        m_run.measurements().setLimits(it.key(), it.value());
+}
+
+void BoxCheck::Session::interrupt() {
+    m_messages.silence();
+    m_box.exchange().shutDown();
+    m_run.stop();
+    // A port behind the network that is being connected gives up now, not at its time-out.
+    if (!m_check.m_port.isOpen()) m_check.m_port.close();
+}
+
+void BoxCheck::Session::run() {
+    m_view.port = m_options.com > 0 ? texts::portEntry(m_options.com) : texts::searchEntry();
+    if (m_options.com > 0 && m_options.waitPort > 0) waitForPort();
+    connect();
+    prepare();
+    for (int r = 1; r <= m_options.repeat && goOn() && !m_halted; ++r)
+        if (!round(r)) break;
+    if (m_box.exchange().portLost()) m_result.connected = false;
+    m_result.measurements = m_run.measurements();
+    if (interrupted())
+        m_result.errors << CheckError{QStringLiteral("Signal"), m_check.m_interrupted, true};
+    m_result.messages = m_messages.shown;
+    // Leaves as the window's Verbinden does, so that the port is free at once.
+    if (m_check.m_port.isOpen()) m_box.connector().Verbinden_Click();
+}
+
+void BoxCheck::Session::waitForPort() {
+    const Clock& clock = m_check.m_clock;
+    const double until = clock.seconds() + m_options.waitPort;
+    while (!interrupted()) {
+        m_port.setCommPort(m_options.com);
+        const int error = m_port.open();
+        if (error == ComPort::NoError) {
+            m_port.close();
+            return;
+        }
+        const bool mayCome = error == ComPort::PortNotFound || error == ComPort::PortInUse ||
+                             error == ComPort::CannotOpen;
+        if (!mayCome || clock.seconds() >= until) return;
+        pause(m_box.exchange(), std::min(0.25, until - clock.seconds()));
+    }
+}
+
+void BoxCheck::Session::connect() {
+    const int16_t com = m_options.com;
+    const Clock& clock = m_check.m_clock;
+    const double start = clock.seconds();
+    if (!interrupted()) m_box.connector().Verbinden_Click();
+    m_result.connectMs = (clock.seconds() - start) * 1000;
+    m_result.connected = m_check.m_port.isOpen();
+    m_result.mode = m_state.BoxMode;
+    if (m_result.connected || com > 0) {
+        m_result.port = m_result.connected ? m_check.m_port.commPort() : com;
+        m_result.device = m_check.m_directory.deviceName(m_result.port);
+    }
+    if (m_result.connected) {
+        m_result.box = m_state.BoxIdent;
+        m_result.format = m_state.BoxFormat;
+    } else if (interrupted()) {
+        m_result.connectWhy = m_check.m_interrupted;
+        m_result.connectCouldNotTest = true;
+    } else if (com > 0 && m_port.lastOpenError(com) != ComPort::NoError) {
+        // The port could not be used: missing, held by another program, no serial port.
+        m_result.connectCouldNotTest = true;
+        m_result.connectWhy = m_messages.shown.isEmpty()
+                                  ? QStringLiteral("Com %1 could not be opened").arg(com)
+                                  : oneLine(m_messages.shown.last());
+    } else {
+        m_result.connectWhy = com > 0 ? QStringLiteral("no box answered on Com %1").arg(com)
+                                      : QStringLiteral("no box was found on any port");
+    }
+    m_view.late.clear();
+}
+
+bool BoxCheck::Session::goOn() {
+    return m_result.connected && !m_box.exchange().portLost() && !interrupted();
+}
+
+void BoxCheck::Session::prepare() {
+    if (goOn()) {
+        for (const CheckAction& action : m_options.actions) {
+            if (action.kind == CheckAction::Compose && !m_view.shown().composerShown) {
+                const QString error = "--compose " + quoted(action.given) +
+                                      ": the composer is there for a Zelk box " +
+                                      "only, and the box on Com " + QString::number(m_result.port) +
+                                      " is \"" + m_state.BoxMode + "\"; nothing was sent.";
+                m_result.errors << CheckError{"--compose " + action.given, error, false};
+                if (m_check.m_told) m_check.m_told({QString(), error, QString(), 0, 0});
+                continue;
+            }
+            m_actions << &action;
+        }
+        if (m_options.measure) {
+            const ChannelList list =
+                ChannelList::parse(m_options.measure->channels, m_state.BoxMode);
+            if (list.ok()) {
+                m_channels = list.channels;
+            } else {
+                const QString error = "--measure " + quoted(m_options.measure->channels) + ": " +
+                                      list.error + "; nothing was asked.";
+                m_result.errors << CheckError{"--measure " + m_options.measure->channels, error,
+                                              false};
+                if (m_check.m_told) m_check.m_told({QString(), error, QString(), 0, 0});
+            }
+        }
+    }
+    m_total =
+        m_options.repeat * (m_options.examples.size() + m_actions.size() +
+                            m_channels.size() * (m_options.measure ? m_options.measure->count : 0));
+    m_halted = m_options.stopOnFail && !m_result.errors.isEmpty();
+}
+
+bool BoxCheck::Session::round(int round) {
+    const QString suffix = m_options.repeat > 1
+                               ? QStringLiteral(" [Runde %1/%2]").arg(round).arg(m_options.repeat)
+                               : QString();
+    return examples(suffix) && actions(suffix) && measure(suffix);
+}
+
+bool BoxCheck::Session::examples(const QString& suffix) {
+    const QString commands[] = {m_state.ExampleCommand1, m_state.ExampleCommand2,
+                                m_state.ExampleCommand3};
+    for (const int example : m_options.examples) {
+        const int i = example - 1;
+        QString caption = m_view.shown().exampleCaptions.at(i);
+        if (caption.endsWith(':')) caption.chop(1);
+        const QString name = QStringLiteral("Beispiel %1: ").arg(example) + caption + suffix;
+        QString shown; // what the example's result shows after the click
+        CheckStep step = exchange(name, commands[i], [&] {
+            if (!m_options.timeout) {
+                m_box.examples().Anf_Click(i);
+                shown = m_view.shown().exampleResults.at(i);
+                return;
+            }
+            // As the button does, with the bench's wait.
+            m_box.exchange().Wait4Com(commands[i], m_wait);
+            if (!m_box.exchange().portLost()) shown = KlarText(m_state.Response, m_state.BoxFormat);
+        });
+        step.text = shown;
+        judgeReply(step, std::nullopt);
+        takeReading(step, ChannelRequest::channelAsked(commands[i], m_state.BoxMode));
+        listenAfter(step);
+        if (!done(step)) return false;
+    }
+    return true;
+}
+
+bool BoxCheck::Session::actions(const QString& suffix) {
+    for (const CheckAction* action : std::as_const(m_actions)) {
+        QString command;
+        std::function<void()> act;
+        if (action->kind == CheckAction::Send) {
+            m_view.sendLine = action->line;
+            command = action->line + CR;
+            act = [&] {
+                if (!m_options.timeout) {
+                    int16_t enter = 13;
+                    return m_box.sendLine().Sendepuffer_KeyPress(enter);
+                }
+                m_box.exchange().Wait4Com(command, m_wait);
+                m_view.lastReply = m_state.Response;
+            };
+        } else {
+            // Typed into the three boxes one after the other: each change is normalised.
+            Composer& composer = m_box.composer();
+            m_view.fields[ComposerFields::Kanal] = action->fields[0];
+            composer.Kanal_Change();
+            m_view.fields[ComposerFields::FNum] = action->fields[1];
+            composer.FNum_Change();
+            m_view.fields[ComposerFields::Anzahl] = action->fields[2];
+            composer.Anzahl_Change();
+            m_view.foot = action->footSwitch;
+            command = composer.command() + CR;
+            act = [&] {
+                if (!m_options.timeout) return composer.Command1_Click();
+                m_box.exchange().Wait4Com(command, m_wait);
+                m_view.lastReply = m_state.Response;
+            };
+        }
+        const QString kind = action->kind == CheckAction::Send ? "--send " : "--compose ";
+        CheckStep step = exchange(kind + action->given + suffix, command, act);
+        step.text = m_view.lastReply;
+        judgeReply(step, action->expect);
+        takeReading(step, ChannelRequest::channelAsked(command, m_state.BoxMode));
+        listenAfter(step);
+        if (!done(step)) return false;
+    }
+    return true;
+}
+
+bool BoxCheck::Session::measure(const QString& suffix) {
+    if (!m_options.measure || m_channels.isEmpty()) return true;
+    const CheckMeasure& measure = *m_options.measure;
+    m_run.setChannels(m_channels);
+    m_run.setRounds(measure.count);
+    m_run.setInterval(std::chrono::milliseconds(qRound64(measure.interval * 1000)));
+    m_run.setMaker(measure.maker);
+    m_run.setWait(m_wait);
+    bool more = true;
+    // The request on its way, for a step that the port's loss or an interruption ends.
+    std::optional<CheckStep> asked;
+    QEventLoop loop;
+    const auto name = [&](int channel, qint64 reading) {
+        return QStringLiteral("Kanal %1 #%2").arg(channel).arg(reading) + suffix;
+    };
+    const QMetaObject::Connection connections[] = {
+        QObject::connect(&m_run, &MeasureRun::asking,
+                         [&](int channel) {
+                             lateSinceLastStep();
+                             asked = CheckStep();
+                             asked->name = name(channel, m_run.round());
+                             asked->command =
+                                 ChannelRequest::command(m_state.BoxMode, channel, measure.maker);
+                             asked->started = QDateTime::currentDateTime();
+                         }),
+        QObject::connect(&m_run, &MeasureRun::stepDone,
+                         [&](const RunStep& s) {
+                             asked.reset();
+                             CheckStep step;
+                             step.name = name(s.channel, s.round);
+                             step.command = s.command;
+                             step.reply = s.reply;
+                             step.text = s.reply;
+                             step.lineEnd = s.lineEnd;
+                             step.ms = s.ms;
+                             step.started = s.started.toLocalTime();
+                             step.ok = s.lineEnd && !s.reply.isEmpty();
+                             if (!step.ok) step.why = QStringLiteral("no reply");
+                             judgeReply(step, measure.expect);
+                             step.reading = s.reading;
+                             step.verdict = s.verdict;
+                             if (step.ok && s.verdict == Verdict::Outside) {
+                                 step.ok = false;
+                                 step.why =
+                                     QStringLiteral("%1 is outside the limits %2 of "
+                                                    "channel %3")
+                                         .arg(number(*s.reading.value),
+                                              limitsText(m_run.measurements().limits(s.channel)))
+                                         .arg(s.channel);
+                             }
+                             // A reply that holds no reading fails a step that asks for one.
+                             if (step.ok && !measure.expect && !s.reading.ok()) {
+                                 step.ok = false;
+                                 step.why = s.reading.error;
+                             }
+                             // Another channel's line before the reply came late for the step
+                             // before; a line behind it, for this one.
+                             if (!s.before.isEmpty() && !m_result.steps.isEmpty())
+                                 late(m_result.steps.last(), asSent(s.before));
+                             if (!s.after.isEmpty()) late(step, asSent(s.after));
+                             if (!done(step)) {
+                                 more = false;
+                                 m_run.stop();
+                             }
+                         }),
+        QObject::connect(&m_run, &MeasureRun::stopped,
+                         [&](MeasureRun::End end) {
+                             if (asked && (end == MeasureRun::End::PortLost || interrupted())) {
+                                 asked->why = interrupted() ? QStringLiteral("interrupted")
+                                                            : QStringLiteral("the port was lost");
+                                 asked->couldNotTest = true;
+                                 done(*asked);
+                             }
+                             if (end != MeasureRun::End::Done) more = false;
+                             loop.quit();
+                         }),
+    };
+    if (m_run.start()) loop.exec();
+    for (const auto& connection : connections)
+        QObject::disconnect(connection);
+    lateSinceLastStep();
+    return more && goOn() && !m_halted;
+}
+
+CheckStep BoxCheck::Session::exchange(const QString& name, const QString& command,
+                                      const std::function<void()>& act) {
+    lateSinceLastStep();
+    CheckStep step;
+    step.name = name;
+    step.command = command;
+    step.started = QDateTime::currentDateTime();
+    const Clock& clock = m_check.m_clock;
+    const double start = clock.seconds();
+    const quint64 before = m_box.exchange().exchanges();
+    act();
+    step.ms = (clock.seconds() - start) * 1000;
+    step.reply = m_state.Response;
+    step.lineEnd = m_state.ResponseComplete;
+    m_after =
+        m_box.exchange().exchanges() == before + 1 ? m_box.exchange().afterFirstLine() : QString();
+    if (interrupted())
+        step.why = QStringLiteral("interrupted");
+    else if (m_box.exchange().portLost())
+        step.why = QStringLiteral("the port was lost");
+    else if (!step.lineEnd || step.reply.isEmpty())
+        step.why = QStringLiteral("no reply");
+    step.couldNotTest = !step.why.isEmpty() && step.why != QLatin1String("no reply");
+    step.ok = step.why.isEmpty();
+    return step;
+}
+
+void BoxCheck::Session::judgeReply(CheckStep& step,
+                                   const std::optional<QRegularExpression>& expect) const {
+    if (!step.ok) return;
+    if (!expect) {
+        failOnErrorReply(step, m_state.BoxFormat);
+        return;
+    }
+    if (expect->match(step.reply).hasMatch()) return;
+    step.ok = false;
+    step.why = "the reply does not match --expect " +
+               quoted(expect->pattern().mid(5).chopped(3)); // as given: without \A(?: )\z
+}
+
+void BoxCheck::Session::takeReading(CheckStep& step, int channel) {
+    if (channel == 0 || step.couldNotTest) return;
+    Reading reading = readReply(step.reply, m_state.BoxFormat);
+    reading.at = step.started.toUTC();
+    reading.channel = channel;
+    step.verdict = m_run.take(reading);
+    if (step.verdict == Verdict::Outside && step.ok) {
+        step.ok = false;
+        step.why =
+            QStringLiteral("%1 is outside the limits %2 of channel %3")
+                .arg(number(*reading.value), limitsText(m_run.measurements().limits(channel)))
+                .arg(channel);
+    }
+    step.reading = reading;
+}
+
+void BoxCheck::Session::late(CheckStep& step, const QString& text) {
+    const QString why = "late reply: " + quoted(text.left(CheckView::kMaxLate));
+    step.why = step.ok ? why : step.why + "; " + why;
+    step.ok = false;
+}
+
+void BoxCheck::Session::listenAfter(CheckStep& step) {
+    if (!goOn() || step.couldNotTest) return;
+    ReplyTiming& timing = m_run.timing();
+    const qsizetype length = m_box.exchange().firstLineLength();
+    const QString reply = length >= 0 ? step.reply.left(length) : step.reply;
+    if (step.lineEnd)
+        timing.answered(step.ms / 1000);
+    else
+        timing.unsettle();
+    if (!m_after.isEmpty()) {
+        late(step, std::exchange(m_after, QString()));
+        timing.unsettle();
+    } else if (const double listen = step.lineEnd ? timing.listenAfter(reply, m_wait) : 0;
+               listen > 0) {
+        m_box.exchange().waitUntil([this] { return !m_view.late.isEmpty(); }, float(listen));
+        if (m_view.late.isEmpty()) timing.settle();
+    }
+    if (m_view.late.isEmpty()) return;
+    timing.unsettle();
+    late(step, std::exchange(m_view.late, {}));
+}
+
+void BoxCheck::Session::lateSinceLastStep() {
+    if (m_view.late.isEmpty()) return;
+    const QString text = std::exchange(m_view.late, {});
+    m_run.timing().unsettle();
+    if (m_result.steps.isEmpty()) return;
+    late(m_result.steps.last(), text);
+    if (m_options.stopOnFail) m_halted = true;
+}
+
+bool BoxCheck::Session::done(CheckStep& step) {
+    m_result.steps << step;
+    if (m_check.m_stepDone)
+        m_check.m_stepDone(m_result.steps.last(), m_result.steps.size(), m_total);
+    if (!step.ok && m_options.stopOnFail) m_halted = true;
+    return !m_halted && goOn();
+}
+
 BoxCheck::BoxCheck(ComPort& port, const PortDirectory& directory, const Clock& clock,
                    CheckMessages::Told told)
     : m_port(port), m_directory(directory), m_clock(clock), m_told(std::move(told)) {}
@@ -128,323 +559,34 @@ CheckResult BoxCheck::run(int16_t com, const QList<CheckAction>& actions) {
 }
 
 CheckResult BoxCheck::run(const CheckOptions& options) {
-    const int16_t com = options.com;
     const double begin = m_clock.seconds();
     CheckResult result;
     result.started = QDateTime::currentDateTime();
     result.properties = options.properties;
-    for (auto it = options.limits.cbegin(); it != options.limits.cend(); ++it)
-        result.measurements.setLimits(it.key(), it.value());
-    const auto finish = [&] {
-        result.durationMs = (m_clock.seconds() - begin) * 1000;
-        result.conclude();
-        return result;
-    };
-
-    // The state the window's start-up leaves.
-    FormState state;
-    state.setStartUpValues();
-    CheckView view;
-    CheckMessages messages(m_told);
-    WatchedPort port(m_port);
-    CheckPortList ports(port, m_directory, messages, view, m_told);
-    BoxLogic box(state, {port, m_directory, messages, m_clock}, {view, view, ports, view, view});
-    QObject::connect(&box.connection(), &Connection::changed,
-                     [&view](const ConnectionState& shown) { view.record(shown); });
-
-    const auto interruptedError = [&] {
-        result.errors << CheckError{QStringLiteral("Signal"), m_interrupted, true};
-    };
-    // Interrupted before it began: nothing is opened or sent.
     if (!m_interrupted.isEmpty()) {
-        if (com > 0) {
-            result.port = com;
-            result.device = m_directory.deviceName(com);
+        // Interrupted before it began: nothing is opened or sent.
+        if (options.com > 0) {
+            result.port = options.com;
+            result.device = m_directory.deviceName(options.com);
         }
         result.connectWhy = m_interrupted;
         result.connectCouldNotTest = true;
-        interruptedError();
-        return finish();
-    }
-    m_box = &box;
-    m_messages = &messages;
-    view.port = com > 0 ? texts::portEntry(com) : texts::searchEntry();
-
-    // A port that is not there yet, or that another program holds, is tried again until it
-    // opens or the time is up; only then does the connection begin, with its messages.
-    if (com > 0 && options.waitPort > 0) {
-        const double until = m_clock.seconds() + options.waitPort;
-        while (m_interrupted.isEmpty()) {
-            port.setCommPort(com);
-            const int error = port.open();
-            if (error == ComPort::NoError) {
-                port.close();
-                break;
-            }
-            const bool mayCome = error == ComPort::PortNotFound || error == ComPort::PortInUse ||
-                                 error == ComPort::CannotOpen;
-            if (!mayCome || m_clock.seconds() >= until) break;
-            pause(box.exchange(), std::min(0.25, until - m_clock.seconds()));
-        }
-    }
-
-    const double connectStart = m_clock.seconds();
-    if (m_interrupted.isEmpty()) box.connector().Verbinden_Click();
-    result.connectMs = (m_clock.seconds() - connectStart) * 1000;
-    result.connected = m_port.isOpen();
-    result.mode = state.BoxMode;
-    if (result.connected || com > 0) {
-        result.port = result.connected ? m_port.commPort() : com;
-        result.device = m_directory.deviceName(result.port);
-    }
-    if (result.connected) {
-        result.box = state.BoxIdent;
-        result.format = state.BoxFormat;
-    } else if (!m_interrupted.isEmpty()) {
-        result.connectWhy = m_interrupted;
-        result.connectCouldNotTest = true;
-    } else if (com > 0 && port.lastOpenError(com) != ComPort::NoError) {
-        // The port could not be used: missing, held by another program, no serial port.
-        result.connectCouldNotTest = true;
-        result.connectWhy = messages.shown.isEmpty()
-                                ? QStringLiteral("Com %1 could not be opened").arg(com)
-                                : oneLine(messages.shown.last());
+        result.errors << CheckError{QStringLiteral("Signal"), m_interrupted, true};
+        for (auto it = options.limits.cbegin(); it != options.limits.cend(); ++it)
+            result.measurements.setLimits(it.key(), it.value());
     } else {
-        result.connectWhy = com > 0 ? QStringLiteral("no box answered on Com %1").arg(com)
-                                    : QStringLiteral("no box was found on any port");
+        Session session(*this, options, result);
+        m_session = &session;
+        session.run();
+        m_session = nullptr;
     }
-
-    const float wait = float(options.timeout.value_or(3.0));
-    // One exchange: what it sent, what came, how long it took.
-    auto exchange = [&](const QString& name, const QString& command,
-                        const std::function<void()>& act) {
-        CheckStep step;
-        step.name = name;
-        step.command = command;
-        step.started = QDateTime::currentDateTime();
-        const double start = m_clock.seconds();
-        act();
-        step.ms = (m_clock.seconds() - start) * 1000;
-        step.reply = state.Response;
-        step.lineEnd = state.ResponseComplete;
-        if (!m_interrupted.isEmpty())
-            step.why = QStringLiteral("interrupted");
-        else if (box.exchange().portLost())
-            step.why = QStringLiteral("the port was lost");
-        else if (!step.lineEnd || step.reply.isEmpty())
-            step.why = QStringLiteral("no reply");
-        step.couldNotTest = !step.why.isEmpty() && step.why != QLatin1String("no reply");
-        step.ok = step.why.isEmpty();
-        return step;
-    };
-    // A reply that the window decodes into an error or a time-out fails the step with that
-    // text, unless the step expects a reply like it; an expectation not met fails it.
-    auto judgeReply = [&](CheckStep& step, const std::optional<QRegularExpression>& expect) {
-        if (!step.ok) return;
-        if (!expect) {
-            failOnErrorReply(step, state.BoxFormat);
-            return;
-        }
-        if (expect->match(step.reply).hasMatch()) return;
-        step.ok = false;
-        step.why = "the reply does not match --expect " +
-                   quoted(expect->pattern().mid(5).chopped(3)); // as given: without \A(?: )\z
-    };
-    // A reply to a command that asks a channel is that channel's reading: counted in its
-    // statistics, and outside its limits it fails the step.
-    auto takeReading = [&](CheckStep& step, int channel) {
-        if (channel == 0 || step.couldNotTest) return;
-        Reading reading = readReply(step.reply, state.BoxFormat);
-        reading.at = step.started.toUTC();
-        reading.channel = channel;
-        step.verdict = result.measurements.add(reading);
-        if (step.verdict == Verdict::Outside && step.ok) {
-            step.ok = false;
-            step.why =
-                QStringLiteral("%1 is outside the limits %2 of channel %3")
-                    .arg(number(*reading.value), limitsText(result.measurements.limits(channel)))
-                    .arg(channel);
-        }
-        step.reading = reading;
-    };
-    // After a step and before the next one is sent: bytes that come now are a late reply,
-    // which would otherwise pass for the next step's. They fail the step before them.
-    auto listenAfter = [&](CheckStep& step) {
-        if (!m_interrupted.isEmpty() || box.exchange().portLost() || !m_port.isOpen()) return;
-        const double slowest = box.exchange().slowestReply();
-        box.exchange().Wait(float(std::clamp(2 * slowest, kMinListen, kMaxListen)));
-        if (view.late.isEmpty()) return;
-        const QString late = "late reply: " + quoted(std::exchange(view.late, {}));
-        step.why = step.ok ? late : step.why + "; " + late;
-        step.ok = false;
-    };
-    view.late.clear();
-
-    const auto goOn = [&] {
-        return result.connected && !box.exchange().portLost() && m_interrupted.isEmpty();
-    };
-    // What can be asked of this box, found out once before the first round.
-    QList<const CheckAction*> actions;
-    QList<int> channels;
-    if (goOn()) {
-        for (const CheckAction& action : options.actions) {
-            if (action.kind == CheckAction::Compose && !view.shown().composerShown) {
-                const QString error = "--compose " + quoted(action.given) +
-                                      ": the composer is there for a Zelk box " +
-                                      "only, and the box on Com " + QString::number(result.port) +
-                                      " is \"" + state.BoxMode + "\"; nothing was sent.";
-                result.errors << CheckError{"--compose " + action.given, error, false};
-                if (m_told) m_told({QString(), error, QString(), 0, 0});
-                continue;
-            }
-            actions << &action;
-        }
-        if (options.measure) {
-            const ChannelList list = ChannelList::parse(options.measure->channels, state.BoxMode);
-            if (list.ok()) {
-                channels = list.channels;
-            } else {
-                const QString error = "--measure " + quoted(options.measure->channels) + ": " +
-                                      list.error + "; nothing was asked.";
-                result.errors << CheckError{"--measure " + options.measure->channels, error, false};
-                if (m_told) m_told({QString(), error, QString(), 0, 0});
-            }
-        }
-    }
-    const qsizetype total =
-        options.repeat * (options.examples.size() + actions.size() +
-                          channels.size() * (options.measure ? options.measure->count : 0));
-    bool halted = options.stopOnFail && !result.errors.isEmpty();
-    // Takes the step into the result; false when the check is to stop after it.
-    auto done = [&](CheckStep& step) {
-        result.steps << step;
-        if (m_stepDone) m_stepDone(result.steps.last(), result.steps.size(), total);
-        if (!step.ok && options.stopOnFail) halted = true;
-        return !halted && goOn();
-    };
-
-    for (int round = 1; round <= options.repeat && goOn() && !halted; ++round) {
-        const QString suffix = options.repeat > 1
-                                   ? QStringLiteral(" [Runde %1/%2]").arg(round).arg(options.repeat)
-                                   : QString();
-        const QString commands[] = {state.ExampleCommand1, state.ExampleCommand2,
-                                    state.ExampleCommand3};
-        bool more = true;
-        for (const int example : options.examples) {
-            const int i = example - 1;
-            QString caption = view.shown().exampleCaptions.at(i);
-            if (caption.endsWith(':')) caption.chop(1);
-            const QString name = QStringLiteral("Beispiel %1: ").arg(example) + caption + suffix;
-            QString shown; // what the example's result shows after the click
-            CheckStep step = exchange(name, commands[i], [&] {
-                if (!options.timeout) {
-                    box.examples().Anf_Click(i);
-                    shown = view.shown().exampleResults.at(i);
-                    return;
-                }
-                // As the button does, with the bench's wait.
-                box.exchange().Wait4Com(commands[i], wait);
-                if (!box.exchange().portLost()) shown = KlarText(state.Response, state.BoxFormat);
-            });
-            step.text = shown;
-            judgeReply(step, std::nullopt);
-            takeReading(step, channelAsked(commands[i], state.BoxMode));
-            listenAfter(step);
-            if (!(more = done(step))) break;
-        }
-        for (const CheckAction* action : std::as_const(actions)) {
-            if (!more) break;
-            if (action->kind == CheckAction::Send) {
-                view.sendLine = action->line;
-                CheckStep step =
-                    exchange("--send " + action->given + suffix, action->line + CR, [&] {
-                        if (!options.timeout) {
-                            int16_t enter = 13;
-                            return box.sendLine().Sendepuffer_KeyPress(enter);
-                        }
-                        box.exchange().Wait4Com(action->line + CR, wait);
-                        view.lastReply = state.Response;
-                    });
-                step.text = view.lastReply;
-                judgeReply(step, action->expect);
-                takeReading(step, channelAsked(step.command, state.BoxMode));
-                listenAfter(step);
-                more = done(step);
-                continue;
-            }
-            // Typed into the three boxes one after the other: each change is normalised.
-            Composer& composer = box.composer();
-            view.fields[ComposerFields::Kanal] = action->fields[0];
-            composer.Kanal_Change();
-            view.fields[ComposerFields::FNum] = action->fields[1];
-            composer.FNum_Change();
-            view.fields[ComposerFields::Anzahl] = action->fields[2];
-            composer.Anzahl_Change();
-            view.foot = action->footSwitch;
-            const QString command = composer.command() + CR;
-            CheckStep step = exchange("--compose " + action->given + suffix, command, [&] {
-                if (!options.timeout) return composer.Command1_Click();
-                box.exchange().Wait4Com(command, wait);
-                view.lastReply = state.Response;
-            });
-            step.text = view.lastReply;
-            judgeReply(step, action->expect);
-            takeReading(step, channelAsked(command, state.BoxMode));
-            listenAfter(step);
-            more = done(step);
-        }
-        if (!options.measure || channels.isEmpty()) continue;
-        const CheckMeasure& measure = *options.measure;
-        for (int reading = 1; reading <= measure.count && more; ++reading) {
-            const double roundStart = m_clock.seconds();
-            for (const int channel : std::as_const(channels)) {
-                const QString command =
-                    ChannelRequest::command(state.BoxMode, channel, measure.maker);
-                const QString name =
-                    QStringLiteral("Kanal %1 #%2").arg(channel).arg(reading) + suffix;
-                CheckStep step =
-                    exchange(name, command, [&] { box.exchange().Wait4Com(command, wait); });
-                step.text = step.reply;
-                judgeReply(step, measure.expect);
-                takeReading(step, channel);
-                // A reply that holds no reading fails a step that asks for one.
-                if (step.ok && !measure.expect && step.reading && !step.reading->ok()) {
-                    step.ok = false;
-                    step.why = step.reading->error;
-                }
-                listenAfter(step);
-                if (!(more = done(step))) break;
-            }
-            if (!more || reading == measure.count) continue;
-            pause(box.exchange(), roundStart + measure.interval - m_clock.seconds());
-            // What came during the pause came late for the step before it, not for the next.
-            if (!view.late.isEmpty()) {
-                CheckStep& last = result.steps.last();
-                const QString late = "late reply: " + quoted(std::exchange(view.late, {}));
-                last.why = last.ok ? late : last.why + "; " + late;
-                last.ok = false;
-                if (options.stopOnFail) more = false, halted = true;
-            }
-        }
-    }
-    if (box.exchange().portLost()) result.connected = false;
-
-    if (!m_interrupted.isEmpty()) interruptedError();
-    result.messages = messages.shown;
-
-    // Leaves as the window's Verbinden does, so that the port is free at once.
-    if (m_port.isOpen()) box.connector().Verbinden_Click();
-    m_box = nullptr;
-    m_messages = nullptr;
-    return finish();
+    result.durationMs = (m_clock.seconds() - begin) * 1000;
+    result.conclude();
+    return result;
 }
 
 void BoxCheck::interrupt(const QString& why) {
     if (!m_interrupted.isEmpty()) return;
     m_interrupted = why;
-    if (!m_box) return;
-    m_messages->silence();
-    m_box->exchange().shutDown();
-    // A port behind the network that is being connected gives up now, not at its time-out.
-    if (!m_port.isOpen()) m_port.close();
+    if (m_session) m_session->interrupt();
 }

@@ -12,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class BoxLogic;
 class Clock;
 class ComPort;
 class PortDirectory;
@@ -93,8 +92,8 @@ class BoxCheck {
     void interrupt(const QString& why);
 
   private:
-    BoxLogic* m_box = nullptr;           // of the check that runs
-    CheckMessages* m_messages = nullptr; // of the check that runs
+    class Session;
+    Session* m_session = nullptr; // the check that runs
     QString m_interrupted;
     ComPort& m_port;
     const PortDirectory& m_directory;
@@ -102,7 +101,3 @@ class BoxCheck {
     CheckMessages::Told m_told;
     StepDone m_stepDone;
 };
-
-// The channel whose reading a command asks for, in the box's mode (BoxMode), as the examples
-// and ChannelRequest ask channels; 0 for any other command.
-int channelAsked(const QString& command, const QString& boxMode);

@@ -41,6 +41,8 @@ void Exchange::Wait4Com(const QString& Kommando, float Wartezeit) {
     m_state.Idle = false;
     m_state.ResponseComplete = false;
     m_state.Response.clear();
+    m_firstLineLength = -1;
+    m_afterFirstLine.clear();
     if (m_shutDown || m_portLost || !runStep([&] { return m_port.output(Kommando); })) {
         m_state.Idle = true;
         return;
@@ -80,8 +82,16 @@ void Exchange::MSComm1_OnComm() {
     do {
         if (!runStep([&] { return m_port.input(ch); })) return;
         // The character is the reply's before anything else can fail.
+        const bool lineEnd = ch == CR || ch == LF;
+        if (m_firstLineLength >= 0) {
+            // The line end's own LF after its CR is no more than the line end.
+            const bool more = !(lineEnd && m_afterFirstLine.isEmpty());
+            if (more && m_afterFirstLine.size() < kMaxResponse) m_afterFirstLine += ch;
+        } else if (lineEnd) {
+            m_firstLineLength = m_state.Response.size();
+        }
         if (ch == LF) m_state.ResponseComplete = true;
-        if (ch != CR && ch != LF && m_state.Response.size() < kMaxResponse) m_state.Response += ch;
+        if (!lineEnd && m_state.Response.size() < kMaxResponse) m_state.Response += ch;
         if (!runStep([&] { return m_port.inBufferCount(count); })) return;
         if (ch == CR) {
             if (waitAfterCr(count)) {

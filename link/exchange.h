@@ -71,6 +71,14 @@ class Exchange : public QObject {
     // slowly the box answers.
     double slowestReply() const { return m_slowestReply; }
 
+    // Where the last exchange's reply ended: Response holds its characters without line ends,
+    // and a box may send more right behind its reply, which a burst brings into the same
+    // Response. The length of Response at the reply's first line end (-1 while none came), and
+    // what came after that line end (and the LF of a CR LF) before the exchange ended, line
+    // ends included.
+    qsizetype firstLineLength() const { return m_firstLineLength; }
+    const QString& afterFirstLine() const { return m_afterFirstLine; }
+
   private:
     bool runStep(const std::function<int()>& step);
     void giveUpPort();
@@ -92,4 +100,6 @@ class Exchange : public QObject {
     quint64 m_exchanges = 0;
     quint64 m_current = 0;
     quint64 m_crWaitOf = 0;
+    qsizetype m_firstLineLength = -1;
+    QString m_afterFirstLine;
 };

@@ -24,6 +24,28 @@ QString command(const QString& boxMode, int channel, int maker) {
     if (maker < 1 || maker > kHighestMaker) return {};
     return Composer::commandFor(number, false, QString::number(maker), QStringLiteral("1")) + CR;
 }
+
+int channelAsked(const QString& command, const QString& boxMode) {
+    const auto digits = [](QStringView s) {
+        return !s.isEmpty() &&
+               std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    int channel = 0;
+    if (boxMode == BoxModes::WithoutCr) {
+        if (command.size() == 1 && digits(command)) channel = command.toInt();
+    } else if (command.endsWith(CR)) {
+        const QStringView line = QStringView(command).chopped(1);
+        if (boxMode == BoxModes::WithCr) {
+            if (line.size() <= 2 && digits(line)) channel = line.toInt();
+        } else if (boxMode == BoxModes::Zelk) {
+            // 1 CC 111 F MMM NNN; maker 0 asks for the firmware
+            if (line.size() == 13 && digits(line) && line[0] == u'1' && line.mid(3, 3) == u"111" &&
+                line.mid(7, 3) != u"000")
+                channel = line.mid(1, 2).toInt();
+        }
+    }
+    return channel >= 1 && channel <= highestChannel(boxMode) ? channel : 0;
+}
 } // namespace ChannelRequest
 
 namespace {

@@ -19,6 +19,11 @@ int highestChannel(const QString& boxMode);
 // The command, exactly as sent, for one reading of `channel`; empty when the mode cannot ask
 // that channel or the maker number is not 1 to 999.
 QString command(const QString& boxMode, int channel, int maker = kDefaultMaker);
+
+// The channel whose reading a command asks for, in the box's mode, as the examples and
+// command() ask channels (a Zelk command with any maker but 0, foot switch and count); 0 for
+// any other command.
+int channelAsked(const QString& command, const QString& boxMode);
 } // namespace ChannelRequest
 
 // The channels a user asks for, as typed: numbers and ranges separated by commas ("1-8",

@@ -647,6 +647,9 @@ QString noReply() {
 QString noNumber() {
     return QStringLiteral("keine Zahl");
 }
+QString lateReply() {
+    return QStringLiteral("verspätete Antwort");
+}
 QString noChannels() {
     return QStringLiteral("Keine Kanäle angegeben: z. B. 1-8 oder 1,3,5");
 }

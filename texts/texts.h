@@ -214,8 +214,9 @@ QString makerUnknown();
 QString deviceTimedOut();
 
 // Measuring: why a reply gives no reading, the channel list a user types, the limits, the CSV
-QString noReply();  // nothing came before the wait ended
-QString noNumber(); // a reply without a number the box writes as a reading
+QString noReply();   // nothing came before the wait ended
+QString noNumber();  // a reply without a number the box writes as a reading
+QString lateReply(); // the reply to an earlier request, come late
 QString noChannels();
 QString noBoxToAsk(); // no box is connected, or one whose channels cannot be asked
 QString channelListUnreadable(const QString& at); // the list from the character it stops at

@@ -1,72 +1,126 @@
 // The measurement window against the simulated box: how it opens, the channels it accepts, a
 // box that streams, a Zelk box's foot switch and a channel without a gauge, limits in and out,
 // the end of a measurement by a disconnect, an unplug or closing, the readings as CSV read
-// back by another program, and the chart's bounded series, zoom and pan.
+// back by another program, and the chart's zoom and pan.
 #include "app/measurewindow.h"
-#include "app/runseries.h"
 #include "link/qtcomport.h"
 #include "tests/support/app/simwindow.h"
 #include "tests/support/app/windowrig.h"
+#include "tests/support/link/boxport.h"
 #include "tests/support/link/pythonread.h"
 #include "texts/texts.h"
 
 #include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QDateTimeAxis>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 #include <QWheelEvent>
 
 namespace {
 const QString kTimeOut = QString::fromUtf8("Time Out, Gerät fehlt");
+using Column = StatisticsModel::Column;
 
 // The measurement window of a window, opened with Ctrl+M as the window system delivers it.
-MeasureWindow* openWithKey(Form1& form) {
+QWidget* openWithKey(Form1& form) {
     QTest::keyClick(form.windowHandle(), Qt::Key_M, Qt::ControlModifier);
-    return static_cast<MeasureWindow*>(form.measureWindow());
+    return form.findChild<QWidget*>("Messwerte");
 }
 
+template <typename T = QWidget> T* control(QWidget* w, const QString& name) {
+    auto* c = w->findChild<T*>(name);
+    if (!c) qFatal("no control %s", qPrintable(name));
+    return c;
+}
+
+// The statistics table as the user sees it.
 struct Table {
-    QTableWidget* table;
-    explicit Table(MeasureWindow* w) : table(w->findChild<QTableWidget*>("table")) {}
+    QTableView* view;
+    explicit Table(QWidget* w) : view(control<QTableView>(w, "table")) {}
+    QAbstractItemModel* model() const { return view->model(); }
     int row(int channel) const {
-        for (int r = 0; r < table->rowCount(); ++r)
-            if (table->item(r, MeasureWindow::Channel)->text() == QString::number(channel))
+        for (int r = 0; r < model()->rowCount(); ++r)
+            if (model()->index(r, Column::Channel).data().toString() == QString::number(channel))
                 return r;
         return -1;
     }
-    QTableWidgetItem* cell(int channel, int column) const {
+    QModelIndex cell(int channel, int column) const {
         const int r = row(channel);
-        return r < 0 ? nullptr : table->item(r, column);
+        return r < 0 ? QModelIndex() : model()->index(r, column);
     }
     QString text(int channel, int column) const {
-        const QTableWidgetItem* c = cell(channel, column);
-        return c ? c->text() : QStringLiteral("(no row)");
+        const QModelIndex c = cell(channel, column);
+        return c.isValid() ? c.data().toString() : QStringLiteral("(no row)");
     }
-    // Types a limit into its cell, as the user edits it.
+    qint64 number(int channel, int column) const { return text(channel, column).toLongLong(); }
+    QColor background(int channel, int column) const {
+        return cell(channel, column).data(Qt::BackgroundRole).value<QColor>();
+    }
+    // The readings the table counts, with a value or an error, of every channel.
+    qint64 readings() const {
+        qint64 n = 0;
+        for (int r = 0; r < model()->rowCount(); ++r)
+            n += model()->index(r, Column::Count).data().toLongLong() +
+                 model()->index(r, Column::Errors).data().toLongLong();
+        return n;
+    }
+    // Takes a limit into its cell, as the table's editor hands over what the user typed.
     void setLimit(int channel, int column, const QString& text) const {
-        cell(channel, column)->setText(text);
+        model()->setData(cell(channel, column), text);
     }
 };
 
-// Sets the fields and starts measuring with "Messen".
-void start(MeasureWindow* w, const QString& channels, bool listen, double interval = 0) {
-    w->findChild<QLineEdit*>("channels")->setText(channels);
-    w->findChild<QCheckBox*>("listen")->setChecked(listen);
-    w->findChild<QDoubleSpinBox*>("interval")->setValue(interval);
-    w->findChild<QPushButton*>("measure")->click();
+bool running(QWidget* w) {
+    return control<QPushButton>(w, "halt")->isEnabled();
 }
+
+// Sets the fields and starts measuring with "Messen".
+void start(QWidget* w, const QString& channels, bool listen, double interval = 0) {
+    control<QLineEdit>(w, "channels")->setText(channels);
+    control<QCheckBox>(w, "listen")->setChecked(listen);
+    control<QDoubleSpinBox>(w, "interval")->setValue(interval);
+    control<QPushButton>(w, "measure")->click();
+}
+
+void halt(QWidget* w) {
+    control<QPushButton>(w, "halt")->click();
+}
+
+QChart* chartOf(QWidget* w) {
+    return control<QChartView>(w, "chart")->chart();
+}
+
+// The window connected to a box played by a fake port (a multiplexer box with CR and the long
+// format), its measurement window open and listening, so that the test writes what the box
+// sends.
+struct PlayedBox {
+    WindowRig<BoxPort> rig;
+    QWidget* w = nullptr;
+    PlayedBox() {
+        rig.port.openErrors = {{1, 0}};
+        rig.port.boxes[1].format = BoxModel::Format::Long;
+        rig.form.Form_Load();
+        rig.form.show();
+        rig.choose("Com 1");
+        rig.get<QPushButton>("Verbinden")->click();
+        w = rig.form.openMeasureWindow();
+        if (!w || !QTest::qWaitForWindowExposed(w)) qFatal("no measurement window");
+        start(w, "", true);
+    }
+    // A line of channel 3 with the value as the box writes it.
+    void send(const QString& value) { rig.port.arrive("03  " + value + " mm\r\n"); }
+};
 } // namespace
 
 class TestMeasureWindow : public QObject {
@@ -80,17 +134,17 @@ class TestMeasureWindow : public QObject {
         rig.form.show();
         rig.form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&rig.form));
-        QVERIFY(!rig.measureWindow()); // nothing of it exists before it opens
+        QVERIFY(!rig.form.findChild<QWidget*>("Messwerte")); // nothing of it before it opens
 
-        MeasureWindow* w = openWithKey(rig.form);
+        QWidget* w = openWithKey(rig.form);
         QVERIFY(w);
         QVERIFY(w->isVisible());
         QVERIFY(w->isWindow());
         QCOMPARE(w->windowTitle(), QString("Messwerte"));
-        QCOMPARE(w->findChild<QLabel*>("notice")->text(), texts::notConnectedNotice());
-        QVERIFY(!w->findChild<QPushButton*>("measure")->isEnabled());
-        QVERIFY(!w->measure());
-        QVERIFY(!w->session().running());
+        QCOMPARE(control<QLabel>(w, "notice")->text(), texts::notConnectedNotice());
+        QVERIFY(!control<QPushButton>(w, "measure")->isEnabled());
+        QTest::keyClick(control<QLineEdit>(w, "channels"), Qt::Key_Return);
+        QVERIFY(!running(w));
 
         w->close();
         auto* menu = rig.get<QMenu>("AnzeigeMenu");
@@ -99,7 +153,7 @@ class TestMeasureWindow : public QObject {
             if (a->text() == QString::fromUtf8("Messwerte …")) entry = a;
         QVERIFY(entry);
         entry->trigger();
-        QCOMPARE(rig.measureWindow(), w);
+        QCOMPARE(rig.form.findChild<QWidget*>("Messwerte"), w);
         QVERIFY(w->isVisible());
         QCOMPARE(rig.port.sent, QString()); // nothing sent
     }
@@ -159,10 +213,10 @@ class TestMeasureWindow : public QObject {
         QFETCH(QString, channels);
         QFETCH(QString, error);
         SimWindow rig(args);
-        MeasureWindow* w = openWithKey(rig.form);
+        QWidget* w = openWithKey(rig.form);
         start(w, channels, false);
-        QVERIFY(!w->session().running());
-        QCOMPARE(w->findChild<QLabel*>("notice")->text(), error);
+        QVERIFY(!running(w));
+        QCOMPARE(control<QLabel>(w, "notice")->text(), error);
         QTest::qWait(100);
         QCOMPARE(rig.sent(), QString()); // nothing asked
     }
@@ -171,94 +225,91 @@ class TestMeasureWindow : public QObject {
     // channel it names; the receive display shows the lines as before.
     void aStreamIsHeard() {
         SimWindow rig({"--format", "long", "--rate", "40"});
-        MeasureWindow* w = openWithKey(rig.form);
+        QWidget* w = openWithKey(rig.form);
         start(w, "", true);
-        QVERIFY(w->session().running());
-        QTRY_VERIFY_WITH_TIMEOUT(w->measurements().stats(4).count() >= 2, 5000);
-        w->halt();
-        for (const int channel : {1, 2, 3, 4}) {
-            QVERIFY(w->measurements().stats(channel).count() >= 1);
-            QCOMPARE(w->measurements().stats(channel).errors(), 0);
-        }
-        w->redraw();
+        QVERIFY(running(w));
         const Table table(w);
-        QCOMPARE(table.text(2, MeasureWindow::Unit), QString("mm"));
-        QVERIFY(table.text(2, MeasureWindow::Last).startsWith("14,3")); // 14,345 to 14,351
-        QVERIFY(rig.display().contains("02  +00014.3"));                // as the box sent it
-        QCOMPARE(rig.sent(), QString());                                // heard, not asked
+        QTRY_VERIFY_WITH_TIMEOUT(table.number(4, Column::Count) >= 2, 5000);
+        halt(w);
+        QVERIFY(!running(w));
+        for (const int channel : {1, 2, 3, 4}) {
+            QVERIFY(table.number(channel, Column::Count) >= 1);
+            QCOMPARE(table.number(channel, Column::Errors), 0);
+        }
+        QCOMPARE(table.text(2, Column::Unit), QString("mm"));
+        QVERIFY(table.text(2, Column::Last).startsWith("14,3")); // 14,345 to 14,351
+        QVERIFY(rig.display().contains("02  +00014.3"));         // as the box sent it
+        QCOMPARE(rig.sent(), QString());                         // heard, not asked
     }
 
     // Channels asked round after round; limits typed into the table judge each channel's
     // last value: green inside, red outside; Cpk once both limits and two values are there.
     void limitsInAndOut() {
         SimWindow rig({"--kind", "mitcr"});
-        MeasureWindow* w = openWithKey(rig.form);
+        QWidget* w = openWithKey(rig.form);
         start(w, "1,2", false);
-        QVERIFY(w->session().running());
+        QVERIFY(running(w));
         const Table table(w);
-        table.setLimit(1, MeasureWindow::Lower, "13");
-        table.setLimit(1, MeasureWindow::Upper, "13,5");
-        table.setLimit(2, MeasureWindow::Upper, "14.0");
-        QTRY_VERIFY_WITH_TIMEOUT(w->measurements().stats(2).count() >= 3, 5000);
-        w->halt();
+        table.setLimit(1, Column::Lower, "13");
+        table.setLimit(1, Column::Upper, "13,5");
+        table.setLimit(2, Column::Upper, "14.0");
+        QTRY_VERIFY_WITH_TIMEOUT(table.number(2, Column::Count) >= 3, 5000);
+        halt(w);
         QVERIFY(rig.sent().startsWith("1<CR>2<CR>1<CR>2<CR>"));
-        w->redraw();
-
-        QCOMPARE(table.text(1, MeasureWindow::Status), texts::csvInside());
-        QCOMPARE(table.cell(1, MeasureWindow::Status)->background().color().green(), 230);
-        QCOMPARE(table.text(2, MeasureWindow::Status), texts::csvOutside());
-        QCOMPARE(table.cell(2, MeasureWindow::Status)->background().color().red(), 255);
-        QVERIFY(!table.text(1, MeasureWindow::Cpk).isEmpty());
-        QCOMPARE(table.text(2, MeasureWindow::Cpk), QString()); // one limit only
-        QCOMPARE(table.text(1, MeasureWindow::Upper), QString("13,5"));
-        QCOMPARE(w->measurements().stats(2).outside(), w->measurements().stats(2).count());
+        QTRY_COMPARE(table.text(1, Column::Status), texts::csvInside());
+        QCOMPARE(table.background(1, Column::Status).green(), 230);
+        QCOMPARE(table.text(2, Column::Status), texts::csvOutside());
+        QCOMPARE(table.background(2, Column::Status).red(), 255);
+        QVERIFY(!table.text(1, Column::Cpk).isEmpty());
+        QCOMPARE(table.text(2, Column::Cpk), QString()); // one limit only
+        QCOMPARE(table.text(1, Column::Upper), QString("13,5"));
 
         // Limits that cannot be: said so, and the old ones stay.
-        table.setLimit(1, MeasureWindow::Lower, "14");
-        QCOMPARE(w->findChild<QLabel*>("notice")->text(), texts::limitsReversed());
-        QCOMPARE(table.text(1, MeasureWindow::Lower), QString("13"));
-        table.setLimit(1, MeasureWindow::Upper, "abc");
-        QCOMPARE(w->findChild<QLabel*>("notice")->text(), texts::limitUnreadable("abc"));
-        QCOMPARE(*w->measurements().limits(1).upper, 13.5);
+        table.setLimit(1, Column::Lower, "14");
+        QCOMPARE(control<QLabel>(w, "notice")->text(), texts::limitsReversed());
+        QCOMPARE(table.text(1, Column::Lower), QString("13"));
+        table.setLimit(1, Column::Upper, "abc");
+        QCOMPARE(control<QLabel>(w, "notice")->text(), texts::limitUnreadable("abc"));
+        QCOMPARE(table.text(1, Column::Upper), QString("13,5"));
 
         // The chart: each channel's run and its limit lines.
-        QVERIFY(w->run(1) && w->run(1)->points().size() >= 3);
         int visibleLines = 0;
-        for (QAbstractSeries* s : w->chart()->series())
-            visibleLines += s->isVisible() && static_cast<QXYSeries*>(s)->count() > 0;
-        QCOMPARE(visibleLines, 2 + 3); // two runs, three limits
+        QTRY_VERIFY([&] {
+            visibleLines = 0;
+            for (QAbstractSeries* s : chartOf(w)->series())
+                visibleLines += s->isVisible() && static_cast<QXYSeries*>(s)->count() > 0;
+            return visibleLines == 2 + 3; // two runs, three limits
+        }());
 
-        w->resetStatistics();
-        QCOMPARE(w->measurements().stats(1).count(), 0);
-        QCOMPARE(table.text(1, MeasureWindow::Status), QString("–"));
-        QCOMPARE(*w->measurements().limits(1).lower, 13.0); // the limits stay
+        control<QPushButton>(w, "resetStatistics")->click();
+        QCOMPARE(table.number(1, Column::Count), 0);
+        QCOMPARE(table.text(1, Column::Status), QString("–"));
+        QCOMPARE(table.text(1, Column::Lower), QString("13")); // the limits stay
     }
 
     // A Zelk box: a channel without a gauge gives errors only (grey); its foot switch lines,
     // heard beside, are readings of the channels they name.
     void footSwitchAndAChannelWithoutAGauge() {
         SimWindow rig({"--kind", "zelk", "--gauges", "4", "--burst", "4"});
-        MeasureWindow* w = openWithKey(rig.form);
+        QWidget* w = openWithKey(rig.form);
         start(w, "5", true, 0.2);
-        QTRY_VERIFY_WITH_TIMEOUT(w->measurements().stats(5).errors() >= 1, 5000);
-        rig.sim->burst(); // the foot switch: channels 1 to 4
-        QTRY_VERIFY2_WITH_TIMEOUT(w->measurements().stats(5).errors() >= 2 &&
-                                      w->measurements().stats(3).count() >= 1,
-                                  qPrintable(QString("%1 %2 %3 %4")
-                                                 .arg(w->measurements().stats(5).errors())
-                                                 .arg(w->measurements().stats(3).count())
-                                                 .arg(rig.sent(), rig.sim->log().right(600))),
-                                  5000);
-        w->halt();
-        QVERIFY(rig.sent().startsWith("1051110001001<CR>"));
-        w->redraw();
         const Table table(w);
-        QCOMPARE(w->measurements().stats(5).count(), 0);
-        QCOMPARE(table.text(5, MeasureWindow::Last), kTimeOut);
-        QCOMPARE(table.text(5, MeasureWindow::Status), QString("–"));
-        QCOMPARE(table.cell(5, MeasureWindow::Status)->background().color(), QColor(210, 210, 210));
-        QVERIFY(table.text(3, MeasureWindow::Last).startsWith("12,3")); // 12,345 to 12,351
-        QCOMPARE(table.text(3, MeasureWindow::Status), texts::noLimitsStatus());
+        QTRY_VERIFY_WITH_TIMEOUT(table.number(5, Column::Errors) >= 1, 5000);
+        rig.sim->burst(); // the foot switch: channels 1 to 4
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            table.number(5, Column::Errors) >= 2 && table.number(3, Column::Count) >= 1,
+            qPrintable(QString("%1 %2 %3 %4")
+                           .arg(table.text(5, Column::Errors), table.text(3, Column::Count),
+                                rig.sent(), rig.sim->log().right(600))),
+            5000);
+        halt(w);
+        QVERIFY(rig.sent().startsWith("1051110001001<CR>"));
+        QCOMPARE(table.number(5, Column::Count), 0);
+        QCOMPARE(table.text(5, Column::Last), kTimeOut);
+        QCOMPARE(table.text(5, Column::Status), QString("–"));
+        QCOMPARE(table.background(5, Column::Status), QColor(210, 210, 210));
+        QVERIFY(table.text(3, Column::Last).startsWith("12,3")); // 12,345 to 12,351
+        QCOMPARE(table.text(3, Column::Status), texts::noLimitsStatus());
     }
 
     // Disconnecting, an unplugged box and closing the window end the measurement with no
@@ -275,15 +326,15 @@ class TestMeasureWindow : public QObject {
         QFETCH(QString, how);
         QFETCH(QStringList, messages);
         SimWindow rig({"--kind", "mitcr"});
-        MeasureWindow* w = openWithKey(rig.form);
+        QWidget* w = openWithKey(rig.form);
         start(w, "1-3", false, 0.05);
-        QTRY_VERIFY_WITH_TIMEOUT(w->store().size() >= 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Table(w).readings() >= 3, 5000);
         if (how == "disconnect") rig.get<QPushButton>("Verbinden")->click();
         if (how == "unplug") rig.sim->unplug();
         if (how == "close") w->close();
         if (how == "close main") rig.form.close();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->session().running(), 5000);
-        if (how != "close") QVERIFY(!w->findChild<QPushButton*>("measure")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!running(w), 5000);
+        if (how != "close") QVERIFY(!control<QPushButton>(w, "measure")->isEnabled());
         if (how == "close main") QVERIFY(!w->isVisible());
         QTest::qWait(300);
         QCOMPARE(rig.messages.texts(), messages);
@@ -298,24 +349,25 @@ class TestMeasureWindow : public QObject {
     void readingsAsCsv() {
         QTemporaryDir dir;
         SimWindow rig({"--kind", "mitcr", "--gauges", "1"});
-        MeasureWindow* w = openWithKey(rig.form);
+        QWidget* w = openWithKey(rig.form);
+        const Table table(w);
         const QString recorded = dir.filePath("aufzeichnung.csv");
         rig.fileDialogs.answer = recorded;
-        w->findChild<QPushButton*>("recordCsv")->click();
-        QVERIFY(w->findChild<QPushButton*>("recordCsv")->isChecked());
+        control<QPushButton>(w, "recordCsv")->click();
+        QVERIFY(control<QPushButton>(w, "recordCsv")->isChecked());
         start(w, "1,2", false);
-        QTRY_VERIFY_WITH_TIMEOUT(w->store().size() >= 4, 5000);
-        w->halt();
-        w->findChild<QPushButton*>("recordCsv")->click(); // stops
-        QVERIFY(!w->findChild<QPushButton*>("recordCsv")->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(table.readings() >= 4, 5000);
+        halt(w);
+        control<QPushButton>(w, "recordCsv")->click(); // stops
+        QVERIFY(!control<QPushButton>(w, "recordCsv")->isChecked());
 
         const QString saved = dir.filePath("messwerte.csv");
         rig.fileDialogs.answer = saved;
-        w->findChild<QPushButton*>("saveReadings")->click();
+        control<QPushButton>(w, "saveReadings")->click();
         QCOMPARE(rig.messages.shown.size(), 0);
 
         const QList<QStringList> all = csvRowsWithPython(saved);
-        QCOMPARE(all.size(), 1 + w->store().size());
+        QTRY_COMPARE(table.readings(), all.size() - 1); // every reading the table counts
         QCOMPARE(all[0], texts::csvColumns());
         QCOMPARE(all[1][1], QString("1"));
         QVERIFY(all[1][2].startsWith("K00+0013.3"));
@@ -327,129 +379,93 @@ class TestMeasureWindow : public QObject {
 
         // Recording into the same file again: more rows, no second header.
         rig.fileDialogs.answer = recorded;
-        w->findChild<QPushButton*>("recordCsv")->click();
+        control<QPushButton>(w, "recordCsv")->click();
         start(w, "1", false);
-        QTRY_VERIFY_WITH_TIMEOUT(w->store().size() >= all.size(), 5000);
-        w->halt();
-        w->findChild<QPushButton*>("recordCsv")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(table.readings() >= all.size(), 5000);
+        halt(w);
+        control<QPushButton>(w, "recordCsv")->click();
         const QList<QStringList> again = csvRowsWithPython(recorded);
-        QCOMPARE(again.size(), 1 + w->store().size());
+        QTRY_COMPARE(again.size(), 1 + table.readings());
         QCOMPARE(again.count(texts::csvColumns()), 1);
 
         // A file that cannot be written: said so, and nothing records.
         rig.fileDialogs.answer = dir.filePath("kein/ordner.csv");
-        w->findChild<QPushButton*>("recordCsv")->click();
-        QVERIFY(!w->findChild<QPushButton*>("recordCsv")->isChecked());
+        control<QPushButton>(w, "recordCsv")->click();
+        QVERIFY(!control<QPushButton>(w, "recordCsv")->isChecked());
         QCOMPARE(rig.messages.shown.size(), 1);
         QCOMPARE(rig.messages.shown[0].title, texts::csvRecordingFailed({}, {}).title);
-    }
-
-    // A run far longer than the chart keeps: bounded, in time order, its outliers kept; what
-    // the chart draws of it is a few points per pixel column.
-    void aLongRunStaysBounded() {
-        RunSeries run;
-        const int n = 50 * RunSeries::kMaxPoints;
-        for (int i = 0; i < n; ++i)
-            run.add(i, i == 123457 ? 99.0 : (i == 400001 ? -99.0 : (i % 10) * 0.1));
-        QVERIFY(run.points().size() <= RunSeries::kMaxPoints);
-        QVERIFY(run.points().size() >= RunSeries::kMaxPoints / 2);
-        QVERIFY(std::is_sorted(run.points().cbegin(), run.points().cend(),
-                               [](QPointF a, QPointF b) { return a.x() < b.x(); }));
-        const auto has = [](const QList<QPointF>& points, double y) {
-            return std::any_of(points.cbegin(), points.cend(),
-                               [y](QPointF p) { return p.y() == y; });
-        };
-        QVERIFY(has(run.points(), 99.0));
-        QVERIFY(has(run.points(), -99.0));
-        QCOMPARE(run.points().constLast().x(), double(n - 1));
-        // Old readings in as much detail as new ones.
-        const auto within = [&](double from, double to) {
-            return std::count_if(run.points().cbegin(), run.points().cend(),
-                                 [&](QPointF p) { return p.x() >= from && p.x() < to; });
-        };
-        const auto oldest = within(0, n / 10), newest = within(n - n / 10, n);
-        QVERIFY2(oldest * 2 > newest && newest * 2 > oldest,
-                 qPrintable(QString("%1 %2").arg(oldest).arg(newest)));
-
-        const QList<QPointF> screen = RunSeries::forScreen(run.points(), 100000, 200000, 300);
-        QVERIFY(screen.size() <= 2 * 300 + 2);
-        QVERIFY(screen.size() >= 300);
-        QVERIFY(has(screen, 99.0));
-        // Inside the span, and one point beyond either edge, so that the line reaches both.
-        QVERIFY(screen.constFirst().x() < 100000 && screen[1].x() >= 100000);
-        QVERIFY(screen.constLast().x() > 200000 && screen[screen.size() - 2].x() <= 200000);
     }
 
     // A column whose values gain digits as readings come grows with them: no statistic is
     // shown cut short.
     void columnsGrowWithTheirValues() {
-        WindowRig<FakeComPort> rig;
-        rig.form.Form_Load();
-        MeasureWindow* w = &rig.openMeasureWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        auto* table = w->findChild<QTableWidget*>("table");
-        const QAbstractItemView* view = table; // where the size a column's values need is public
-        const QDateTime t0 = QDateTime::currentDateTimeUtc();
-        const QList<double> values = {1, 2, 123456.78125, -98765.4321, 0.000123456};
+        PlayedBox box;
+        const Table table(box.w);
+        const QAbstractItemView* view = table.view; // where the size a column's values need is
+                                                    // public
+        const QStringList values = {"+1.0", "+2.0", "+123456.78125", "-98765.4321", "+0.000123456"};
         for (qsizetype i = 0; i < values.size(); ++i) {
-            Reading r;
-            r.at = t0.addMSecs(100 * i);
-            r.channel = 3;
-            r.value = values.at(i);
-            r.unit = "mm";
-            w->take(r);
-            w->redraw();
-            for (int column = 0; column < MeasureWindow::Columns; ++column)
-                QVERIFY2(table->columnWidth(column) >= view->sizeHintForColumn(column),
-                         qPrintable(QString("after %1 readings, column %2 (%3) is %4 px, its "
-                                            "values need %5")
-                                        .arg(i + 1)
-                                        .arg(column)
-                                        .arg(table->item(0, column)->text())
-                                        .arg(table->columnWidth(column))
-                                        .arg(view->sizeHintForColumn(column))));
+            box.send(values.at(i));
+            QTRY_COMPARE(table.number(3, Column::Count), i + 1);
+            QTRY_VERIFY2(
+                [&] {
+                    for (int column = 0; column < Column::Columns; ++column)
+                        if (table.view->columnWidth(column) < view->sizeHintForColumn(column))
+                            return false;
+                    return true;
+                }(),
+                qPrintable(QString("after %1 readings a column is cut short").arg(i + 1)));
         }
     }
 
     // Zooming with the wheel stops following the newest readings; "Ganzer Verlauf" follows
     // again and shows them all.
     void zoomAndWholeRun() {
-        WindowRig<FakeComPort> rig;
-        rig.form.Form_Load();
-        MeasureWindow* w = &rig.openMeasureWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        const QDateTime t0 = QDateTime::currentDateTimeUtc();
-        for (int i = 0; i < 100; ++i) {
-            Reading r;
-            r.at = t0.addMSecs(100 * i);
-            r.channel = 1;
-            r.value = i;
-            w->take(r);
+        PlayedBox box;
+        const Table table(box.w);
+        QDateTime first;
+        for (int i = 0; i < 20; ++i) {
+            if (i == 1) first = QDateTime::currentDateTimeUtc();
+            box.send(QStringLiteral("+%1.0").arg(i));
+            QTest::qWait(20);
         }
-        w->redraw();
-        auto* axis = qobject_cast<QDateTimeAxis*>(w->chart()->axes(Qt::Horizontal).first());
-        QCOMPARE(axis->min(), t0); // the whole run, with room for what comes
-        QVERIFY(axis->max() >= t0.addMSecs(9900));
+        QTRY_COMPARE(table.number(3, Column::Count), 20);
+        auto* axis = qobject_cast<QDateTimeAxis*>(chartOf(box.w)->axes(Qt::Horizontal).first());
+        QTRY_VERIFY(axis->min() < first && axis->max() > QDateTime::currentDateTimeUtc());
         const qint64 whole = axis->min().msecsTo(axis->max());
-        auto* view = w->findChild<QWidget*>("chart");
-        const QPointF at = w->chart()->plotArea().center();
+        auto* view = control<QChartView>(box.w, "chart");
+        const QPointF at = chartOf(box.w)->plotArea().center();
         QWheelEvent wheel(at, view->mapToGlobal(at.toPoint()), {}, {0, 120}, Qt::NoButton, {},
                           Qt::NoScrollPhase, false);
-        QApplication::sendEvent(qobject_cast<QAbstractScrollArea*>(view)->viewport(), &wheel);
-        QVERIFY(!w->following());
+        QApplication::sendEvent(view->viewport(), &wheel);
+        const QDateTime zoomedTo = axis->max();
         QVERIFY(axis->min().msecsTo(axis->max()) < whole);
 
-        Reading later;
-        later.at = t0.addMSecs(20000);
-        later.channel = 1;
-        later.value = 5;
-        w->take(later);
-        w->redraw();
-        QVERIFY(axis->max() < later.at); // the zoomed view stays
-        w->findChild<QPushButton*>("wholeRun")->click();
-        QVERIFY(w->following());
-        QCOMPARE(axis->min(), t0);
-        QVERIFY(axis->max() >= later.at);
+        QTest::qWait(300);
+        const QDateTime later = QDateTime::currentDateTimeUtc();
+        box.send("+5.0");
+        QTRY_COMPARE(table.number(3, Column::Count), 21);
+        QTest::qWait(2 * MeasureWindow::kRedraw.count());
+        QCOMPARE(axis->max(), zoomedTo); // the zoomed view stays
+        control<QPushButton>(box.w, "wholeRun")->click();
+        QVERIFY(axis->min() < first);
+        QVERIFY(axis->max() >= later);
+    }
+
+    // A limit corrected after a typing slip: the value axis fits the readings and the limits
+    // as they are now, not the slip.
+    void theAxisFollowsCorrectedLimits() {
+        PlayedBox box;
+        const Table table(box.w);
+        for (const char* value : {"+13.345", "+13.347", "+13.349"})
+            box.send(value);
+        QTRY_COMPARE(table.number(3, Column::Count), 3);
+        auto* axis = qobject_cast<QValueAxis*>(chartOf(box.w)->axes(Qt::Vertical).first());
+        table.setLimit(3, Column::Upper, "14350");
+        QTRY_VERIFY(axis->max() >= 14350);
+        table.setLimit(3, Column::Upper, "13,35");
+        QTRY_VERIFY2(axis->max() < 14 && axis->min() > 13,
+                     qPrintable(QString("%1 .. %2").arg(axis->min()).arg(axis->max())));
     }
 };
 

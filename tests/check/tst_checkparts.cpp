@@ -286,43 +286,6 @@ class TestCheckParts : public QObject {
                  qPrintable(o.message));
     }
 
-    // Which commands ask a channel for a reading, as the examples and --measure ask them.
-    void channelAsked_data() {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("mode");
-        QTest::addColumn<int>("channel");
-        QTest::newRow("without CR, a digit") << "5"
-                                             << "ohneCR" << 5;
-        QTest::newRow("without CR, the identification") << "I"
-                                                        << "ohneCR" << 0;
-        QTest::newRow("without CR, two digits") << "12"
-                                                << "ohneCR" << 0;
-        QTest::newRow("with CR") << "12\r"
-                                 << "mitCR" << 12;
-        QTest::newRow("with CR, none") << "0\r"
-                                       << "mitCR" << 0;
-        QTest::newRow("with CR, a number too long") << "100\r"
-                                                    << "mitCR" << 0;
-        QTest::newRow("with CR, without its CR") << "5"
-                                                 << "mitCR" << 0;
-        QTest::newRow("Zelk, a gauge") << "1051110179001\r"
-                                       << "Zelk" << 5;
-        QTest::newRow("Zelk, the foot switch, three readings") << "1231111007003\r"
-                                                               << "Zelk" << 23;
-        QTest::newRow("Zelk, the firmware: maker 0") << "1011110000001\r"
-                                                     << "Zelk" << 0;
-        QTest::newRow("Zelk, not a command") << "1051120179001\r"
-                                             << "Zelk" << 0;
-        QTest::newRow("no box") << "1\r"
-                                << "TO" << 0;
-    }
-    void channelAsked() {
-        QFETCH(QString, command);
-        QFETCH(QString, mode);
-        QFETCH(int, channel);
-        QCOMPARE(::channelAsked(command, mode), channel);
-    }
-
     // Pass, fail or error: the bench's trouble outweighs the box's, and the first reason is
     // told.
     void outcome_data() {

@@ -152,6 +152,41 @@ class TestReadings : public QObject {
         QFETCH(int, maker);
         QFETCH(QString, command);
         QCOMPARE(ChannelRequest::command(mode, channel, maker), command);
+        // What the command asks is read back from it.
+        if (!command.isEmpty()) QCOMPARE(ChannelRequest::channelAsked(command, mode), channel);
+    }
+
+    // Which commands ask a channel for a reading, as the examples and a measurement ask them.
+    void channelAsked_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("channel");
+        QTest::newRow("without CR, the identification") << "I"
+                                                        << "ohneCR" << 0;
+        QTest::newRow("without CR, two digits") << "12"
+                                                << "ohneCR" << 0;
+        QTest::newRow("with CR, none") << "0\r"
+                                       << "mitCR" << 0;
+        QTest::newRow("with CR, a leading zero") << "05\r"
+                                                 << "mitCR" << 5;
+        QTest::newRow("with CR, a number too long") << "100\r"
+                                                    << "mitCR" << 0;
+        QTest::newRow("with CR, without its CR") << "5"
+                                                 << "mitCR" << 0;
+        QTest::newRow("Zelk, the foot switch, three readings") << "1231111007003\r"
+                                                               << "Zelk" << 23;
+        QTest::newRow("Zelk, the firmware: maker 0") << "1011110000001\r"
+                                                     << "Zelk" << 0;
+        QTest::newRow("Zelk, not a command") << "1051120179001\r"
+                                             << "Zelk" << 0;
+        QTest::newRow("no box") << "1\r"
+                                << "TO" << 0;
+    }
+    void channelAsked() {
+        QFETCH(QString, command);
+        QFETCH(QString, mode);
+        QFETCH(int, channel);
+        QCOMPARE(ChannelRequest::channelAsked(command, mode), channel);
     }
 
     void channelList_data() {

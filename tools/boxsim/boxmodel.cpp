@@ -40,13 +40,22 @@ std::string BoxModel::measurement(int channel) {
 
 std::vector<std::string> BoxModel::receive(const std::string& bytes) {
     std::vector<std::string> out;
+    for (const auto& answer : answers(bytes))
+        out.insert(out.end(), answer.begin(), answer.end());
+    return out;
+}
+
+std::vector<std::vector<std::string>> BoxModel::answers(const std::string& bytes) {
+    std::vector<std::vector<std::string>> out;
+    const auto take = [&out](std::vector<std::string> lines) {
+        if (!lines.empty()) out.push_back(std::move(lines));
+    };
     for (char c : bytes) {
         if (kind == Kind::Silent) continue;
         if (kind == Kind::WithoutCr) {
             // takes one-character commands at once; line ends are ignored
             if (c == '\r' || c == '\n') continue;
-            for (auto& line : answerLine(std::string(1, c)))
-                out.push_back(line);
+            take(answerLine(std::string(1, c)));
             continue;
         }
         if (c == '\n') continue;
@@ -56,8 +65,7 @@ std::vector<std::string> BoxModel::receive(const std::string& bytes) {
         }
         const std::string line = m_pending;
         m_pending.clear();
-        const auto lines = kind == Kind::Zelk ? answerZelk(line) : answerLine(line);
-        out.insert(out.end(), lines.begin(), lines.end());
+        take(kind == Kind::Zelk ? answerZelk(line) : answerLine(line));
     }
     return out;
 }

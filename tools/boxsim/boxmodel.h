@@ -24,6 +24,9 @@ struct BoxModel {
 
     // Bytes received; returns the lines to send in reply.
     std::vector<std::string> receive(const std::string& bytes);
+    // The same, each command's answer apart: a box answers one command after the other, and
+    // the lines of one answer (a Zelk box's several readings) as it measures them.
+    std::vector<std::vector<std::string>> answers(const std::string& bytes);
 
     // A measurement line as this box sends it for a channel, in reply or of its own accord
     // (streaming, or a Zelk box's foot switch).

@@ -63,6 +63,9 @@ SimLine::SimLine(const SimOptions& options, std::FILE* log)
     if (options.rate > 0)
         m_interval = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(1.0 / options.rate));
+    if (options.baud > 0)
+        m_byte = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(10.0 / options.baud));
 }
 
 SimLine::~SimLine() {
@@ -116,6 +119,14 @@ void SimLine::queueLine(const std::string& line, Clock::time_point at) {
     const std::string bytes = line + m_options.eol;
     if (m_queuedBytes + bytes.size() > kMaxQueuedBytes) return;
     m_queuedBytes += bytes.size();
+    if (m_byte != Clock::duration::zero()) {
+        // Each byte when the line has carried the one before it.
+        for (const char c : bytes) {
+            m_txFree = std::max(m_txFree, at) + m_byte;
+            m_out.push_back({m_txFree, std::string(1, c)});
+        }
+        return;
+    }
     if (m_options.split == 0) {
         m_out.push_back({at, bytes});
         return;
@@ -146,12 +157,31 @@ void SimLine::receive() {
     const std::size_t skip = std::min(m_ignore, bytes.size());
     bytes.erase(0, skip);
     m_ignore -= skip;
-    // A box measures one reading after the other: several readings come apart.
-    auto due = Clock::now() + m_options.delay;
-    for (const std::string& line : m_box.receive(bytes)) {
-        queueLine(line, due);
-        due += milliseconds(100);
+    const auto now = Clock::now();
+    if (m_byte == Clock::duration::zero()) {
+        answer(m_box.answers(bytes), now);
+        return;
     }
+    // On a paced line a command is complete when its last byte has come in.
+    for (const char c : bytes) {
+        m_rxFree = std::max(m_rxFree, now) + m_byte;
+        answer(m_box.answers(std::string(1, c)), m_rxFree);
+    }
+}
+
+void SimLine::answer(const std::vector<std::vector<std::string>>& answers,
+                     Clock::time_point received) {
+    // The box answers one command after the other, each after its delay, and measures the
+    // readings of one command one after the other, some time apart.
+    auto at = std::max(received, m_boxFree);
+    for (const auto& lines : answers) {
+        at += m_options.delay;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) at += milliseconds(100);
+            queueLine(lines[i], at);
+        }
+    }
+    m_boxFree = at;
 }
 
 // Writes what is due, in order. Returns false when the terminal takes no more for now: what
@@ -183,6 +213,7 @@ bool SimLine::writeDue() {
 void SimLine::dropQueue() {
     m_out.clear();
     m_queuedBytes = 0;
+    m_txFree = m_boxFree = Clock::now();
 }
 
 int SimLine::pollTimeoutMs(Clock::time_point now, bool blocked) const {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <vector>
 
 // The box's end of the serial line: a pseudo-terminal whose other end the program under test
 // opens as its serial device. Answers what arrives, sends lines of its own, and logs every
@@ -35,6 +36,8 @@ class SimLine {
     void queueLine(const std::string& line, Clock::time_point at);
     void queueUnsolicited(Clock::time_point now);
     void receive();
+    // Queues the answers to commands complete at `received`.
+    void answer(const std::vector<std::vector<std::string>>& answers, Clock::time_point received);
     bool writeDue();
     void dropQueue();
     int pollTimeoutMs(Clock::time_point now, bool blocked) const;
@@ -50,6 +53,10 @@ class SimLine {
     std::deque<Pending> m_out;
     std::size_t m_queuedBytes = 0;
     Clock::duration m_interval{}; // between unsolicited lines
+    Clock::duration m_byte{};     // a byte's time on a paced line; zero: unpaced
+    Clock::time_point m_rxFree;   // when the last byte received has come in on a paced line
+    Clock::time_point m_txFree;   // when the line is free for the next byte sent
+    Clock::time_point m_boxFree;  // when the box has done with the commands it has
     Clock::time_point m_nextUnsolicited;
     int m_unsolicitedChannel = 0;
 };

@@ -20,6 +20,8 @@ const char* const kUsage =
     "  --delay MS        wait MS milliseconds before each reply, 0 to 60000 (default 5)\n"
     "  --split N         write replies in pieces of N bytes, 3 ms apart, 1 to 4096\n"
     "                    (default 0: whole replies)\n"
+    "  --baud B          pace the line as B baud would, both ways, 10 bits a byte (9600:\n"
+    "                    1.04 ms a byte), 300 to 115200 (default 0: as fast as the terminal)\n"
     "  --rate R          send R unsolicited measurement lines per second, 0.001 to 10000\n"
     "                    (default 0: none), channels 1 to 4 in turn; a Zelk box's name\n"
     "                    their channel, as its foot switch sends them (03,+0012.3460)\n"
@@ -92,8 +94,9 @@ SimOptions SimOptions::parse(const std::vector<std::string>& arguments) {
             continue;
         }
         static const std::vector<std::string> withValue = {
-            "--kind",  "--format", "--eol",  "--delay", "--split",  "--rate",   "--burst",
-            "--ident", "--ignore", "--link", "--log",   "--gauges", "--makers", "--unplug-after"};
+            "--kind", "--format", "--eol",    "--delay",        "--split",
+            "--rate", "--burst",  "--ident",  "--ignore",       "--link",
+            "--log",  "--gauges", "--makers", "--unplug-after", "--baud"};
         if (std::find(withValue.begin(), withValue.end(), a) == withValue.end())
             return mistake("unknown option " + a);
         if (i + 1 >= arguments.size()) return mistake(a + " needs a value");
@@ -130,6 +133,10 @@ SimOptions SimOptions::parse(const std::vector<std::string>& arguments) {
             const auto n = wholeNumber(v, 0, 4096);
             if (!n) return mistake(bad + "a whole number from 1 to 4096");
             options.split = static_cast<std::size_t>(*n);
+        } else if (a == "--baud") {
+            const auto n = wholeNumber(v, 0, 115200);
+            if (!n || (*n > 0 && *n < 300)) return mistake(bad + "a baud rate from 300 to 115200");
+            options.baud = static_cast<int>(*n);
         } else if (a == "--rate") {
             const auto r = realNumber(v, 0, 10000);
             if (!r || (*r > 0 && *r < 0.001)) return mistake(bad + "a number from 0.001 to 10000");

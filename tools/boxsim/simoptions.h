@@ -13,9 +13,10 @@ struct SimOptions {
     std::string eol = "\r\n";
     std::chrono::milliseconds delay{5}; // before each reply
     std::size_t split = 0;              // bytes per piece of a reply; 0: whole replies
-    double rate = 0;                    // unsolicited lines per second; 0: none
-    int burst = 20;                     // unsolicited lines on SIGUSR1
-    std::size_t ignore = 0;             // received bytes to ignore at first
+    int baud = 0;    // the line's pace, both ways, 10 bits a byte; 0: as fast as the terminal
+    double rate = 0; // unsolicited lines per second; 0: none
+    int burst = 20;  // unsolicited lines on SIGUSR1
+    std::size_t ignore = 0; // received bytes to ignore at first
     bool timestamps = false;
     std::string linkPath;
     std::string logPath; // empty: stderr

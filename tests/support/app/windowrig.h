@@ -61,10 +61,6 @@ template <typename Port, typename TheClock = SteadyClock> struct WindowRig {
         return w;
     }
     void choose(const QString& entry) { chooseFromList(get<EventCombo>("ComAus"), entry); }
-    // The measurement window, as the rig makes it; nullptr before it first opens.
-    MeasureWindow* measureWindow() const {
-        return static_cast<MeasureWindow*>(form.measureWindow());
-    }
     MeasureWindow& openMeasureWindow() {
         MeasurePanel* w = form.openMeasureWindow();
         if (!w) qFatal("the measurement window did not open");
