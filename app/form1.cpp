@@ -183,7 +183,7 @@ void Form1::buildControls() {
               QStringLiteral("Bitte wählen Sie erst die RS232-Schnittstelle, an welcher die Box "
                              "angeschlossen ist:"),
               120, 240, 5415, 1215, true);
-    setColours(Status1, ConnectionControls::colour(StatusColour::Unconnected), Qt::black);
+    setColours(Status1, ConnectionControls::statusColour(ConnectionState::Unconnected), Qt::black);
     Status1->setFont(fonts::named(fonts::kSansSerif, 9.75));
     Label4 = label(Frame3, "Label4", QStringLiteral("Schnittstelle wählen"), 5880, 240, 1575, 255);
     ComAus = combo(Frame3, "ComAus", 5880, 480, 1695, 315);

@@ -8,13 +8,15 @@
 #include <QPushButton>
 #include <utility>
 
-QColor ConnectionControls::colour(StatusColour colour) {
-    return QColor(QRgb(static_cast<quint32>(colour)));
+QColor ConnectionControls::statusColour(ConnectionState::Phase phase) {
+    // Light green while a box is connected, light yellow otherwise.
+    return phase == ConnectionState::Connected ? QColor(0x80, 0xFF, 0x00)
+                                               : QColor(0xFF, 0xFF, 0x80);
 }
 
 void ConnectionControls::paintStatus() {
     QPalette palette = m_c.Status1->palette();
-    palette.setColor(QPalette::Window, colour(m_shown.statusColour()));
+    palette.setColor(QPalette::Window, statusColour(m_shown.phase));
     m_c.Status1->setPalette(palette);
     m_c.Status1->setAutoFillBackground(true);
 }
@@ -26,7 +28,7 @@ void ConnectionControls::show(const ConnectionState& s) {
     // The composer's frame is shown with the examples it belongs to and hidden last.
     if (s.connectEnabled != was.connectEnabled) m_c.Verbinden->setEnabled(s.connectEnabled);
     if (s.connectCaption != was.connectCaption) m_c.Verbinden->setText(s.connectCaption);
-    if (s.statusColour() != was.statusColour()) paintStatus();
+    if (statusColour(s.phase) != statusColour(was.phase)) paintStatus();
     if (s.status != was.status) m_c.Status1->setText(s.status);
     if (s.portChoiceEnabled != was.portChoiceEnabled) m_c.ComAus->setEnabled(s.portChoiceEnabled);
     for (std::size_t i = 0; i < m_c.Anf.size(); ++i)

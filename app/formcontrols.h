@@ -38,8 +38,8 @@ class ConnectionControls final {
     ConnectionControls(Controls controls, const ConnectionState& shown)
         : m_c(controls), m_shown(shown) {}
 
-    // The colour a status colour is on the screen.
-    static QColor colour(StatusColour colour);
+    // The status line's background in a phase of the connection.
+    static QColor statusColour(ConnectionState::Phase phase);
 
     // Brings the controls to the state, changing only what differs from the state shown before.
     void show(const ConnectionState& state);

@@ -7,6 +7,7 @@
 #include "tests/support/link/ptypair.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -86,6 +87,66 @@ Figures measure(const QStringList& args) {
     return f;
 }
 
+// The same exchanges as a bench engineer's own script makes them with pyserial (exchanges.py),
+// start to exit, the median of kRuns; 0 where Python or pyserial is missing.
+double scriptMs(const QString& device) {
+    std::vector<double> ms;
+    for (int i = 0; i < kRuns; ++i) {
+        QProcess process;
+        QElapsedTimer wall;
+        wall.start();
+        process.start(QStringLiteral("python3"),
+                      {QStringLiteral(BOXTEST_BENCH_DIR "/exchanges.py"), device});
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
+            return 0;
+        ms.push_back(wall.nsecsElapsed() / 1e6);
+    }
+    return median(ms);
+}
+
+// Readings a second of --measure against a box on a line paced at 9600 baud that answers at
+// once, and what the line carries at the most: a command and its reply, 10 bits a byte.
+void readingsASecond() {
+    struct Format {
+        const char* name;
+        QStringList sim;
+        double lineBytes; // a command and its reply with its line end
+    };
+    const QList<Format> formats = {
+        {"long format, replies name their channel (01  +00013.3450 mm)",
+         {"--kind", "mitcr", "--format", "long"},
+         2 + 18 + 2},
+        {"short format, replies name no channel (K00+0013.3450)", {"--kind", "mitcr"}, 2 + 12 + 2},
+        {"Zelk box, replies name their channel (01,+0012.3450)", {"--kind", "zelk"}, 14 + 13 + 2},
+    };
+    constexpr int kCount = 100;
+    std::printf("boxtest-check --measure 1-4 --count %d against a box on a 9600-baud line "
+                "(simulator --baud 9600 --delay 0):\n",
+                kCount);
+    for (const Format& format : formats) {
+        BoxSimProcess sim(format.sim + QStringList{"--baud", "9600", "--delay", "0"});
+        const Run r =
+            runCheck({"--port", sim.path(), "--no-system-ports", "--com", "1", "--no-examples",
+                      "--measure", "1-4", "--count", QString::number(kCount), "--json"});
+        const QJsonArray steps = QJsonDocument::fromJson(r.out).object()["steps"].toArray();
+        if (steps.size() < 2) {
+            std::printf("  %s: no readings (exit %d)\n", format.name, r.exitCode);
+            continue;
+        }
+        const QDateTime first =
+            QDateTime::fromString(steps.first()["started"].toString(), Qt::ISODateWithMs);
+        const QDateTime last =
+            QDateTime::fromString(steps.last()["started"].toString(), Qt::ISODateWithMs);
+        const double seconds = (first.msecsTo(last) + steps.last()["ms"].toDouble()) / 1000.0;
+        const double rate = double(steps.size()) / seconds;
+        const double limit = 9600.0 / 10 / format.lineBytes;
+        std::printf("  %-62s %5.1f readings a second, the line carries %5.1f: %3.0f %%%s\n",
+                    format.name, rate, limit, 100 * rate / limit,
+                    r.exitCode == 0 ? "" : " (the run did NOT pass)");
+    }
+}
+
 // Opening and closing a serial device, as the check does once: the median of each.
 std::pair<double, double> openAndClose() {
     Pty pty;
@@ -115,13 +176,13 @@ int main(int argc, char** argv) {
     };
     // A box with CR and a Zelk box do not answer "I" without its CR: the identification waits
     // its 0.25 s for that. Every other exchange ends with its reply; a reply that ends with CR LF
-    // in one piece needs no wait for the LF. After each of the three examples the check listens
-    // 20 ms for a reply that comes late (twice the slowest reply, at least 20 ms).
-    constexpr double kListens = 3 * 20;
+    // in one piece needs no wait for the LF. After connecting nothing is known of the line: the
+    // check listens once after the first reply that names no channel, as long as the box's
+    // quickest reply took (well under a millisecond here).
     const QList<Kind> kinds = {
-        {"a box without CR", {"--kind", "ohnecr"}, kListens, 5},
-        {"a box with CR", {"--kind", "mitcr"}, 250 + kListens, 5},
-        {"a Zelk box", {"--kind", "zelk"}, 250 + kListens, 5},
+        {"a box without CR", {"--kind", "ohnecr"}, 0, 5},
+        {"a box with CR", {"--kind", "mitcr"}, 250, 5},
+        {"a Zelk box", {"--kind", "zelk"}, 250, 5},
     };
     std::printf("boxtest-check --com 1 on a box that answers at once (simulator --delay 0, "
                 "instruments on every example's channel), median of %d runs, start to exit:\n",
@@ -137,11 +198,18 @@ int main(int argc, char** argv) {
         const int held = ::open(QFile::encodeName(sim.path()).constData(), O_RDWR | O_NOCTTY);
         const Figures f =
             measure({"--port", sim.path(), "--no-system-ports", "--com", "1", "--json"});
+        const double script = scriptMs(sim.path());
         if (held >= 0) ::close(held);
         std::printf("  %-17s %7.1f ms: the waits it must make %3.0f ms, beyond them %4.1f ms, of "
                     "which %3.1f ms on the processor%s\n",
                     kind.name, f.ms, kind.waitsMs, f.ms - kind.waitsMs, f.cpuMs,
                     f.passed ? "" : " (NOT every run passed)");
+        if (script > 0)
+            std::printf("  %-17s %7.1f ms for the same exchanges written with pyserial: the "
+                        "check takes %.2fx its time\n",
+                        "", script, f.ms / script);
+        else
+            std::printf("  %-17s (no pyserial script: python3-serial is not installed)\n", "");
         beyond = std::max(beyond, f.ms - kind.waitsMs);
         cpuMs = std::max(cpuMs, f.cpuMs);
         exchangeMs = std::max(exchangeMs, f.exampleMs * kind.answered);
@@ -173,5 +241,6 @@ int main(int argc, char** argv) {
                 exchangeMs);
     std::printf("  the rest: waiting for the processor beside the simulator and whatever else "
                 "runs\n");
+    readingsASecond();
     return 0;
 }

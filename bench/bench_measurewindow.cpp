@@ -187,6 +187,47 @@ void streaming(int seconds) {
                 seconds, static_cast<long long>(readings), late[late.size() / 2],
                 late[late.size() * 99 / 100], late.back());
 }
+// Readings a second of the window's measurement against a box on a 9600-baud line that answers
+// at once, against what the line carries at the most (a command and its reply, 10 bits a byte).
+void readingsASecond(int seconds) {
+    struct Format {
+        const char* name;
+        QStringList sim;
+        double lineBytes; // a command and its reply with its line end
+    };
+    const QList<Format> formats = {
+        {"long format, replies name their channel", {"--format", "long"}, 2 + 18 + 2},
+        {"short format, replies name no channel", {}, 2 + 12 + 2},
+    };
+    for (const Format& format : formats) {
+        SimWindow rig(format.sim +
+                      QStringList{"--kind", "mitcr", "--baud", "9600", "--delay", "0"});
+        MeasureWindow& w = rig.openMeasureWindow();
+        w.findChild<QLineEdit*>("channels")->setText("1-4");
+        w.findChild<QDoubleSpinBox*>("interval")->setValue(0);
+        w.findChild<QCheckBox*>("listen")->setChecked(false);
+        const QAbstractItemModel* table = w.findChild<QTableView*>("table")->model();
+        const auto readings = [table] {
+            qint64 n = 0;
+            for (int row = 0; row < table->rowCount(); ++row)
+                n += table->index(row, StatisticsModel::Count).data().toLongLong() +
+                     table->index(row, StatisticsModel::Errors).data().toLongLong();
+            return n;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        w.findChild<QPushButton*>("measure")->click();
+        QTest::qWait(seconds * 1000);
+        w.findChild<QPushButton*>("halt")->click();
+        const double taken = clock.nsecsElapsed() / 1e9;
+        QTest::qWait(2 * MeasureWindow::kRedraw.count()); // the table shows the last of them
+        const double rate = double(readings()) / taken;
+        const double limit = 9600.0 / 10 / format.lineBytes;
+        std::printf("the window asking channels 1-4 of a box on a 9600-baud line, %s: %.1f "
+                    "readings a second, the line carries %.1f: %.0f %%\n",
+                    format.name, rate, limit, 100 * rate / limit);
+    }
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -195,5 +236,6 @@ int main(int argc, char** argv) {
     redraw();
     anHour();
     streaming(argc > 1 ? std::atoi(argv[1]) : 10);
+    readingsASecond(5);
     return 0;
 }

@@ -8,12 +8,6 @@
 #include <array>
 #include <cstdint>
 
-// The background of the status line, as 0xRRGGBB.
-enum class StatusColour : quint32 {
-    Unconnected = 0xFFFF80, // light yellow
-    Connected = 0x80FF00,   // light green
-};
-
 // Where the connection to the box stands, and what the window shows of it: the status line,
 // the button Verbinden, the port field, the example buttons and their results, the composer's
 // frame and the frames for commands and replies. A caption or status the program has not set
@@ -38,11 +32,6 @@ struct ConnectionState {
     bool composerShown = false;
     // The example, receive and send frames, with the controls enabled along with them.
     bool commandFramesEnabled = false;
-
-    // The status line is green while a box is connected, light yellow otherwise.
-    StatusColour statusColour() const {
-        return phase == Connected ? StatusColour::Connected : StatusColour::Unconnected;
-    }
 };
 
 // The connection state, changed only by the steps below, each of which reports the state it

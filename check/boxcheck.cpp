@@ -380,7 +380,9 @@ bool BoxCheck::Session::measure(const QString& suffix) {
     const QMetaObject::Connection connections[] = {
         QObject::connect(&m_run, &MeasureRun::asking,
                          [&](int channel) {
-                             lateSinceLastStep();
+                             // What the box sent meanwhile the run hears too, and tells with
+                             // the step.
+                             m_view.late.clear();
                              asked = CheckStep();
                              asked->name = name(channel, m_run.round());
                              asked->command =
@@ -417,8 +419,9 @@ bool BoxCheck::Session::measure(const QString& suffix) {
                                  step.ok = false;
                                  step.why = s.reading.error;
                              }
-                             // Another channel's line before the reply came late for the step
-                             // before; a line behind it, for this one.
+                             // What came since the step before, and another channel's line
+                             // before the reply, came late for the step before; a line behind
+                             // the reply, for this one.
                              if (!s.before.isEmpty() && !m_result.steps.isEmpty())
                                  late(m_result.steps.last(), asSent(s.before));
                              if (!s.after.isEmpty()) late(step, asSent(s.after));
@@ -439,10 +442,13 @@ bool BoxCheck::Session::measure(const QString& suffix) {
                              loop.quit();
                          }),
     };
+    lateSinceLastStep();
     if (m_run.start()) loop.exec();
     for (const auto& connection : connections)
         QObject::disconnect(connection);
-    lateSinceLastStep();
+    m_view.late.clear();
+    if (const QStringList stray = m_run.takeStray(); !stray.isEmpty() && !m_result.steps.isEmpty())
+        late(m_result.steps.last(), asSent(stray));
     return more && goOn() && !m_halted;
 }
 

@@ -14,7 +14,6 @@ class WriterSink final : public LineSink {
     bool open(const QString& path) { return m_writer.open(path); }
     bool writeLine(const QByteArray& line) override { return m_writer.write(line); }
     QString errorString() const override { return m_writer.errorString(); }
-    LineWriter& writer() { return m_writer; }
 
   private:
     LineWriter m_writer;

@@ -31,16 +31,15 @@ class CheckView final : public ComposerFields,
     QString sendLine;
 
     // what the window would show
-    QList<ConnectionState> states; // each state the connection reported, in order
-    QString lastReply;             // the last line the composer or the send line appended
+    QString lastReply; // the last line the composer or the send line appended
     // What the box sent while no command waited for its reply, since it was last taken: at
     // most kMaxLate characters, the first.
     static constexpr qsizetype kMaxLate = 200;
     QString late;
 
-    void record(const ConnectionState& state) { states << state; }
-    // The state the window would show now.
-    ConnectionState shown() const { return states.isEmpty() ? ConnectionState() : states.last(); }
+    void record(const ConnectionState& state) { m_shown = state; }
+    // The state the window would show now: the one the connection reported last.
+    const ConnectionState& shown() const { return m_shown; }
 
     QString text(Field field) const override { return fields.at(field); }
     void rewrite(Field field, const QString& text) override { fields.at(field) = text; }
@@ -53,6 +52,9 @@ class CheckView final : public ComposerFields,
         late += text.left(kMaxLate - late.size());
     }
     void AppendReplyLine(const QString& text) override { lastReply = text; }
+
+  private:
+    ConnectionState m_shown;
 };
 
 // A message as the check met it, and the button that answered it.

@@ -54,6 +54,7 @@ void Exchange::Wait4Com(const QString& Kommando, float Wartezeit) {
     if (m_state.ResponseComplete)
         m_slowestReply = std::max(m_slowestReply, m_clock.seconds() - sent);
     m_current = outer;
+    m_endedMidLine = m_midLine;
     m_state.Idle = true;
 }
 
@@ -73,6 +74,7 @@ void Exchange::MSComm1_OnComm() {
     if (m_state.Idle) {
         do {
             if (!runStep([&] { return m_port.input(ch); })) return;
+            if (!ch.isEmpty()) m_midLine = ch != CR && ch != LF;
             m_display.AppendToDisplay(ch);
             if (!runStep([&] { return m_port.inBufferCount(count); })) return;
         } while (count != 0);
@@ -83,6 +85,7 @@ void Exchange::MSComm1_OnComm() {
         if (!runStep([&] { return m_port.input(ch); })) return;
         // The character is the reply's before anything else can fail.
         const bool lineEnd = ch == CR || ch == LF;
+        if (!ch.isEmpty()) m_midLine = !lineEnd;
         if (m_firstLineLength >= 0) {
             // The line end's own LF after its CR is no more than the line end.
             const bool more = !(lineEnd && m_afterFirstLine.isEmpty());

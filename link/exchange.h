@@ -78,6 +78,12 @@ class Exchange : public QObject {
     // ends included.
     qsizetype firstLineLength() const { return m_firstLineLength; }
     const QString& afterFirstLine() const { return m_afterFirstLine; }
+    // Whether the last character reception handled, into a reply or to the display, was no
+    // line end: a line is on its way, and what comes next up to its end is the rest of it.
+    bool midLine() const { return m_midLine; }
+    // Whether the last exchange ended with a line on its way: what reaches the display next, up
+    // to a line end, is the rest of a line that began in its reply.
+    bool endedMidLine() const { return m_endedMidLine; }
 
   private:
     bool runStep(const std::function<int()>& step);
@@ -102,4 +108,6 @@ class Exchange : public QObject {
     quint64 m_crWaitOf = 0;
     qsizetype m_firstLineLength = -1;
     QString m_afterFirstLine;
+    bool m_midLine = false;
+    bool m_endedMidLine = false;
 };

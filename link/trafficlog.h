@@ -47,8 +47,6 @@ class TrafficLog {
     void setFailureHandler(FailureHandler handler) {
         m_writer.setFailureHandler(std::move(handler));
     }
-    // Where the lines go, for a test to shorten its patience.
-    LineWriter& writer() { return m_writer; }
 
     // Whether the port opens now, or was open before the log began.
     enum class Opened { Now, Before };

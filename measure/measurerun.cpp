@@ -33,6 +33,7 @@ bool MeasureRun::start() {
     ++m_run;
     m_next = 0;
     m_round = 0;
+    m_between.clear();
     m_timing.unsettle(); // what came since the last run is not known
     emit started();
     if (m_running && !m_channels.isEmpty()) m_timer.start(0);
@@ -80,9 +81,12 @@ void MeasureRun::askNext() {
     step.round = m_round;
     emit asking(step.channel);
     if (!alive(run)) return;
+    step.before = std::exchange(m_between, {});
     step.started = m_now();
     const double start = m_clock.seconds();
     const quint64 before = m_exchange.exchanges();
+    // A line on its way when the command goes: what comes first, up to its end, is its rest.
+    const bool restFirst = m_exchange.midLine();
     m_exchange.Wait4Com(step.command, m_wait);
     if (!alive(run)) return; // stopped meanwhile
     if (m_exchange.portLost()) return finish(End::PortLost);
@@ -97,7 +101,7 @@ void MeasureRun::askNext() {
         bool earlier = false;
         if (!step.lineEnd) {
             m_timing.unsettle(); // the reply may come yet
-        } else if (named != 0 && named != step.channel) {
+        } else if (restFirst || step.reply.isEmpty() || (named != 0 && named != step.channel)) {
             waitOn(step, start, after);
         } else {
             m_timing.answered(m_clock.seconds() - start);
@@ -112,9 +116,10 @@ void MeasureRun::askNext() {
 }
 
 void MeasureRun::waitOn(RunStep& step, double start, const QString& after) {
-    // Another channel's line: a late reply or the box's own, taken as that channel's.
-    step.before << step.reply;
-    takeOwnLine(step.reply);
+    // The rest of a line that began before (or the LF of its CR), or another channel's line: a
+    // late reply or the box's own, taken as that channel's.
+    if (!step.reply.isEmpty()) step.before << step.reply;
+    if (leadingChannel(step.reply) != 0) takeOwnLine(step.reply);
     step.reply.clear();
     step.lineEnd = false;
     m_lines = Lines::Awaited;
@@ -127,7 +132,7 @@ void MeasureRun::waitOn(RunStep& step, double start, const QString& after) {
         m_exchange.waitUntil([this] { return m_awaitedLine.has_value() || !m_running; },
                              float(left));
     m_lines = Lines::Own;
-    m_stray = nullptr;
+    m_stray = &m_between;
     m_awaited = 0;
     if (m_awaitedLine) {
         step.reply = *std::exchange(m_awaitedLine, std::nullopt);
@@ -148,7 +153,7 @@ bool MeasureRun::follow(RunStep& step, const QString& after) {
         if (!m_earlier) m_timing.settle();
     }
     m_lines = Lines::Own;
-    m_stray = nullptr;
+    m_stray = &m_between;
     return std::exchange(m_earlier, false);
 }
 
@@ -188,14 +193,20 @@ void MeasureRun::scheduleNext() {
 }
 
 void MeasureRun::heard(const QString& text) {
-    // A line broken by an exchange (its rest went into that exchange's reply) is no reading.
+    // A line broken by an exchange is no reading: neither its start, which went before the
+    // exchange, nor its rest, which comes after an exchange that ended in the middle of a line.
     if (m_exchange.exchanges() != m_lineExchanges) {
         m_line.clear();
         m_lineExchanges = m_exchange.exchanges();
+        m_restOfLine = m_exchange.endedMidLine();
     }
     for (const QChar c : text) {
         if (c == CR || c == LF) {
-            takeLine(std::exchange(m_line, QString()));
+            const QString line = std::exchange(m_line, QString());
+            if (!std::exchange(m_restOfLine, false))
+                takeLine(line);
+            else if (m_running && !line.isEmpty() && m_stray->size() < kMaxStray)
+                *m_stray << line;
             continue;
         }
         if (m_line.size() < Exchange::kMaxResponse) m_line += c;
@@ -205,6 +216,7 @@ void MeasureRun::heard(const QString& text) {
 void MeasureRun::feed(const QString& text) {
     m_line.clear();
     m_lineExchanges = m_exchange.exchanges();
+    m_restOfLine = false;
     heard(text);
 }
 
@@ -215,7 +227,7 @@ void MeasureRun::takeLine(const QString& line) {
         m_awaitedLine = line;
         return;
     }
-    if (m_stray && m_stray->size() < kMaxStray) *m_stray << line;
+    if (m_stray->size() < kMaxStray) *m_stray << line;
     if (named == 0) {
         // A line that cannot tell whose it is may be a late reply.
         m_timing.unsettle();

@@ -30,9 +30,9 @@ struct RunStep {
     QDateTime started;    // UTC
     Reading reading;      // the channel's reading: its value, or why there is none
     Verdict verdict = Verdict::Error;
-    // Lines that came during the step and are no reply to it: those of other channels that
-    // came before its reply (a late reply to an earlier request, or the box's own), and those
-    // that came right behind it.
+    // Lines that came and are no reply to it: those since the step before and those of other
+    // channels that came before its reply (a late reply to an earlier request, the rest of a
+    // line cut off by a wait, or the box's own), and those that came right behind it.
     QStringList before;
     QStringList after;
 };
@@ -104,6 +104,9 @@ class MeasureRun : public QObject {
     // Whether a reply may be on its way: the other exchanges of a program that runs this one
     // (an example's, say) tell it what they saw and ask it how long to listen.
     ReplyTiming& timing() { return m_timing; }
+    // The lines that came since the last step and belong to none (those that came after the
+    // run's last step, once it has ended).
+    QStringList takeStray() { return std::exchange(m_between, {}); }
     // Counts a reading that came another way (an example button's reply, say) as the run counts
     // its own, and returns its verdict.
     Verdict take(const Reading& reading);
@@ -169,11 +172,13 @@ class MeasureRun : public QObject {
     ReplyTiming m_timing;
     QString m_line;              // what the box has sent of its own accord since its last line end
     quint64 m_lineExchanges = 0; // exchanges when its last character came
+    bool m_restOfLine = false;   // what comes up to the next line end began in a reply
     // While a step waits on or listens after its reply: its channel, the line it waits for,
     // where the other lines go, and whether one showed its reply was an earlier command's.
     Lines m_lines = Lines::Own;
+    QStringList m_between; // lines since the last step that belong to none
     int m_awaited = 0;
     std::optional<QString> m_awaitedLine;
-    QStringList* m_stray = nullptr;
+    QStringList* m_stray = &m_between;
     bool m_earlier = false;
 };

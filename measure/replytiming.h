@@ -12,11 +12,11 @@
 // unsettled: a reply may yet come and pass for the next command's. A reply that names its
 // channel tells by itself whose it is; one that names none cannot, and the one thing that tells
 // is a line right behind it: a box that fell behind answers the commands waiting in its buffer
-// back to back, each as quickly as it ever answers. So after such a reply, and only while the
-// line is unsettled, the caller listens as long as the box's quickest answer took (the line time
-// of a command and its reply, and the box's turn-around), at least the reply's own line time. A
-// listen that hears nothing settles the line: from then on a reply costs no more than its
-// line's time until a command goes without one again.
+// one after the other, each about as quickly as it answers at all. So after such a reply, and
+// only while the line is unsettled, the caller listens twice as long as the box's quickest
+// answer took (the line time of a command and its reply, and the box's turn-around), at least
+// the reply's own line time. A listen that hears nothing settles the line: from then on a reply
+// costs no more than its line's time until a command goes without one again.
 class ReplyTiming {
   public:
     // A byte on a 9600-baud line: a start bit, eight data bits and a stop bit.
@@ -39,7 +39,7 @@ class ReplyTiming {
     double listenAfter(QStringView reply, double longest) const {
         if (!m_unsettled || leadingChannel(reply) != 0) return 0;
         const double line = double(reply.size() + kLineEndBytes) * kByteSeconds;
-        return std::min(std::max(line, m_fastest), longest);
+        return std::min(std::max(line, 2 * m_fastest), longest);
     }
 
   private:

@@ -316,18 +316,22 @@ class TestMeasureWindow : public QObject {
     // message of their own; closed, the window asks nothing more.
     void endingAMeasurement_data() {
         QTest::addColumn<QString>("how");
+        QTest::addColumn<double>("interval");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("disconnect") << "disconnect" << QStringList{};
-        QTest::newRow("unplug") << "unplug" << QStringList{texts::portGone(1).text};
-        QTest::newRow("close the window") << "close" << QStringList{};
-        QTest::newRow("close the main window") << "close main" << QStringList{};
+        QTest::newRow("disconnect") << "disconnect" << 0.05 << QStringList{};
+        QTest::newRow("unplug") << "unplug" << 0.05 << QStringList{texts::portGone(1).text};
+        QTest::newRow("unplug while it waits for the next round")
+            << "unplug" << 1.0 << QStringList{texts::portGone(1).text};
+        QTest::newRow("close the window") << "close" << 0.05 << QStringList{};
+        QTest::newRow("close the main window") << "close main" << 0.05 << QStringList{};
     }
     void endingAMeasurement() {
         QFETCH(QString, how);
+        QFETCH(double, interval);
         QFETCH(QStringList, messages);
         SimWindow rig({"--kind", "mitcr"});
         QWidget* w = openWithKey(rig.form);
-        start(w, "1-3", false, 0.05);
+        start(w, "1-3", false, interval);
         QTRY_VERIFY_WITH_TIMEOUT(Table(w).readings() >= 3, 5000);
         if (how == "disconnect") rig.get<QPushButton>("Verbinden")->click();
         if (how == "unplug") rig.sim->unplug();
@@ -336,7 +340,7 @@ class TestMeasureWindow : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!running(w), 5000);
         if (how != "close") QVERIFY(!control<QPushButton>(w, "measure")->isEnabled());
         if (how == "close main") QVERIFY(!w->isVisible());
-        QTest::qWait(300);
+        QTest::qWait(300 + int(interval * 1000)); // past the time the next round was due
         QCOMPARE(rig.messages.texts(), messages);
         if (how == "unplug") return;
         const QString sent = rig.sent();

@@ -26,7 +26,6 @@ const QString kGone = QString::fromUtf8(
 // chosen, the example buttons off and their results empty, the frames off, the composer hidden.
 void verifyUnconnected(const ConnectionState& s, bool portChosen) {
     QCOMPARE(s.phase, ConnectionState::Unconnected);
-    QCOMPARE(s.statusColour(), StatusColour::Unconnected);
     QCOMPARE(s.connectEnabled, portChosen);
     QCOMPARE(s.connectCaption, QString("Verbindung zur Box herstellen!"));
     QVERIFY(s.portChoiceEnabled);
@@ -70,7 +69,6 @@ class TestConnector : public QObject {
         if (!scenario.foundOn) {
             // Verbinden stays usable while the chosen entry is still shown
             QCOMPARE(s.phase, ConnectionState::Unconnected);
-            QCOMPARE(s.statusColour(), StatusColour::Unconnected);
             QCOMPARE(s.connectEnabled, scenario.portStaysChosen());
             QVERIFY(s.portChoiceEnabled);
             QVERIFY(!s.examplesEnabled && !s.commandFramesEnabled);
@@ -82,7 +80,6 @@ class TestConnector : public QObject {
         QCOMPARE(s.boxIdent, scenario.ident);
         QCOMPARE(s.boxMode, scenario.mode);
         QCOMPARE(s.boxFormat, scenario.boxFormat);
-        QCOMPARE(s.statusColour(), StatusColour::Connected);
         QVERIFY(s.connectEnabled);
         QCOMPARE(s.connectCaption, QString("Verbindung zur Box beenden!"));
         QVERIFY(!s.portChoiceEnabled);

@@ -26,9 +26,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -994,6 +996,93 @@ class TestCheck : public QObject {
         QCOMPARE(channels[1]["channel"].toInt(), 4);
         QCOMPARE(channels[1]["n"].toInt(), 0);
         QVERIFY(channels[1]["mean"].isNull() && channels[1]["upper"].isNull());
+    }
+
+    // A box that stops for 5 s in the middle of a measurement (as under SIGSTOP) and goes on:
+    // the requests it did not answer in time fail, no value is ever counted for a channel it
+    // was not read from, and the run goes on at its pace (no longer than the stall and a wait).
+    void aBoxThatStopsInTheMiddle_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("replies name their channel") << QStringList{"--format", "long"};
+        QTest::newRow("replies name no channel") << QStringList{};
+    }
+    void aBoxThatStopsInTheMiddle() {
+        QFETCH(QStringList, args);
+        // On a line paced at 9600 baud, so that the run is still on when the box stops.
+        BoxSimProcess sim(args << "--kind"
+                               << "mitcr"
+                               << "--delay"
+                               << "0"
+                               << "--baud"
+                               << "9600");
+        QProcess process;
+        process.start(kCheck, {"--port", sim.path(), "--no-system-ports", "--com", "1",
+                               "--no-examples", "--measure", "1-2", "--count", "40", "--json"});
+        QTRY_VERIFY_WITH_TIMEOUT(sim.received().count("2<CR>") >= 10, 10000);
+        QCOMPARE(process.state(), QProcess::Running);
+        sim.pause();
+        QTest::qWait(5000);
+        sim.resume();
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        const QJsonObject r =
+            json({true, process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                  QString::fromUtf8(process.readAllStandardError())});
+        const QJsonArray steps = r["steps"].toArray();
+        QCOMPARE(steps.size(), 80);
+        int failed = 0;
+        for (const QJsonValue& step : steps) {
+            failed += !step["ok"].toBool();
+            if (step["value"].isNull()) continue;
+            // Channel N's gauge reads N + 12.345 and a little more.
+            QVERIFY2(int(step["value"].toDouble()) - 12 == step["channel"].toInt(),
+                     qPrintable(QJsonDocument(step.toObject()).toJson()));
+        }
+        QVERIFY2(failed >= 1 && failed <= 6, qPrintable(QString::number(failed)));
+        for (const QJsonValue& c : r["channels"].toArray())
+            QCOMPARE(int(c["min"].toDouble()) - 12, c["channel"].toInt());
+        QCOMPARE(r["result"].toString(), QString("fail"));
+        QVERIFY2(r["duration_ms"].toInt() < 20000,
+                 qPrintable(QString::number(r["duration_ms"].toInt())));
+    }
+
+    // One reply that takes a second among forty: the run takes about a second more, not a
+    // wait after every later step.
+    void oneSlowReplyCostsOneStep() {
+        const auto measure = [](int slowReading) {
+            // A box with CR played on a terminal: it answers at once, but the one reading.
+            Pty pty;
+            QSocketNotifier readable(pty.masterFd(), QSocketNotifier::Read);
+            QByteArray pending;
+            int readings = 0;
+            QObject::connect(&readable, &QSocketNotifier::activated, [&] {
+                pending += pty.readAvailable();
+                for (qsizetype end; (end = pending.indexOf('\r')) >= 0;) {
+                    const QByteArray command = pending.left(end);
+                    pending.remove(0, end + 1);
+                    if (command == "I") {
+                        pty.write("MUX-8 V3.2\r\n");
+                    } else if (command == "1" && ++readings == slowReading) {
+                        QTimer::singleShot(1000, [&pty] { pty.write("K00+0013.345\r\n"); });
+                    } else if (command == "1") {
+                        pty.write("K00+0013.345\r\n");
+                    }
+                }
+            });
+            QProcess process;
+            process.start(kCheck, {"--port", pty.slavePath(), "--no-system-ports", "--com", "1",
+                                   "--no-examples", "--measure", "1", "--count", "40", "--json"});
+            if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000))
+                return -1;
+            if (process.exitCode() != 0) return -1;
+            return QJsonDocument::fromJson(process.readAllStandardOutput())
+                .object()["duration_ms"]
+                .toInt();
+        };
+        const int quick = measure(0);
+        const int slow = measure(21); // the format test's is the first
+        QVERIFY(quick > 0 && slow > 0);
+        QVERIFY2(slow - quick > 900 && slow - quick < 2500,
+                 qPrintable(QString("%1 ms against %2").arg(slow).arg(quick)));
     }
 
     // --csv: each reading a row as it comes, read back by Python's csv module; a second check
