@@ -26,8 +26,10 @@ ValueTicks valueTicks(double min, double max, int target, int decimals) {
     const double range = max - min;
     if (!std::isfinite(range) || !(range > 0)) return t;
     const double step = std::max(niceStep(range / (target - 1)), resolution);
-    const double first = std::ceil(min / step);
-    const double last = std::floor(max / step);
+    // A limit of 13.297 is 13296.999999999998 steps of 0.001: a tick belongs to it all the same.
+    constexpr double slack = 1e-9;
+    const double first = std::ceil(min / step - slack);
+    const double last = std::floor(max / step + slack);
     // Far from zero the step may be below the doubles' spacing: no ticks rather than repeats.
     if (!std::isfinite(step) || !std::isfinite(first) || !std::isfinite(last) ||
         !(last - first + 1 <= target) || !(first * step != (first + 1) * step))
@@ -36,8 +38,8 @@ ValueTicks valueTicks(double min, double max, int target, int decimals) {
     for (double k = first; k <= last; ++k)
         t.positions.push_back(k * step);
     t.precision = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
-    t.low = std::floor(min / step) * step;
-    t.high = std::ceil(max / step) * step;
+    t.low = std::floor(min / step + slack) * step;
+    t.high = std::ceil(max / step - slack) * step;
     return t;
 }
 

@@ -12,10 +12,12 @@
 // never finer than the characteristic's resolution, and the digits their labels need (those
 // of the step: 14,35 / 14,36 for a step of 0.01, never more than the characteristic's).
 struct ValueTicks {
-    std::vector<double> positions; // within [min, max]
+    // Within [min, max]; a bound that is a whole number of steps but for rounding has its tick.
+    std::vector<double> positions;
     double step = 0;
     int precision = 0;
-    // The range rounded out to whole steps: an axis from low to high begins and ends on a tick.
+    // The range rounded out to whole steps (but for the same rounding): an axis from low to
+    // high begins and ends on a tick.
     double low = 0;
     double high = 0;
 };

@@ -25,6 +25,38 @@ constexpr int kCurvePoints = 121;
 double resolutionOf(int decimals) {
     return decimals >= 0 && decimals <= 9 ? std::pow(10.0, -decimals) : 0;
 }
+
+// The width of the bars, in a characteristic's digits where they are known, and an edge they
+// are laid out from. Where both limits are known, the tolerance's digits are split into bars of
+// a whole number of digits (the fewest at least as wide as wanted, when not much wider), so
+// that each limit ends a bar: below the lower limit's digit and above the upper's. Else bars
+// of 1, 2 or 5 in a power of ten, from below the one limit or from a multiple of their width.
+struct Layout {
+    double width;
+    double anchor;
+};
+Layout layoutOf(double wanted, double resolution, const Limits& limits) {
+    const double half = resolution / 2;
+    if (resolution > 0 && limits.lower && limits.upper && *limits.upper >= *limits.lower) {
+        const double digits = std::round((*limits.upper - *limits.lower) / resolution) + 1;
+        const double least = std::max(1.0, std::ceil(wanted / resolution * (1 - 1e-9)));
+        // Divisors up to the square root, and their partners: bounded by the 1e9 digits.
+        double best = 0;
+        if (digits <= 1e9) {
+            const auto bars = qint64(digits);
+            for (qint64 d = 1; d * d <= bars; ++d) {
+                if (bars % d != 0) continue;
+                for (const double m : {double(d), double(bars / d)})
+                    if (m >= least && (best == 0 || m < best)) best = m;
+            }
+        }
+        if (best > 0 && best <= 2.5 * least) return {best * resolution, *limits.lower - half};
+    }
+    const double width = std::max(niceStep(wanted), resolution);
+    if (limits.lower) return {width, *limits.lower - half};
+    if (limits.upper) return {width, *limits.upper + half};
+    return {width, -half};
+}
 } // namespace
 
 Histogram histogram(std::span<const double> values, const Limits& limits,
@@ -37,16 +69,19 @@ Histogram histogram(std::span<const double> values, const Limits& limits,
         std::clamp(int(std::lround(std::sqrt(double(s->count)))), kMinBars, kMaxBars);
     const double range = s->max - s->min;
     if (!std::isfinite(range)) return h;
-    double width = 0;
+    double wanted = 0;
     if (range > 0)
-        width = niceStep(range / target);
+        wanted = range / target;
     else if (resolution > 0)
-        width = resolution;
+        wanted = resolution;
     else
-        width = s->max != 0 ? niceStep(std::fabs(s->max) * 1e-3) : 1;
-    width = std::max(width, resolution);
-    const double offset = resolution / 2;
-    h.start = std::floor((s->min + offset) / width) * width - offset;
+        wanted = s->max != 0 ? std::fabs(s->max) * 1e-3 : 1;
+    Layout layout = layoutOf(wanted, resolution, limits);
+    // A limit far from the readings (a million bars away) would cost the edges their digits.
+    if (!std::isfinite(layout.anchor) || !(std::fabs(s->min - layout.anchor) / layout.width < 1e6))
+        layout.anchor = -resolution / 2;
+    const double width = layout.width;
+    h.start = layout.anchor + std::floor((s->min - layout.anchor) / width) * width;
     // Far from zero a width below the doubles' spacing there cannot step: no bars then.
     const double bars = std::floor((s->max - h.start) / width) + 1;
     if (!std::isfinite(h.start) || !(bars >= 1 && bars <= kMaxBars + 2) || h.start > s->min)

@@ -11,12 +11,15 @@ struct Limits;
 // The histogram of a characteristic's readings, with what its chart draws beside the bars.
 //
 // About √n bars, at least 5 and at most 25 (few readings make few bars that say something;
-// beyond 25 a chart of a few hundred pixels shows no more). Their width is a step of 1, 2 or 5
-// in a power of ten, never finer than the characteristic's resolution (10^-decimals) and a
-// whole number of its steps, so that bars neither comb nor split a digit. Bars begin at a
-// multiple of their width less half a resolution step: a reading, always a whole number of
-// steps, never falls on an edge, and a limit that is a round number sits at the edge between
-// the readings that keep it and those that break it.
+// beyond 25 a chart of a few hundred pixels shows no more). A bar is never narrower than the
+// characteristic's resolution (10^-decimals) and holds a whole number of its digits, so that
+// bars neither comb nor split a digit, and its edges lie half a digit between readings, so
+// that no reading falls on one. The limits are what a quality engineer reads a histogram for:
+// the bars are laid out so that each limit ends a bar, and a bar holds readings on one side of
+// it only. With both limits that takes bars of a whole number of digits that divides the
+// tolerance's digits (the fewest at least as wide as √n asks, three digits if need be); where
+// no such width is near, and with one limit, bars are 1, 2 or 5 times a power of ten laid out
+// from the (lower) limit, or from zero without limits.
 struct Histogram {
     double start = 0; // the lower edge of the first bar
     double width = 0;
