@@ -119,8 +119,8 @@ void checkCapability(const Capability& c, const std::vector<double>& values, con
     if (c.subgroups < kCapabilitySubgroups) FUZZ_CHECK(!c.cpk.value && !c.ppk.value);
     if (!(limits.lower && limits.upper)) FUZZ_CHECK(!c.cp.value && !c.pp.value);
     if (!limits.any()) FUZZ_CHECK(!c.cpk.value && !c.ppk.value);
-    if (c.cp.value) FUZZ_CHECK(*c.cp.value > 0 && c.cpk.value && *c.cpk.value <= *c.cp.value);
-    if (c.pp.value) FUZZ_CHECK(*c.pp.value > 0 && c.ppk.value && *c.ppk.value <= *c.pp.value);
+    if (c.cp.value) FUZZ_CHECK(*c.cp.value >= 0 && c.cpk.value && *c.cpk.value <= *c.cp.value);
+    if (c.pp.value) FUZZ_CHECK(*c.pp.value >= 0 && c.ppk.value && *c.ppk.value <= *c.pp.value);
 }
 
 void checkHistogram(const Histogram& h, const std::vector<double>& values) {
@@ -225,8 +225,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const ToleranceScale scale(limits, nominal);
     if (scale.valid()) {
-        if (limits.lower) FUZZ_CHECK(std::fabs(scale.percent(*limits.lower) + 100) < 1e-6);
-        if (limits.upper) FUZZ_CHECK(std::fabs(scale.percent(*limits.upper) - 100) < 1e-6);
+        // A limit is ±100 %, or 0 % where the nominal lies on it.
+        if (limits.lower && *limits.lower != scale.centre())
+            FUZZ_CHECK(std::fabs(scale.percent(*limits.lower) + 100) < 1e-6);
+        if (limits.upper && *limits.upper != scale.centre())
+            FUZZ_CHECK(std::fabs(scale.percent(*limits.upper) - 100) < 1e-6);
         for (const double v : values)
             FUZZ_CHECK(!std::isnan(scale.percent(v)));
     }

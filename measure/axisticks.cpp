@@ -30,9 +30,12 @@ ValueTicks valueTicks(double min, double max, int target, int decimals) {
     constexpr double slack = 1e-9;
     const double first = std::ceil(min / step - slack);
     const double last = std::floor(max / step + slack);
-    // Far from zero the step may be below the doubles' spacing: no ticks rather than repeats.
-    if (!std::isfinite(step) || !std::isfinite(first) || !std::isfinite(last) ||
-        !(last - first + 1 <= target) || !(first * step != (first + 1) * step))
+    // Far from zero the step may be below the doubles' spacing, and whole numbers of steps
+    // beyond 2^53 no longer count one by one: no ticks rather than repeats. (Ticks there would
+    // need more digits than a label can show anyway.)
+    constexpr double countable = 1e15;
+    if (!std::isfinite(step) || !(std::fabs(first) < countable) || !(std::fabs(last) < countable) ||
+        !(last - first + 1 <= target))
         return t;
     t.step = step;
     for (double k = first; k <= last; ++k)

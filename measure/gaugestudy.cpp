@@ -4,6 +4,13 @@
 
 #include <cmath>
 
+namespace {
+// Judged as shown, to two decimals: a Cg that reads 1,33 passes.
+bool reaches(double figure) {
+    return std::round(figure * 100) / 100 >= kGaugeCapable;
+}
+} // namespace
+
 GaugeStudy gaugeStudy(std::span<const double> values, double reference, double tolerance) {
     GaugeStudy g;
     g.count = qsizetype(values.size());
@@ -46,6 +53,6 @@ GaugeStudy gaugeStudy(std::span<const double> values, double reference, double t
     if (!g.cg.value || !g.cgk.value)
         g.whyNot = texts::notComputable();
     else
-        g.capable = *g.cg.value >= kGaugeCapable && *g.cgk.value >= kGaugeCapable;
+        g.capable = reaches(*g.cg.value) && reaches(*g.cgk.value);
     return g;
 }

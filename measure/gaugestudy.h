@@ -13,7 +13,8 @@
 // recommend 50; more only narrow the figures further, so more are taken too.
 constexpr qsizetype kGaugeStudyMinReadings = 25;
 constexpr qsizetype kGaugeStudyRecommendedReadings = 50;
-// Both Cg and Cgk must reach this for the gauge to be capable.
+// Both Cg and Cgk must reach this for the gauge to be capable, rounded to two decimals as they
+// are shown: a Cg of 1.3296 reads 1,33 and passes.
 constexpr double kGaugeCapable = 1.33;
 
 struct GaugeStudy {

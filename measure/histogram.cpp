@@ -84,7 +84,9 @@ Histogram histogram(std::span<const double> values, const Limits& limits,
     h.start = layout.anchor + std::floor((s->min - layout.anchor) / width) * width;
     // Far from zero a width below the doubles' spacing there cannot step: no bars then.
     const double bars = std::floor((s->max - h.start) / width) + 1;
-    if (!std::isfinite(h.start) || !(bars >= 1 && bars <= kMaxBars + 2) || h.start > s->min)
+    // Readings that span most of the doubles' range leave no room for the last edge.
+    if (!std::isfinite(h.start) || !(bars >= 1 && bars <= kMaxBars + 2) || h.start > s->min ||
+        !std::isfinite(h.start + bars * width))
         return Histogram{};
     h.width = width;
     h.counts.assign(std::size_t(bars), 0);
@@ -112,7 +114,7 @@ Histogram histogram(std::span<const double> values, const Limits& limits,
         const double scale = double(s->count) * width / (sd * std::sqrt(2 * std::numbers::pi));
         h.curve.reserve(kCurvePoints);
         for (int i = 0; i < kCurvePoints && to > from; ++i) {
-            const double x = from + (to - from) * i / (kCurvePoints - 1);
+            const double x = std::min(to, from + (to - from) * i / (kCurvePoints - 1));
             const double z = (x - s->mean) / sd;
             const double y = scale * std::exp(-z * z / 2);
             if (std::isfinite(x) && std::isfinite(y)) h.curve.emplace_back(x, y);

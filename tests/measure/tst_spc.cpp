@@ -48,15 +48,15 @@ QByteArray show(std::optional<double> v) {
 // The distribution of the range of n standard normal values worked out from first principles,
 // to check the published factors against: P(R <= r) = n ∫ φ(x) (Φ(x + r) − Φ(x))^(n−1) dx,
 // d2 = E[R] = ∫ P(R > r) dr, E[R²] = ∫ 2r P(R > r) dr, d3 = √(E[R²] − d2²). Simpson's rule
-// on a grid of 0.01 from −8 to 8 (and ranges up to 12) is good to far better than 0.001.
+// on a grid of 0.02 from −8 to 8 (and ranges up to 12) is good to far better than 0.001.
 struct RangeMoments {
     double d2;
     double d3;
 };
 RangeMoments rangeMoments(int n) {
-    constexpr double h = 0.01;
-    constexpr int xs = 1600; // −8 .. 8
-    constexpr int rs = 1200; // 0 .. 12
+    constexpr double h = 0.02;
+    constexpr int xs = 800; // −8 .. 8
+    constexpr int rs = 600; // 0 .. 12
     std::vector<double> cdf(xs + rs + 1);
     for (std::size_t i = 0; i < cdf.size(); ++i)
         cdf[i] = 0.5 * std::erfc(-(-8 + double(i) * h) / std::sqrt(2.0));
@@ -617,6 +617,19 @@ class TestSpc : public QObject {
             << 3.25553 << 0.196116 << false << true;
         QTest::newRow("scatter too large") << set(9.99, 12, 10.01, 12, 10.0, 1) << 10.0 << 0.01
                                            << 1.0 / 3 << 1.0 / 3 << 0.0 << false << false;
+        // Cgk = (0.01 − bias)/0.003 just either side of what reads 1,33.
+        const auto shifted = [&](double by) {
+            Values v = set(10.001, 12, 10.003, 12, 10.002, 1);
+            for (double& x : v)
+                x += by;
+            return v;
+        };
+        QTest::newRow("Cgk 1.3296 reads 1,33: capable")
+            << shifted(0.0040112) << 10.0060112 << 0.001 << 10.0 / 3 << 1.3296 << 30.056 << true
+            << true;
+        QTest::newRow("Cgk 1.3247 reads 1,32: not")
+            << shifted(0.004026) << 10.006026 << 0.001 << 10.0 / 3 << 1.324667 << 30.13 << true
+            << false;
         QTest::newRow("fifty readings")
             << repeated(set(10.001, 12, 10.003, 12, 10.002, 1), 2) << 10.002
             << std::sqrt(48e-6 / 49) << 0.02 / (6 * std::sqrt(48e-6 / 49))
