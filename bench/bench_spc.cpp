@@ -18,15 +18,15 @@ namespace {
 constexpr int kReadings = 100000;
 constexpr int kRuns = 31;
 
-// Readings of a gauge with 3 decimals around 13.3, with drifts and shifts enough that the rules
-// find something.
+// Readings of a gauge with 3 decimals around 13.3 that shifts by a digit now and then, enough
+// that the rules find something.
 std::vector<double> readings() {
     QRandomGenerator random(42);
     std::vector<double> values;
     values.reserve(kReadings);
     double drift = 0;
     for (int i = 0; i < kReadings; ++i) {
-        if (i % 500 == 0) drift = (random.bounded(5) - 2) * 0.001;
+        if (i % 2000 == 0) drift = (random.bounded(3) - 1) * 0.001;
         double noise = 0;
         for (int k = 0; k < 4; ++k)
             noise += random.bounded(0.002) - 0.001;
@@ -35,8 +35,13 @@ std::vector<double> readings() {
     return values;
 }
 
-// The median of the runs of `work`, in milliseconds.
-template <typename Work> double medianMs(Work work) {
+// The median and the best of the runs of `work`, in milliseconds: on a busy machine the best
+// is the work itself, the median what sharing the processor adds.
+struct Timing {
+    double median;
+    double best;
+};
+template <typename Work> Timing timed(Work work) {
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer timer;
@@ -44,8 +49,8 @@ template <typename Work> double medianMs(Work work) {
         work();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::nth_element(times.begin(), times.begin() + kRuns / 2, times.end());
-    return times[kRuns / 2];
+    std::sort(times.begin(), times.end());
+    return {times[kRuns / 2], times.front()};
 }
 } // namespace
 
@@ -53,24 +58,29 @@ int main() {
     const std::vector<double> values = readings();
     const Limits limits{13.29, 13.31};
     std::size_t sink = 0; // keeps the work from being optimised away
+    const auto show = [](const char* what, Timing t, const char* more = "") {
+        std::printf("  %-44s median %5.2f ms, best %5.2f ms%s\n", what, t.median, t.best, more);
+    };
 
+    std::printf("over %d readings of one characteristic (%d runs each):\n", kReadings, kRuns);
     for (const int n : {1, 5}) {
+        std::printf("%s\n", n == 1 ? "individuals and moving range" : "X̄/R, subgroups of 5");
         ControlChart chart;
-        const double charting = medianMs([&] { chart = controlChart(values, n); });
+        show("chart and limits", timed([&] { chart = controlChart(values, n); }));
         std::size_t violations = 0;
-        const double rules =
-            medianMs([&] { violations = findViolations(chart, RuleSet::all()).size(); });
-        const double both = medianMs(
-            [&] { sink += findViolations(controlChart(values, n), RuleSet::all()).size(); });
-        std::printf("%s over %d readings: chart and limits %.2f ms, run rules 1-4 %.2f ms "
-                    "(%zu violations), both %.2f ms\n",
-                    n == 1 ? "I-MR" : "X̄/R (5)", kReadings, charting, rules, violations, both);
-        const double capable =
-            medianMs([&] { sink += capability(values, chart, limits).cpk.value.has_value(); });
-        std::printf("  capability (Cp, Cpk, Pp, Ppk) from that chart: %.2f ms\n", capable);
+        const Timing rules =
+            timed([&] { violations = findViolations(chart, RuleSet::all()).size(); });
+        const QByteArray found =
+            QByteArray(" (") + QByteArray::number(qulonglong(violations)) + " violations)";
+        show("run rules 1-4", rules, found.constData());
+        show("chart, limits and run rules afresh", timed([&] {
+                 sink += findViolations(controlChart(values, n), RuleSet::all()).size();
+             }));
+        show("capability (Cp, Cpk, Pp, Ppk) from the chart",
+             timed([&] { sink += capability(values, chart, limits).cpk.value.has_value(); }));
     }
-    const double bars = medianMs([&] { sink += histogram(values, limits, 13.3, 3).counts.size(); });
-    std::printf("histogram of %d readings with its normal curve: %.2f ms\n", kReadings, bars);
+    show("histogram with its normal curve",
+         timed([&] { sink += histogram(values, limits, 13.3, 3).counts.size(); }));
     if (sink == 1) std::printf(" "); // never
     return 0;
 }
