@@ -32,6 +32,14 @@ Values joined(std::initializer_list<Values> parts) {
     return out;
 }
 
+// Limits from a table's columns, where NaN stands for no limit.
+Limits limitsOf(double lower, double upper) {
+    Limits l;
+    if (!std::isnan(lower)) l.lower = lower;
+    if (!std::isnan(upper)) l.upper = upper;
+    return l;
+}
+
 // Near within a relative tolerance; NaN stands for "empty".
 bool near(std::optional<double> actual, double expected, double tolerance = 1e-6) {
     if (std::isnan(expected)) return !actual;
@@ -492,9 +500,7 @@ class TestSpc : public QObject {
         QFETCH(double, cpk);
         QFETCH(double, pp);
         QFETCH(double, ppk);
-        Limits limits;
-        if (!std::isnan(lower)) limits.lower = lower;
-        if (!std::isnan(upper)) limits.upper = upper;
+        const Limits limits = limitsOf(lower, upper);
         const ControlChart chart = controlChart(values, n);
         const Capability c = capability(values, chart, limits);
         QCOMPARE(c.count, qsizetype(values.size()));
@@ -553,9 +559,7 @@ class TestSpc : public QObject {
         QFETCH(double, upper);
         QFETCH(QString, whyCp);
         QFETCH(QString, whyCpk);
-        Limits limits;
-        if (!std::isnan(lower)) limits.lower = lower;
-        if (!std::isnan(upper)) limits.upper = upper;
+        const Limits limits = limitsOf(lower, upper);
         const Capability c = capability(values, controlChart(values, n), limits);
         QVERIFY(!c.cp.value && !c.cpk.value && !c.pp.value && !c.ppk.value);
         QCOMPARE(c.cp.whyEmpty, whyCp);
