@@ -62,7 +62,8 @@ struct ControlChart {
     bool frozen = false;
     QString whyNoLimits;
     // σ within subgroups, MR̄/d2(2) or R̄/d2(n), always from the points (also under frozen
-    // limits: capability describes the readings at hand); empty where limits are.
+    // limits: capability describes the readings at hand); empty while the points give no
+    // limits of their own.
     std::optional<double> sigmaWithin;
     // Readings of a last subgroup not yet complete: neither plotted nor counted in the limits,
     // since a mean of fewer parts scatters more than the limits allow for. The note says so.
@@ -72,6 +73,7 @@ struct ControlChart {
 
 // The chart of a series of readings, in the order they came. Limits are computed from the
 // series from two readings (one moving range) or one complete subgroup on; limits frozen from
-// an earlier stretch are that stretch's chart's limits. The work is linear in the series.
+// an earlier stretch are that stretch's chart's limits, and replace them (frozen limits that
+// are not finite are not taken). The work is linear in the series.
 ControlChart controlChart(std::span<const double> values, int subgroupSize,
                           const std::optional<ControlLimits>& frozen = std::nullopt);
