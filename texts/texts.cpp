@@ -684,6 +684,79 @@ QString csvOutside() {
     return QStringLiteral("n.i.O.");
 }
 
+QString notComputable() {
+    return QStringLiteral("nicht berechenbar: die Werte liegen zu weit auseinander");
+}
+QString noSpread() {
+    return QStringLiteral("keine Streuung: alle Werte gleich");
+}
+QString limitsNeedReadings(int least) {
+    return QStringLiteral("Eingriffsgrenzen erst ab %1 Messwerten").arg(least);
+}
+QString limitsNeedSubgroup(int subgroupSize) {
+    return QStringLiteral("Eingriffsgrenzen erst ab einer vollständigen Stichprobe "
+                          "zu je %1 Teilen")
+        .arg(subgroupSize);
+}
+QString subgroupPending(qint64 readings, int subgroupSize) {
+    return QStringLiteral("Die letzte Stichprobe hat erst %1 von %2 Teilen; sie zählt, "
+                          "sobald sie vollständig ist")
+        .arg(readings)
+        .arg(subgroupSize);
+}
+QString subgroupSizeInvalid(int least, int most) {
+    return QStringLiteral("Der Stichprobenumfang ist 1 (Einzelwerte) oder %1 bis %2")
+        .arg(least)
+        .arg(most);
+}
+QString capabilityNeedsLimits() {
+    return QStringLiteral("ohne Toleranzgrenzen");
+}
+QString capabilityNeedsBothLimits() {
+    return QStringLiteral("nur mit beiden Toleranzgrenzen");
+}
+QString capabilityNeedsReadings(qint64 least, qint64 have) {
+    return QStringLiteral("erst ab %1 Messwerten (bisher %2)").arg(least).arg(have);
+}
+QString capabilityNeedsSubgroups(qint64 least, int subgroupSize, qint64 have) {
+    return QStringLiteral("erst ab %1 Stichproben zu je %2 Teilen (bisher %3)")
+        .arg(least)
+        .arg(subgroupSize)
+        .arg(have);
+}
+QString runRule(int rule) {
+    switch (rule) {
+    case 1:
+        return QStringLiteral("Punkt außerhalb der Eingriffsgrenzen");
+    case 2:
+        return QStringLiteral("9 Punkte in Folge auf einer Seite der Mittellinie");
+    case 3:
+        return QStringLiteral("6 Punkte in Folge steigend oder fallend");
+    case 4:
+        return QStringLiteral("14 Punkte in Folge abwechselnd steigend und fallend");
+    }
+    return QStringLiteral("Regel %1").arg(rule);
+}
+QString gaugeStudyNeedsTolerance() {
+    return QStringLiteral("Die Toleranz muss größer als 0 sein");
+}
+QString gaugeStudyNeedsReadings(qint64 least, qint64 have) {
+    return QStringLiteral("erst ab %1 Messungen (bisher %2)").arg(least).arg(have);
+}
+QString gaugeStudyNoScatter() {
+    return QStringLiteral("Alle Messwerte sind gleich: ohne Streuung gibt es kein Cg und "
+                          "Cgk. Ist die Auflösung des Messmittels fein genug?");
+}
+QString scaleNeedsNominal() {
+    return QStringLiteral("mit nur einer Grenze erst mit Nennmaß");
+}
+QString nominalOutsideLimits() {
+    return QStringLiteral("Das Nennmaß liegt außerhalb der Grenzen");
+}
+QString noTolerance() {
+    return QStringLiteral("Die Toleranz ist 0");
+}
+
 QString measureEntry() {
     return QStringLiteral("Messwerte …");
 }

@@ -227,6 +227,27 @@ QStringList csvColumns(); // time, channel, reply, value, unit, verdict, error
 QString csvInside();      // a value within its limits
 QString csvOutside();     // a value outside them
 
+// Statistical process control: why a control chart has no limits yet, why a capability figure
+// or a gauge study's is empty, the run rules by their number, and why a characteristic has no
+// deviation in per cent of its tolerance
+QString notComputable(); // figures that overflow a double
+QString noSpread();      // all values equal
+QString limitsNeedReadings(int least);
+QString limitsNeedSubgroup(int subgroupSize);
+QString subgroupPending(qint64 readings, int subgroupSize); // an incomplete last subgroup
+QString subgroupSizeInvalid(int least, int most);
+QString capabilityNeedsLimits();
+QString capabilityNeedsBothLimits(); // Cp and Pp with one limit
+QString capabilityNeedsReadings(qint64 least, qint64 have);
+QString capabilityNeedsSubgroups(qint64 least, int subgroupSize, qint64 have);
+QString runRule(int rule); // 1..4
+QString gaugeStudyNeedsTolerance();
+QString gaugeStudyNeedsReadings(qint64 least, qint64 have);
+QString gaugeStudyNoScatter();
+QString scaleNeedsNominal();
+QString nominalOutsideLimits();
+QString noTolerance();
+
 // The measurement window ("Messwerte")
 QString measureEntry(); // the receive display's menu
 // The window cannot be made: a part of the installation is missing (the detail says which).
