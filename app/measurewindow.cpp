@@ -1,6 +1,7 @@
 #include "measurewindow.h"
 
 #include "app/csvrecording.h"
+#include "app/decimalspinbox.h"
 #include "app/filedialogs.h"
 #include "app/filesave.h"
 #include "app/runchartview.h"
@@ -8,6 +9,7 @@
 #include "measure/channelrequest.h"
 #include "measure/csvrecorder.h"
 #include "measure/linesink.h"
+#include "measure/typednumber.h"
 #include "texts/texts.h"
 
 #include <QCheckBox>
@@ -50,16 +52,6 @@ QString shown(std::optional<double> value, int digits = 8) {
     return value ? german().toString(*value, 'g', digits) : QString();
 }
 
-// A limit as typed, with a decimal comma or point; empty for none.
-std::optional<std::optional<double>> readLimit(const QString& typed) {
-    const QString text = typed.trimmed();
-    if (text.isEmpty()) return std::optional<double>();
-    bool ok = false;
-    double value = german().toDouble(text, &ok);
-    if (!ok) value = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return std::optional<double>(value);
-}
 } // namespace
 
 MeasureWindow::MeasureWindow(MeasureServices services, QWidget* parent)
@@ -93,7 +85,7 @@ void MeasureWindow::buildControls() {
     m_channels = new QLineEdit(QStringLiteral("1"), this);
     m_channels->setObjectName(QStringLiteral("channels"));
     m_channels->setToolTip(texts::channelsHint());
-    m_interval = new QDoubleSpinBox(this);
+    m_interval = new DecimalSpinBox(this);
     m_interval->setObjectName(QStringLiteral("interval"));
     m_interval->setLocale(german());
     m_interval->setRange(0, 3600);
@@ -484,13 +476,15 @@ void MeasureWindow::limitEdited(QTableWidgetItem* item) {
     if (m_filling || (item->column() != Lower && item->column() != Upper)) return;
     const int channel = m_rows.value(item->row());
     Limits limits = m_measurements.limits(channel);
-    const auto value = readLimit(item->text());
-    if (!value) {
-        showNotice(texts::limitUnreadable(item->text()), true);
+    const TypedNumber typed = TypedNumber::read(item->text());
+    if (typed.kind == TypedNumber::Kind::Refused) {
+        showNotice(texts::notANumber(item->text().trimmed()), true);
         fillRow(channel);
         return;
     }
-    (item->column() == Lower ? limits.lower : limits.upper) = *value;
+    // Empty: no limit on that side.
+    (item->column() == Lower ? limits.lower : limits.upper) =
+        typed.isNumber() ? std::optional<double>(typed.value) : std::nullopt;
     if (const QString wrong = limits.check(); !wrong.isEmpty()) {
         showNotice(wrong, true);
         fillRow(channel);
@@ -501,6 +495,8 @@ void MeasureWindow::limitEdited(QTableWidgetItem* item) {
     fillRow(channel);
     m_resizeColumns = true; // Cpk may need room now
     m_redrawAllRuns = true;
+    // A limit corrected from a slip (14344 for 14,344) leaves no axis stretched to the slip.
+    m_fitRange = true;
     m_chartChanged = true;
     scheduleRedraw();
 }

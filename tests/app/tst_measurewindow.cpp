@@ -26,6 +26,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 #include <QWheelEvent>
 
 namespace {
@@ -218,7 +219,7 @@ class TestMeasureWindow : public QObject {
         QCOMPARE(w->findChild<QLabel*>("notice")->text(), texts::limitsReversed());
         QCOMPARE(table.text(1, MeasureWindow::Lower), QString("13"));
         table.setLimit(1, MeasureWindow::Upper, "abc");
-        QCOMPARE(w->findChild<QLabel*>("notice")->text(), texts::limitUnreadable("abc"));
+        QCOMPARE(w->findChild<QLabel*>("notice")->text(), texts::notANumber("abc"));
         QCOMPARE(*w->measurements().limits(1).upper, 13.5);
 
         // The chart: each channel's run and its limit lines.
@@ -232,6 +233,70 @@ class TestMeasureWindow : public QObject {
         QCOMPARE(w->measurements().stats(1).count(), 0);
         QCOMPARE(table.text(1, MeasureWindow::Status), QString("–"));
         QCOMPARE(*w->measurements().limits(1).lower, 13.0); // the limits stay
+    }
+
+    // Limits typed with a decimal point are what they say (14.344, not 14344), and a limit
+    // typed with a slip widens the value axis only until it is corrected: then the axis fits
+    // the readings and the limits again.
+    void aCorrectedLimitFitsTheAxisAgain() {
+        WindowRig<FakeComPort> rig;
+        rig.form.Form_Load();
+        MeasureWindow* w = &rig.openMeasureWindow();
+        const QDateTime t0 = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < 10; ++i) {
+            Reading r;
+            r.at = t0.addMSecs(100 * i);
+            r.channel = 1;
+            r.value = 14.345 + 0.001 * i;
+            w->take(r);
+        }
+        w->redraw();
+        const Table table(w);
+        auto* axis = qobject_cast<QValueAxis*>(w->chart()->axes(Qt::Vertical).first());
+        const auto range = [&] { return QString("%1 .. %2").arg(axis->min()).arg(axis->max()); };
+        table.setLimit(1, MeasureWindow::Lower, "14.344");
+        table.setLimit(1, MeasureWindow::Upper, "14360"); // the slip
+        w->redraw();
+        QCOMPARE(*w->measurements().limits(1).lower, 14.344);
+        QVERIFY2(axis->max() >= 14360, qPrintable(range()));
+
+        table.setLimit(1, MeasureWindow::Upper, "14,36");
+        w->redraw();
+        QCOMPARE(*w->measurements().limits(1).upper, 14.36);
+        QVERIFY2(axis->min() < 14.344 && axis->min() > 14.34, qPrintable(range()));
+        QVERIFY2(axis->max() > 14.36 && axis->max() < 14.37, qPrintable(range()));
+        QCOMPARE(table.text(1, MeasureWindow::Status), texts::csvInside());
+    }
+
+    // The interval takes a decimal point as a decimal comma; what is no number cannot be typed.
+    void intervalTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("decimal point") << "1.5" << 1.5;
+        QTest::newRow("decimal comma") << "1,5" << 1.5;
+        QTest::newRow("no whole part") << ",5" << 0.5;
+        QTest::newRow("whole seconds") << "12" << 12.0;
+        // Each key that would make it no number is not taken: "1.0" stays.
+        QTest::newRow("thousands and decimals") << "1.000,5" << 1.0;
+        QTest::newRow("exponent") << "2e1" << 21.0;
+        QTest::newRow("blank inside") << "2 5" << 2.0;
+        QTest::newRow("a sign for a positive value") << "-3" << 3.0;
+        QTest::newRow("beyond the longest interval") << "5000" << 500.0;
+    }
+    void intervalTyped() {
+        QFETCH(QString, typed);
+        QFETCH(double, seconds);
+        WindowRig<FakeComPort> rig;
+        rig.form.Form_Load();
+        MeasureWindow* w = &rig.openMeasureWindow();
+        auto* interval = w->findChild<QDoubleSpinBox*>("interval");
+        interval->setValue(7);
+        interval->setFocus();
+        interval->selectAll();
+        QTest::keyClicks(interval, typed);
+        QTest::keyClick(interval, Qt::Key_Return);
+        QCOMPARE(interval->value(), seconds);
+        QCOMPARE(interval->text(), QLocale(QLocale::German).toString(seconds, 'f', 1) + " s");
     }
 
     // A Zelk box: a channel without a gauge gives errors only (grey); its foot switch lines,
