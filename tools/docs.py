@@ -29,6 +29,7 @@ the guide names them. A `json` block is compared as JSON (the guide may spread i
 with --write the real output is put in its place. A block that begins with `$ ` and has no such
 mark fails too: what a guide shows as a command's output is checked.
 """
+import contextlib
 import difflib
 import json
 import os
@@ -232,6 +233,27 @@ def localise(command, folder, by_id):
     return command
 
 
+@contextlib.contextmanager
+def example_place(build):
+    """A folder of the example's own, the programs' wrappers first on the PATH and simulated
+    boxes behind the adapters: (folder, by_id, env, notes), the boxes stopped after."""
+    with tempfile.TemporaryDirectory(prefix="boxtest-docs-") as tmp:
+        folder = Path(tmp)
+        (folder / "tmp").mkdir()
+        bin_dir = prepare(build, folder)
+        notes = folder / "failures"
+        notes.touch()
+        by_id, boxes = start_adapters(build, folder)
+        env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}",
+                   DOCS_FAILURES=str(notes), QT_QPA_PLATFORM="offscreen")
+        try:
+            yield folder, by_id, env, notes
+        finally:
+            for box in boxes:
+                box.send_signal(signal.SIGTERM)
+                box.wait(timeout=10)
+
+
 def run_examples(build):
     examples = []
     for guide in GUIDES:
@@ -241,13 +263,7 @@ def run_examples(build):
     failures = 0
     ran = passed_by = 0
     for where, script in examples:
-        with tempfile.TemporaryDirectory(prefix="boxtest-docs-") as tmp:
-            folder = Path(tmp)
-            (folder / "tmp").mkdir()
-            bin_dir = prepare(build, folder)
-            notes = folder / "failures"
-            notes.touch()
-            by_id, boxes = start_adapters(build, folder)
+        with example_place(build) as (folder, by_id, env, notes):
             lines = ["set -u", "trap 'kill $(jobs -p) 2>/dev/null; wait' EXIT",
                      f"cd {shlex.quote(str(folder))}"]
             ran_before = ran
@@ -260,8 +276,6 @@ def run_examples(build):
                 if command.strip() and not command.strip().startswith("#"):
                     ran += 1
                 lines.append(localise(command, folder, by_id))
-            env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}",
-                       DOCS_FAILURES=str(notes), QT_QPA_PLATFORM="offscreen")
             try:
                 result = subprocess.run(["bash", "-c", "\n".join(lines)], env=env, cwd=folder,
                                         capture_output=True, text=True, timeout=120)
@@ -269,9 +283,6 @@ def run_examples(build):
             except subprocess.TimeoutExpired:
                 output = "took longer than two minutes"
                 notes.write_text(notes.read_text() + "the example did not end\n")
-            for box in boxes:
-                box.send_signal(signal.SIGTERM)
-                box.wait(timeout=10)
             noted = notes.read_text().strip()
             if "syntax error" in output:
                 noted += "\nthe example is no valid shell"
@@ -390,27 +401,15 @@ def json_lines(value):
 
 
 def run_output(build, command):
-    """What the command prints against a fresh simulated box, in the guide's names."""
-    with tempfile.TemporaryDirectory(prefix="boxtest-docs-") as tmp:
-        folder = Path(tmp)
-        (folder / "tmp").mkdir()
-        bin_dir = prepare(build, folder)
-        notes = folder / "failures"
-        notes.touch()
-        by_id, boxes = start_adapters(build, folder)
+    """What the command prints against a fresh simulated box, in the guide's names, and what
+    went wrong on the way (empty when nothing did)."""
+    with example_place(build) as (folder, by_id, env, notes):
         script = "\n".join(["set -u", f"cd {shlex.quote(str(folder))}",
                             "{ " + localise(command, folder, by_id) + "\n} 2>&1"])
-        env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}",
-                   DOCS_FAILURES=str(notes), QT_QPA_PLATFORM="offscreen")
         try:
             output = subprocess.run(["bash", "-c", script], env=env, cwd=folder,
                                     capture_output=True, text=True, timeout=120).stdout
         except subprocess.TimeoutExpired:
-            output = None
-        for box in boxes:
-            box.send_signal(signal.SIGTERM)
-            box.wait(timeout=10)
-        if output is None:
             return None, "the command did not end within two minutes"
         devices = DEVICE_NAMES.findall(command)
         if devices:
