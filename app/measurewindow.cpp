@@ -1,6 +1,7 @@
 #include "measurewindow.h"
 
 #include "app/csvrecording.h"
+#include "app/decimalspinbox.h"
 #include "app/filedialogs.h"
 #include "app/filesave.h"
 #include "app/runchart.h"
@@ -87,7 +88,7 @@ void MeasureWindow::buildControls() {
     m_channels = new QLineEdit(QStringLiteral("1"), this);
     m_channels->setObjectName(QStringLiteral("channels"));
     m_channels->setToolTip(texts::channelsHint());
-    m_interval = new QDoubleSpinBox(this);
+    m_interval = new DecimalSpinBox(this);
     m_interval->setObjectName(QStringLiteral("interval"));
     m_interval->setLocale(german());
     m_interval->setRange(0, 3600);

@@ -10,7 +10,7 @@
 
 class CsvRecording;
 class QCheckBox;
-class QDoubleSpinBox;
+class DecimalSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -81,7 +81,7 @@ class MeasureWindow : public MeasurePanel {
     QString m_folder; // where the last file went, proposed again in this run
 
     QLineEdit* m_channels;
-    QDoubleSpinBox* m_interval;
+    DecimalSpinBox* m_interval;
     QSpinBox* m_maker;
     QCheckBox* m_listen;
     QPushButton* m_measure;

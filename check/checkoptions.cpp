@@ -3,6 +3,8 @@
 #include "cli/commandline.h"
 #include "link/formstate.h"
 #include "measure/channelrequest.h"
+#include "measure/typednumber.h"
+#include "texts/texts.h"
 
 #include <QFile>
 #include <optional>
@@ -114,27 +116,19 @@ std::optional<qint64> wholeNumber(const QString& text, qint64 low, qint64 high) 
     return n;
 }
 
-// A number of seconds within [low, high]: digits with an optional decimal point or comma.
-std::optional<double> seconds(const QString& text, double low, double high) {
-    static const QRegularExpression plain(
-        QStringLiteral(R"(^\d{1,9}([.,]\d{0,9})?$|^[.,]\d{1,9}$)"));
-    if (!plain.match(text).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const double value = QString(text).replace(',', '.').toDouble(&ok);
-    if (!ok || value < low || value > high) return std::nullopt;
-    return value;
-}
+// A number typed on the command line, read as the window reads one: the value, or why not.
+struct TypedValue {
+    std::optional<double> value;
+    QString why;
+};
 
-// One side of --limits: empty, or a number with an optional sign and a decimal point or comma.
-std::optional<std::optional<double>> limit(const QString& text) {
-    if (text.isEmpty()) return std::optional<double>();
-    static const QRegularExpression number(
-        QStringLiteral(R"(^[+-]?(\d{1,15}([.,]\d{0,15})?|[.,]\d{1,15})$)"));
-    if (!number.match(text).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const double value = QString(text).replace(',', '.').toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return std::optional<double>(value);
+// A number of seconds within [low, high]; `range` says which, for a number outside it.
+TypedValue seconds(const QString& text, double low, double high, const QString& range) {
+    const TypedNumber typed = TypedNumber::read(text);
+    if (typed.kind == TypedNumber::Kind::Refused)
+        return {std::nullopt, texts::notANumber(CommandLine::visible(text.trimmed()))};
+    if (!typed.isNumber() || typed.value < low || typed.value > high) return {std::nullopt, range};
+    return {typed.value, {}};
 }
 
 // A port number as the user gives it: plain decimal digits, 1 to the largest port number.
@@ -275,9 +269,10 @@ CheckOptions CheckOptions::parse(const QByteArrayList& arguments) {
             m.count = int(*n);
         }
         if (parser.isSet(kInterval)) {
-            const auto s = seconds(parser.value(kInterval), 0, 86400);
-            if (!s) return mistake(given(kInterval) + ": seconds from 0 to 86400, e.g. 0.5.");
-            m.interval = *s;
+            const TypedValue s =
+                seconds(parser.value(kInterval), 0, 86400, "seconds from 0 to 86400, e.g. 0.5");
+            if (!s.value) return mistake(given(kInterval) + ": " + s.why + ".");
+            m.interval = *s.value;
         }
         if (parser.isSet(kMaker)) {
             const auto n = wholeNumber(parser.value(kMaker), 1, ChannelRequest::kHighestMaker);
@@ -294,15 +289,24 @@ CheckOptions CheckOptions::parse(const QByteArrayList& arguments) {
         const QString shown = "--limits \"" + CommandLine::visible(value) + "\"";
         const QString form =
             ": give CHANNEL:LOW..HIGH, e.g. 5:12.30..12.40, 5:..12.40 or 5:12.30..";
+        // The last "..": a dot before it belongs to the lower limit ("1...2" is "1." and "2"),
+        // which makes it no number, rather than a reversed range of 1 and .2.
         const qsizetype colon = value.indexOf(':');
-        const qsizetype dots = value.indexOf(QStringLiteral(".."), colon + 1);
-        if (colon < 0 || dots < 0) return mistake(shown + form);
+        const qsizetype dots = value.lastIndexOf(QStringLiteral(".."));
+        if (colon < 0 || dots < colon + 1) return mistake(shown + form);
         const auto channel = wholeNumber(value.left(colon), 1, 99);
         if (!channel) return mistake(shown + ": a channel is a whole number from 1 to 99.");
-        const auto lower = limit(value.mid(colon + 1, dots - colon - 1));
-        const auto upper = limit(value.mid(dots + 2));
-        if (!lower || !upper) return mistake(shown + form);
-        const Limits limits{*lower, *upper};
+        std::optional<double> lower;
+        std::optional<double> upper;
+        for (auto [text, side] : {std::pair(value.mid(colon + 1, dots - colon - 1), &lower),
+                                  std::pair(value.mid(dots + 2), &upper)}) {
+            const TypedNumber typed = TypedNumber::read(text);
+            if (typed.kind == TypedNumber::Kind::Refused)
+                return mistake(shown + ": " +
+                               texts::notANumber(CommandLine::visible(text.trimmed())) + ".");
+            if (typed.isNumber()) *side = typed.value;
+        }
+        const Limits limits{lower, upper};
         if (!limits.any()) return mistake(shown + ": give a lower limit, an upper one or both.");
         if (const QString why = limits.check(); !why.isEmpty())
             return mistake(shown + ": " + why + ".");
@@ -340,17 +344,19 @@ CheckOptions CheckOptions::parse(const QByteArrayList& arguments) {
                            .arg(kMaxSteps));
     options.stopOnFail = parser.isSet(kStopOnFail);
     if (parser.isSet(kTimeout)) {
-        const auto s = seconds(parser.value(kTimeout), 0.1, 3600);
-        if (!s) return mistake(given(kTimeout) + ": seconds from 0.1 to 3600, e.g. 10.");
-        options.timeout = *s;
+        const TypedValue s =
+            seconds(parser.value(kTimeout), 0.1, 3600, "seconds from 0.1 to 3600, e.g. 10");
+        if (!s.value) return mistake(given(kTimeout) + ": " + s.why + ".");
+        options.timeout = *s.value;
     }
     if (parser.isSet(kWaitPort)) {
         if (options.com == 0)
             return mistake("--wait-port waits for the port of --com N; a search takes the ports "
                            "as it finds them.");
-        const auto s = seconds(parser.value(kWaitPort), 0, 3600);
-        if (!s) return mistake(given(kWaitPort) + ": seconds from 0 to 3600, e.g. 30.");
-        options.waitPort = *s;
+        const TypedValue s =
+            seconds(parser.value(kWaitPort), 0, 3600, "seconds from 0 to 3600, e.g. 30");
+        if (!s.value) return mistake(given(kWaitPort) + ": " + s.why + ".");
+        options.waitPort = *s.value;
     }
     static const QRegularExpression propertyName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]{0,63}$"));
     for (const QString& value : parser.values(kProperty)) {

@@ -9,7 +9,7 @@ using State = DeviceDiagnosis::State;
 using Kind = SystemFacts::Kind;
 
 void findHolder(DeviceDiagnosis& d, const SystemFacts& system,
-                const std::optional<SystemFacts::Lock>& found = {}) {
+                const std::optional<LockFiles::Lock>& found = {}) {
     d.state = State::Held;
     const auto lock = found ? found : system.lock(d.path);
     if (!lock) return;
@@ -57,19 +57,19 @@ QString kindText(Kind kind) {
     }
 }
 
-QString nodeText(SystemFacts::Node node) {
+QString nodeText(LockFiles::Node node) {
     switch (node) {
-    case SystemFacts::Node::Directory:
+    case LockFiles::Node::Directory:
         return texts::directory();
-    case SystemFacts::Node::Pipe:
+    case LockFiles::Node::Pipe:
         return texts::namedPipe();
-    case SystemFacts::Node::Socket:
+    case LockFiles::Node::Socket:
         return texts::socketFile();
-    case SystemFacts::Node::Device:
+    case LockFiles::Node::Device:
         return texts::deviceFile();
-    case SystemFacts::Node::Link:
+    case LockFiles::Node::Link:
         return texts::symbolicLink();
-    case SystemFacts::Node::File:
+    case LockFiles::Node::File:
         break;
     }
     return texts::regularFile();
@@ -130,7 +130,7 @@ DeviceDiagnosis DeviceDiagnosis::of(const QString& path, const SystemFacts& syst
 DeviceDiagnosis DeviceDiagnosis::ofFailedOpen(const QString& path,
                                               QSerialPort::SerialPortError error,
                                               const SystemFacts& system, bool seenBefore,
-                                              const std::optional<SystemFacts::Lock>& lock) {
+                                              const std::optional<LockFiles::Lock>& lock) {
     DeviceDiagnosis d;
     d.path = path;
 #ifdef Q_OS_WIN
@@ -192,9 +192,9 @@ QString DeviceDiagnosis::explanation() const {
     case State::Held:
         if (heldHere) return texts::heldHereDetail(path);
         if (staleLock) return texts::staleLockDetail(path, lockFile, pid, lockOwner);
-        if (lockNode != SystemFacts::Node::File)
+        if (lockNode != LockFiles::Node::File)
             return texts::lockNoFileDetail(path, lockFile, nodeText(lockNode),
-                                           lockNode == SystemFacts::Node::Directory, lockRemovable);
+                                           lockNode == LockFiles::Node::Directory, lockRemovable);
         if (pid != 0) return texts::heldByProcessDetail(path, pid, program);
         if (!lockFile.isEmpty()) return texts::heldByLockFileDetail(path, lockFile);
         return texts::heldDetail(path);
@@ -236,7 +236,7 @@ QString DeviceDiagnosis::summary() const {
         return texts::notProbedState();
     case State::Held:
         if (staleLock) return texts::staleLockState();
-        return texts::heldState(heldHere, lockNode == SystemFacts::Node::File ? pid : 0, program);
+        return texts::heldState(heldHere, lockNode == LockFiles::Node::File ? pid : 0, program);
     case State::NoPermission:
         // Name the group where joining it helps; otherwise the rights are the cause.
         return (permissions & 060) == 060 ? texts::noPermissionState(group)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/lockfiles.h"
 #include "link/openrecord.h"
 #include "link/systemfacts.h"
 
@@ -31,7 +32,7 @@ struct DeviceDiagnosis {
     QString lockFile;         // Held: the lock file, where one is
     QString program;          // Held: that process's name
     bool heldHere = false;    // Held: by this very program
-    SystemFacts::Node lockNode = SystemFacts::Node::File; // Held: what stands at lockFile
+    LockFiles::Node lockNode = LockFiles::Node::File; // Held: what stands at lockFile
     bool staleLock = false;       // Held: lockFile names pid, which has ended, and stays in the way
     bool lockRemovable = true;    // Held: this user may remove lockFile
     QString lockOwner;            // Held: whose lockFile is
@@ -57,7 +58,7 @@ struct DeviceDiagnosis {
     // that stood in the way, where the system's lock() would not find it.
     static DeviceDiagnosis ofFailedOpen(const QString& path, QSerialPort::SerialPortError error,
                                         const SystemFacts& system, bool seenBefore,
-                                        const std::optional<SystemFacts::Lock>& lock = {});
+                                        const std::optional<LockFiles::Lock>& lock = {});
     static DeviceDiagnosis noDevice(int port);
 
     // The device and the cause in plain German, with the remedy where there is one.

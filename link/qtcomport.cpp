@@ -96,7 +96,7 @@ int QtComPort::open() {
     m_facts->removeStaleLocks(path);
     // By its real name, as other programs lock it: a link's name would make the lock file one
     // that they never look at.
-    std::optional<SystemFacts::Lock> inTheWay;
+    std::optional<LockFiles::Lock> inTheWay;
     const QSerialPort::SerialPortError error =
         openLocked(path, file.canonical.isEmpty() ? path : file.canonical, inTheWay);
     if (error != QSerialPort::NoError) return openFailed(path, error, inTheWay);
@@ -115,7 +115,7 @@ int QtComPort::open() {
 
 #ifndef Q_OS_WIN
 QSerialPort::SerialPortError QtComPort::openLocked(const QString& path, const QString& device,
-                                                   std::optional<SystemFacts::Lock>& inTheWay) {
+                                                   std::optional<LockFiles::Lock>& inTheWay) {
     // Qt's own lock step takes a lock file that it did not write for stale by its own rules (any
     // older than half a minute, one that names another program) and deletes it, so a lock that
     // another program takes between the check and the open would be lost. So this program takes
@@ -123,7 +123,7 @@ QSerialPort::SerialPortError QtComPort::openLocked(const QString& path, const QS
     // program uses: this process's descriptor that names the device (/proc/PID/fd/N), whose
     // lock file (LCK.._proc_PID_fd_N) only Qt in this process writes. The descriptor opens
     // nothing (O_PATH): the device is opened once, by Qt, and it is the very device locked.
-    const SystemFacts::OwnLock own = m_facts->takeLock(device);
+    const LockFiles::OwnLock own = m_facts->takeLock(device);
     // Qt reports a lock it cannot take as a missing permission; so does the program.
     if (own.error != 0) return QSerialPort::PermissionError;
     m_ownLock = own.file;
@@ -160,7 +160,7 @@ void QtComPort::unlock() {
 }
 
 int QtComPort::openFailed(const QString& path, QSerialPort::SerialPortError error,
-                          std::optional<SystemFacts::Lock> lock) {
+                          std::optional<LockFiles::Lock> lock) {
     m_failure = Failure{m_commPort, path, error, std::move(lock)};
 #ifndef Q_OS_WIN
     const bool mayReadWrite = error != QSerialPort::PermissionError || m_facts->mayReadWrite(path);

@@ -2,6 +2,7 @@
 
 #include "link/commnotifier.h"
 #include "link/comport.h"
+#include "link/lockfiles.h"
 #include "link/openrecord.h"
 #include "link/portlog.h"
 #include "link/portmap.h"
@@ -56,11 +57,11 @@ class QtComPort final : public ComPort {
     // Records why opening path failed, as Qt names it, and returns the error number for it;
     // lock: the lock file that stood in the way, as it was found then.
     int openFailed(const QString& path, QSerialPort::SerialPortError error,
-                   std::optional<SystemFacts::Lock> lock = std::nullopt);
+                   std::optional<LockFiles::Lock> lock = std::nullopt);
     // Opens the device (path's canonical name) under this process's own lock, and records what
     // opening it found. Returns the error, or NoError; inTheWay: what kept Qt from its lock.
     QSerialPort::SerialPortError openLocked(const QString& path, const QString& device,
-                                            std::optional<SystemFacts::Lock>& inTheWay);
+                                            std::optional<LockFiles::Lock>& inTheWay);
     // Lets go of the lock and of the device's descriptor that openLocked() took.
     void unlock();
 
@@ -79,7 +80,7 @@ class QtComPort final : public ComPort {
         int16_t port = 0;
         QString path; // empty: no device has the number
         QSerialPort::SerialPortError error = QSerialPort::NoError;
-        std::optional<SystemFacts::Lock> lock;
+        std::optional<LockFiles::Lock> lock;
     };
     std::optional<Failure> m_failure;
     // While the device is open: this process's lock file on it, and a descriptor that only

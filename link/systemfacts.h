@@ -1,15 +1,18 @@
 #pragma once
 
+#include "link/lockfiles.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <optional>
 
 // What the operating system says of serial devices and of the user: the one place that asks
-// it. Each question is a virtual function, so that a test can answer one of them otherwise
-// (a device without rights, a port that another process holds) where it cannot arrange the
-// real thing, for instance when it runs as root, to whom every device is open.
-class SystemFacts {
+// it, the lock files that mark a device as in use included (its base, LockFiles). Each question
+// is a virtual function, so that a test can answer one of them otherwise (a device without
+// rights, a port that another process holds) where it cannot arrange the real thing, for
+// instance when it runs as root, to whom every device is open.
+class SystemFacts : public LockFiles {
   public:
     enum class Kind { Missing, CharDevice, Regular, Directory, Other };
     struct File {
@@ -28,9 +31,6 @@ class SystemFacts {
         int vendorId = -1; // -1: not known
         int productId = -1;
     };
-    // Process ids are those of the system: 64 bits hold every one.
-    using Pid = qint64;
-
     virtual ~SystemFacts() = default;
 
     // The file itself, after following links.
@@ -48,56 +48,7 @@ class SystemFacts {
     virtual bool processHasGroup(uint gid) const;
     virtual bool userListedInGroup(uint gid) const;
 
-    // What stands where a lock file is looked for, when it is no plain file. Any user can put
-    // one of these in the lock directories; none of them is read, followed or removed.
-    enum class Node { File, Directory, Pipe, Socket, Device, Link };
-    // A lock file that marks the device as in use.
-    struct Lock {
-        QString file;
-        // The running process it names; 0 when its content names none. For a stale lock, the
-        // process that has ended.
-        Pid pid = 0;
-        Node node = Node::File;
-        // It names a process that has ended, but this user may not remove it, and it stands
-        // where this program's own lock must go.
-        bool stale = false;
-        bool removable = true; // this user may remove it
-        uint owner = 0;        // the lock file's owner
-    };
-    // The lock on the device under any of the names programs lock it by (the path, the device
-    // the path leads to), in any of the forms in use (a binary process id of exactly four bytes;
-    // its decimal digits, alone or followed by more words or lines, as Qt, UUCP and HDB write
-    // it). A lock counts unless it is provably stale, that is names a process that has ended:
-    // one whose content names no process at all counts too, held by someone unknown, and so
-    // does anything that is no plain file. A stale lock counts only where it keeps this program
-    // from taking its own lock and this user may not remove it. The one check that probing,
-    // connecting and the overview share, so that they never disagree. Reads no more than a few
-    // bytes of a plain file and never waits: a pipe in place of a lock file is not opened.
-    virtual std::optional<Lock> lock(const QString& path) const;
-    // Removes the lock files of the device that name a process that has ended, and no other.
-    void removeStaleLocks(const QString& path) const;
-    // Whether this user may remove the file from its directory (in a directory with the
-    // sticky bit, as /run/lock, only a file of one's own).
-    virtual bool mayRemove(const QString& file) const;
-
-    // This process's own lock on a device, as other programs read it: its id in ten characters
-    // and a line end (HDB), under the device's name in the first lock directory this process
-    // may write. It appears at once and whole (written aside, then linked to its name), and
-    // only where no lock file is: error is EEXIST when another program's lock stands there.
-    struct OwnLock {
-        QString file;
-        int error = 0; // 0 when taken, else the system's error number
-    };
-    virtual OwnLock takeLock(const QString& device) const;
-    // Removes the lock that takeLock() returned, if it is still this process's.
-    void releaseLock(const QString& file) const;
-    // Clears the way for Qt Serial Port's own lock file of a port name that only this process
-    // uses: removes a plain file that a run before left there and returns what else stands
-    // there, which Qt would wait on or take for held.
-    std::optional<Lock> clearPrivateLock(const QString& portName) const;
-
     virtual QString processName(Pid pid) const;
-    virtual Pid ownPid() const;
 
     // The system's serial devices that the port list numbers, as they are now.
     virtual QStringList serialDevices() const;
@@ -107,8 +58,4 @@ class SystemFacts {
     virtual QMap<QString, QString> byIdNames() const;
     // The kernel driver behind a device, e.g. "ftdi_sio"; empty when there is none.
     virtual QString driver(const QString& canonical) const;
-
-    // The lock files that may mark path as in use, one per directory that programs keep them
-    // in, named as Qt Serial Port and the UUCP convention name them ("LCK..ttyUSB0").
-    static QStringList lockFilePaths(const QString& path);
 };

@@ -2,6 +2,7 @@
 
 #include "measure/measurements.h"
 #include "measure/reading.h"
+#include "measure/typednumber.h"
 #include "texts/texts.h"
 
 #include <QLocale>
@@ -21,16 +22,6 @@ QString shown(std::optional<double> value, int digits = 8) {
     return value ? german().toString(*value, 'g', digits) : QString();
 }
 
-// A limit as typed, with a decimal comma or point; empty for none.
-std::optional<std::optional<double>> readLimit(const QString& typed) {
-    const QString text = typed.trimmed();
-    if (text.isEmpty()) return std::optional<double>();
-    bool ok = false;
-    double value = german().toDouble(text, &ok);
-    if (!ok) value = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return std::optional<double>(value);
-}
 } // namespace
 
 StatisticsModel::StatisticsModel(Measurements& measurements, QObject* parent)
@@ -172,14 +163,15 @@ bool StatisticsModel::setData(const QModelIndex& index, const QVariant& value, i
         (index.column() != Lower && index.column() != Upper))
         return false;
     const int channel = m_rows.value(index.row());
-    const QString typed = value.toString();
-    const auto read = readLimit(typed);
-    if (!read) {
-        emit limitRefused(texts::limitUnreadable(typed));
+    const TypedNumber typed = TypedNumber::read(value.toString());
+    if (typed.kind == TypedNumber::Kind::Refused) {
+        emit limitRefused(texts::notANumber(value.toString().trimmed()));
         return false;
     }
+    // Empty: no limit on that side.
     Limits limits = m_measurements.limits(channel);
-    (index.column() == Lower ? limits.lower : limits.upper) = *read;
+    (index.column() == Lower ? limits.lower : limits.upper) =
+        typed.isNumber() ? std::optional<double>(typed.value) : std::nullopt;
     if (const QString wrong = limits.check(); !wrong.isEmpty()) {
         emit limitRefused(wrong);
         return false;

@@ -672,6 +672,11 @@ QString channelRangeBackwards(const QString& from, const QString& to) {
 QString limitsReversed() {
     return QStringLiteral("Die untere Grenze liegt über der oberen");
 }
+QString notANumber(const QString& typed) {
+    return "„" + typed +
+           "“ ist keine Zahl: Ziffern mit höchstens einem Dezimalkomma oder -punkt, ohne "
+           "Tausendertrennzeichen und Exponent, z. B. 14,344, 14.344 oder -0,5";
+}
 QStringList csvColumns() {
     return {QStringLiteral("Zeit"),  QStringLiteral("Kanal"),   QStringLiteral("Antwort"),
             QStringLiteral("Wert"),  QStringLiteral("Einheit"), QStringLiteral("Bewertung"),
@@ -844,9 +849,6 @@ QString stoppedNotice(qint64 readings) {
 QString droppedNotice(qint64 dropped) {
     return "; die ältesten " + QString::number(dropped) +
            " sind nicht mehr gespeichert (Speichergrenze)";
-}
-QString limitUnreadable(const QString& text) {
-    return "Keine Grenze: „" + text + "“ ist keine Zahl";
 }
 QString timeAxis() {
     return QStringLiteral("Zeit");

@@ -223,6 +223,8 @@ QString channelListUnreadable(const QString& at); // the list from the character
 QString channelOutOfRange(const QString& channel, int highest); // the channel as typed
 QString channelRangeBackwards(const QString& from, const QString& to);
 QString limitsReversed();
+// A number typed in the window or on the command line that is none (as typed, made visible).
+QString notANumber(const QString& typed);
 QStringList csvColumns(); // time, channel, reply, value, unit, verdict, error
 QString csvInside();      // a value within its limits
 QString csvOutside();     // a value outside them
@@ -275,7 +277,6 @@ QString notConnectedNotice();
 QString measuringNotice(qint64 readings);
 QString stoppedNotice(qint64 readings);
 QString droppedNotice(qint64 dropped); // the oldest readings given up to stay within memory
-QString limitUnreadable(const QString& text);
 QString timeAxis();
 QString valueAxis();
 QString chartChannel(const QString& channel);

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Keeps the documentation true to the programs.
 
-    tools/docs.py help BUILD [--write]   the usage blocks in the guides against the real --help
-    tools/docs.py commands BUILD         runs the shell examples of the guides and man pages
-    tools/docs.py pictures BUILD         the pictures in docs/ against what tools/screenshots.sh makes
+    tools/docs.py help BUILD [--write]      the usage blocks in the guides against the real --help
+    tools/docs.py commands BUILD [--write]  runs the shell examples of the guides and man pages,
+                                            and the output blocks against the real output
+    tools/docs.py pictures BUILD            the pictures in docs/ against what
+                                            tools/screenshots.sh makes
 
 `help` compares each block that follows a line `<!-- the output of: PROGRAM --help -->` with
 what the built PROGRAM prints; with --write it puts the real output in place.
@@ -15,7 +17,21 @@ here (installing, the development commands this test runs under) is passed by wi
 An example fails when a program of ours says its command line is wrong (exit status 2), is not
 found, or crashes; a check that ends with 0 or 1 (the box passed or failed) is what an example
 may show.
+
+`commands` also runs the command of each block that follows a line `<!-- the output of: COMMAND
+-->` the same way (against a fresh simulated box, its standard output and standard error in one
+stream, as a terminal shows them) and compares the block with what it printed: a block that
+begins with `$ COMMAND` shows the output beneath that line. What changes from run to run is
+masked on both sides, and nothing else: times and dates, durations in ms, pseudo-terminal
+numbers, the version; the simulated box's device and the run's own folder are written back as
+the guide names them. A `json` block is compared as JSON (the guide may spread it out), with
+`started`, `duration_ms`, `ms` and `version` masked. A block that differs fails with a diff;
+with --write the real output is put in its place. A block that begins with `$ ` and has no such
+mark fails too: what a guide shows as a command's output is checked.
 """
+import contextlib
+import difflib
+import json
 import os
 import re
 import shlex
@@ -217,6 +233,27 @@ def localise(command, folder, by_id):
     return command
 
 
+@contextlib.contextmanager
+def example_place(build):
+    """A folder of the example's own, the programs' wrappers first on the PATH and simulated
+    boxes behind the adapters: (folder, by_id, env, notes), the boxes stopped after."""
+    with tempfile.TemporaryDirectory(prefix="boxtest-docs-") as tmp:
+        folder = Path(tmp)
+        (folder / "tmp").mkdir()
+        bin_dir = prepare(build, folder)
+        notes = folder / "failures"
+        notes.touch()
+        by_id, boxes = start_adapters(build, folder)
+        env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}",
+                   DOCS_FAILURES=str(notes), QT_QPA_PLATFORM="offscreen")
+        try:
+            yield folder, by_id, env, notes
+        finally:
+            for box in boxes:
+                box.send_signal(signal.SIGTERM)
+                box.wait(timeout=10)
+
+
 def run_examples(build):
     examples = []
     for guide in GUIDES:
@@ -226,13 +263,7 @@ def run_examples(build):
     failures = 0
     ran = passed_by = 0
     for where, script in examples:
-        with tempfile.TemporaryDirectory(prefix="boxtest-docs-") as tmp:
-            folder = Path(tmp)
-            (folder / "tmp").mkdir()
-            bin_dir = prepare(build, folder)
-            notes = folder / "failures"
-            notes.touch()
-            by_id, boxes = start_adapters(build, folder)
+        with example_place(build) as (folder, by_id, env, notes):
             lines = ["set -u", "trap 'kill $(jobs -p) 2>/dev/null; wait' EXIT",
                      f"cd {shlex.quote(str(folder))}"]
             ran_before = ran
@@ -245,8 +276,6 @@ def run_examples(build):
                 if command.strip() and not command.strip().startswith("#"):
                     ran += 1
                 lines.append(localise(command, folder, by_id))
-            env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}",
-                       DOCS_FAILURES=str(notes), QT_QPA_PLATFORM="offscreen")
             try:
                 result = subprocess.run(["bash", "-c", "\n".join(lines)], env=env, cwd=folder,
                                         capture_output=True, text=True, timeout=120)
@@ -254,9 +283,6 @@ def run_examples(build):
             except subprocess.TimeoutExpired:
                 output = "took longer than two minutes"
                 notes.write_text(notes.read_text() + "the example did not end\n")
-            for box in boxes:
-                box.send_signal(signal.SIGTERM)
-                box.wait(timeout=10)
             noted = notes.read_text().strip()
             if "syntax error" in output:
                 noted += "\nthe example is no valid shell"
@@ -266,6 +292,199 @@ def run_examples(build):
             elif ran > ran_before:
                 print(f"{where}: ran")
     print(f"{ran} commands of {len(examples)} examples ran, {passed_by} passed by")
+    return failures
+
+
+# --- output blocks -------------------------------------------------------------------------
+
+OUTPUT_MARK = re.compile(r"^<!-- the output of: (.+?) -->$")
+
+# What differs from run to run, masked alike in the guide and in the real output.
+MASKS = [
+    (re.compile(r"\b\d{4}-\d\d-\d\d[T ]\d\d:\d\d:\d\d(\.\d+)?(Z|[+-]\d\d:?\d\d)?"), "<time>"),
+    (re.compile(r"\b\d+(\.\d+)? ms\b"), "<duration> ms"),
+    (re.compile(r"/dev/pts/\d+"), "/dev/pts/<n>"),
+    (re.compile(r"\b(boxtest(?:-check|-sim)?) \d+(\.\d+)+\b"), r"\1 <version>"),
+]
+JSON_MASKED = {"started", "duration_ms", "ms", "version"}
+
+# The device names an example may give a serial adapter by, as localise() finds them.
+DEVICE_NAMES = re.compile(r"/dev/serial/by-id/[\w.:-]+|/dev/tty(?:USB|ACM|S)\d+")
+
+
+def output_blocks(text):
+    """(command, language, start, end) of each marked block: its content lines start:end."""
+    lines = text.split("\n")
+    for i, line in enumerate(lines):
+        mark = OUTPUT_MARK.match(line)
+        if not mark or HELP_MARK.match(line):
+            continue
+        if i + 1 >= len(lines) or not lines[i + 1].startswith("```"):
+            yield mark.group(1), None, i + 1, i + 1
+            continue
+        end = i + 2
+        while end < len(lines) and not lines[end].startswith("```"):
+            end += 1
+        yield mark.group(1), lines[i + 1][3:].strip(), i + 2, end
+
+
+def unmarked_outputs(text):
+    """The line numbers of fenced blocks that show a command's output without a mark."""
+    lines = text.split("\n")
+    fence = False
+    for i, line in enumerate(lines):
+        if line.startswith("```"):
+            if not fence and i + 1 < len(lines) and lines[i + 1].startswith("$ ") and \
+                    not (i > 0 and OUTPUT_MARK.match(lines[i - 1])):
+                yield i + 1
+            fence = not fence
+
+
+def masked(text):
+    for pattern, mask in MASKS:
+        text = pattern.sub(mask, text)
+    return text
+
+
+def masked_json(value):
+    if isinstance(value, dict):
+        return {k: ("<masked>" if k in JSON_MASKED and v is not None else masked_json(v))
+                for k, v in value.items()}
+    if isinstance(value, list):
+        return [masked_json(v) for v in value]
+    return value
+
+
+def json_lines(value):
+    """JSON as the guides spread it out: members side by side, at most 100 characters a line,
+    a list of objects one object a line (or more, indented)."""
+    def compact(v):
+        return json.dumps(v, ensure_ascii=False, separators=(", ", ": "))
+
+    def packed(items, indent, first, width=100):
+        out, line = [], first
+        for n, item in enumerate(items):
+            piece = item + ("," if n < len(items) - 1 else "")
+            if line.strip() and len(line) + 1 + len(piece) > width:
+                out.append(line)
+                line = " " * indent + piece
+            else:
+                line += ("" if not line.strip() or line.endswith(("{", "[")) else " ") + piece
+        out.append(line)
+        return out
+
+    if not isinstance(value, dict):
+        return [compact(value)]
+    out, pending = ["{"], []
+    members = list(value.items())
+    for n, (key, member) in enumerate(members):
+        last = n == len(members) - 1
+        if isinstance(member, list) and member and all(isinstance(m, dict) for m in member):
+            if pending:
+                flushed = packed(pending, 2, "  ")
+                flushed[-1] += ","
+                out += flushed
+                pending = []
+            out.append(f"  {compact(key)}: [")
+            for m, item in enumerate(member):
+                pieces = [f"{compact(k)}: {compact(v)}" for k, v in item.items()]
+                lines = packed(pieces, 5, "    {")
+                lines[-1] += "}" + ("," if m < len(member) - 1 else "")
+                out += lines
+            out.append("  ]" + ("" if last else ","))
+        else:
+            pending.append(f"{compact(key)}: {compact(member)}")
+    if pending:
+        out += packed(pending, 2, "  ")
+    out.append("}")
+    return out
+
+
+def run_output(build, command):
+    """What the command prints against a fresh simulated box, in the guide's names, and what
+    went wrong on the way (empty when nothing did)."""
+    with example_place(build) as (folder, by_id, env, notes):
+        script = "\n".join(["set -u", f"cd {shlex.quote(str(folder))}",
+                            "{ " + localise(command, folder, by_id) + "\n} 2>&1"])
+        try:
+            output = subprocess.run(["bash", "-c", script], env=env, cwd=folder,
+                                    capture_output=True, text=True, timeout=120).stdout
+        except subprocess.TimeoutExpired:
+            return None, "the command did not end within two minutes"
+        devices = DEVICE_NAMES.findall(command)
+        if devices:
+            output = output.replace(str(by_id / "usb-box-1"), devices[0])
+        output = output.replace(f"{folder}/tmp/", "/tmp/").replace(f"{folder}/", "")
+        return output, notes.read_text().strip()
+
+
+def compare_output(where, command, language, shown, real):
+    """None when the block shows what the command printed, else how they differ."""
+    if language == "json":
+        try:
+            want = masked_json(json.loads("\n".join(shown)))
+        except ValueError as error:
+            return f"the block is no JSON: {error}"
+        try:
+            got = masked_json(json.loads(real))
+        except ValueError as error:
+            return f"the command printed no JSON ({error}):\n{real}"
+        if json.dumps(want) == json.dumps(got):  # in the order of their members too
+            return None
+        a, b = json_lines(want), json_lines(got)
+    else:
+        a = [masked(line) for line in shown]
+        b = [masked(line) for line in real.rstrip("\n").split("\n")]
+        if a == b:
+            return None
+    diff = difflib.unified_diff(a, b, f"{where} (the guide)", f"{command} (the program)",
+                                lineterm="")
+    return "\n".join(diff)
+
+
+def check_outputs(build, write):
+    failures = 0
+    for guide in GUIDES:
+        text = guide.read_text(encoding="utf-8")
+        name = guide.relative_to(ROOT)
+        for line in unmarked_outputs(text):
+            failures += fail(f"{name}:{line}: a command's output without "
+                             f"<!-- the output of: COMMAND --> before it")
+        lines = text.split("\n")
+        changed = False
+        for command, language, start, end in reversed(list(output_blocks(text))):
+            where = f"{name}:{start}"
+            if language is None:
+                failures += fail(f"{where}: no block follows the mark of `{command}`")
+                continue
+            shown = lines[start:end]
+            head = []
+            if shown and shown[0].startswith("$ "):
+                if shown[0] != f"$ {command}":
+                    failures += fail(f"{where}: the block shows `{shown[0][2:]}`, its mark "
+                                     f"`{command}`")
+                    continue
+                head, shown = shown[:1], shown[1:]
+            real, noted = run_output(build, command)
+            if real is None or noted:
+                failures += fail(f"{where}: `{command}` does not run as written: {noted}")
+                continue
+            difference = compare_output(where, command, language, shown, real)
+            if difference is None:
+                print(f"{where}: the output of `{command}` is what it prints")
+                continue
+            if write and not difference.startswith("the command printed no JSON"):
+                new = json_lines(json.loads(real)) if language == "json" else \
+                    real.rstrip("\n").split("\n")
+                lines[start:end] = head + new
+                changed = True
+                print(f"{where}: the output of `{command}` written anew")
+            else:
+                failures += fail(f"{where}: the block is not what `{command}` prints "
+                                 f"(tools/docs.py commands BUILD --write puts it in place; times, "
+                                 f"dates and paths are masked):\n{difference}")
+        if changed:
+            guide.write_text("\n".join(lines), encoding="utf-8")
     return failures
 
 
@@ -346,7 +565,9 @@ def main():
         return 1 if check_help(build, "--write" in sys.argv[3:]) else 0
     if sys.argv[1] == "pictures":
         return check_pictures(build)
-    return 1 if run_examples(build) else 0
+    failures = check_outputs(build, "--write" in sys.argv[3:])
+    failures += run_examples(build)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

@@ -523,7 +523,7 @@ class TestConnect : public QObject {
         QFETCH(QString, kind);
         BoxSimProcess sim({"--kind", "mitcr"});
         const QString lock =
-            SystemFacts::lockFilePaths(QFileInfo(sim.path()).canonicalFilePath()).first();
+            LockFiles::lockFilePaths(QFileInfo(sim.path()).canonicalFilePath()).first();
         LockPlace place(kind, lock);
         if (!place.made()) QSKIP("the lock directory is not writable");
         const QString detail =

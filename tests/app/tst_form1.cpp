@@ -684,7 +684,7 @@ class TestForm1 : public QObject {
         const auto noWatchdog = qScopeGuard([] { TerminationSignals::cancelWatchdog(); });
         QVERIFY(rig.port.isOpen());
         const QString device = QFileInfo(rig.sim->path()).canonicalFilePath();
-        const QStringList locks = SystemFacts::lockFilePaths(device);
+        const QStringList locks = LockFiles::lockFilePaths(device);
         const auto locked = [&] {
             return std::any_of(locks.cbegin(), locks.cend(),
                                [](const QString& f) { return QFile::exists(f); });

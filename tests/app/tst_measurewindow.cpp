@@ -269,7 +269,7 @@ class TestMeasureWindow : public QObject {
         QCOMPARE(control<QLabel>(w, "notice")->text(), texts::limitsReversed());
         QCOMPARE(table.text(1, Column::Lower), QString("13"));
         table.setLimit(1, Column::Upper, "abc");
-        QCOMPARE(control<QLabel>(w, "notice")->text(), texts::limitUnreadable("abc"));
+        QCOMPARE(control<QLabel>(w, "notice")->text(), texts::notANumber("abc"));
         QCOMPARE(table.text(1, Column::Upper), QString("13,5"));
 
         // The chart: each channel's run and its limit lines.
@@ -456,20 +456,55 @@ class TestMeasureWindow : public QObject {
         QVERIFY(axis->max() >= later);
     }
 
-    // A limit corrected after a typing slip: the value axis fits the readings and the limits
-    // as they are now, not the slip.
-    void theAxisFollowsCorrectedLimits() {
+    // Limits typed with a decimal point are what they say (13.344, not 13344), and a limit
+    // typed with a slip widens the value axis only until it is corrected: then the axis fits
+    // the readings and the limits as they are now.
+    void aCorrectedLimitFitsTheAxisAgain() {
         PlayedBox box;
         const Table table(box.w);
         for (const char* value : {"+13.345", "+13.347", "+13.349"})
             box.send(value);
         QTRY_COMPARE(table.number(3, Column::Count), 3);
         auto* axis = qobject_cast<QValueAxis*>(chartOf(box.w)->axes(Qt::Vertical).first());
-        table.setLimit(3, Column::Upper, "14350");
-        QTRY_VERIFY(axis->max() >= 14350);
+        const auto range = [&] { return QString("%1 .. %2").arg(axis->min()).arg(axis->max()); };
+        table.setLimit(3, Column::Lower, "13.344");
+        table.setLimit(3, Column::Upper, "13350"); // the slip
+        QCOMPARE(table.text(3, Column::Lower), QString("13,344"));
+        QTRY_VERIFY2(axis->max() >= 13350, qPrintable(range()));
         table.setLimit(3, Column::Upper, "13,35");
-        QTRY_VERIFY2(axis->max() < 14 && axis->min() > 13,
-                     qPrintable(QString("%1 .. %2").arg(axis->min()).arg(axis->max())));
+        QTRY_VERIFY2(axis->max() < 14 && axis->min() > 13, qPrintable(range()));
+        QCOMPARE(table.text(3, Column::Status), texts::csvInside());
+    }
+
+    // The interval takes a decimal point as a decimal comma; what is no number cannot be typed.
+    void intervalTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("decimal point") << "1.5" << 1.5;
+        QTest::newRow("decimal comma") << "1,5" << 1.5;
+        QTest::newRow("no whole part") << ",5" << 0.5;
+        QTest::newRow("whole seconds") << "12" << 12.0;
+        // Each key that would make it no number is not taken: "1.0" stays.
+        QTest::newRow("thousands and decimals") << "1.000,5" << 1.0;
+        QTest::newRow("exponent") << "2e1" << 21.0;
+        QTest::newRow("blank inside") << "2 5" << 2.0;
+        QTest::newRow("a sign for a positive value") << "-3" << 3.0;
+        QTest::newRow("beyond the longest interval") << "5000" << 500.0;
+    }
+    void intervalTyped() {
+        QFETCH(QString, typed);
+        QFETCH(double, seconds);
+        WindowRig<FakeComPort> rig;
+        rig.form.Form_Load();
+        QWidget* w = &rig.openMeasureWindow();
+        auto* interval = control<QDoubleSpinBox>(w, "interval");
+        interval->setValue(7);
+        interval->setFocus();
+        interval->selectAll();
+        QTest::keyClicks(interval, typed);
+        QTest::keyClick(interval, Qt::Key_Return);
+        QCOMPARE(interval->value(), seconds);
+        QCOMPARE(interval->text(), QLocale(QLocale::German).toString(seconds, 'f', 1) + " s");
     }
 };
 

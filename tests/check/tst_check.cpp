@@ -378,7 +378,7 @@ class TestCheck : public QObject {
         QFETCH(QString, kind);
         BoxSimProcess sim(QStringList{"--kind", "mitcr"});
         const QString lock =
-            SystemFacts::lockFilePaths(QFileInfo(sim.path()).canonicalFilePath()).first();
+            LockFiles::lockFilePaths(QFileInfo(sim.path()).canonicalFilePath()).first();
         LockPlace place(kind, lock);
         if (!place.made()) QSKIP("the lock directory is not writable");
         QElapsedTimer took;
@@ -414,7 +414,7 @@ class TestCheck : public QObject {
                                                   QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                                   QFileDevice::ReadOther |
                                                   QFileDevice::WriteOther));
-        const QString lock = SystemFacts::lockFilePaths(device).first();
+        const QString lock = LockFiles::lockFilePaths(device).first();
         QProcess ended;
         ended.start("true", {});
         QVERIFY(ended.waitForStarted(5000));
@@ -657,7 +657,7 @@ class TestCheck : public QObject {
         QVERIFY(logged.at(logged.size() - 2).endsWith("-- Com 1 geschlossen"));
         QVERIFY(logged.last().contains("beendet"));
         const QString device = QFileInfo(sim.path()).canonicalFilePath();
-        for (const QString& lock : SystemFacts::lockFilePaths(device))
+        for (const QString& lock : LockFiles::lockFilePaths(device))
             QVERIFY2(!QFile::exists(lock), qPrintable(lock));
     }
 

@@ -7,6 +7,7 @@
 #include "link/makecomnum.h"
 #include "tests/support/box/scenarios.h"
 #include "tests/support/link/boxport.h"
+#include "texts/texts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -179,11 +180,14 @@ class TestCheckParts : public QObject {
                            "2",      "--compose", "1,2,3",    "--expect", "E,1101"}
             << QStringList{"examples 1,2,3", "expect I \\A(?:MUX.*)\\z",
                            "expect 1,2,3 \\A(?:E,1101)\\z", "measure 2 x1 every 0 s maker 1"};
-        QTest::newRow("limits: either side may be empty, a decimal comma")
-            << QStringList{"--limits", "5:12.3..12,4", "--limits",
-                           "1:..-0.5", "--limits",     "99:+3.."}
-            << QStringList{"examples 1,2,3", "limits 1: - -0.5", "limits 5: 12.3 12.4",
-                           "limits 99: 3 -"};
+        QTest::newRow("limits: either side may be empty, a decimal point or comma")
+            << QStringList{"--limits", "5:12.3..12,4", "--limits", "1:..-0.5",
+                           "--limits", "99:+3..",      "--limits", "2:14.344..14.35"}
+            << QStringList{"examples 1,2,3", "limits 1: - -0.5", "limits 2: 14.344 14.35",
+                           "limits 5: 12.3 12.4", "limits 99: 3 -"};
+        QTest::newRow("seconds with a decimal comma or point")
+            << QStringList{"--measure", "1", "--interval", ",25", "--timeout", "2.5"}
+            << QStringList{"examples 1,2,3", "measure 1 x1 every 0.25 s maker 1", "timeout 2.5"};
         QTest::newRow("a bench")
             << QStringList{"--examples",
                            "3,1",
@@ -244,8 +248,29 @@ class TestCheckParts : public QObject {
         QTest::newRow("limits without a limit")
             << QStringList{"--limits", "5:.."}
             << "--limits \"5:..\": give a lower limit, an upper one or both.";
+        // A number that is none is told as the window tells it.
         QTest::newRow("limits, not numbers")
-            << QStringList{"--limits", "5:1e3..x"} << "--limits \"5:1e3..x\": give CHANNEL:";
+            << QStringList{"--limits", "5:1e3..x"}
+            << "--limits \"5:1e3..x\": " + texts::notANumber("1e3") + ".";
+        QTest::newRow("limits, thousands and decimals")
+            << QStringList{"--limits", "5:1..1.000,5"}
+            << "--limits \"5:1..1.000,5\": " + texts::notANumber("1.000,5") + ".";
+        QTest::newRow("limits, a third dot")
+            << QStringList{"--limits", "5:1...2"}
+            << "--limits \"5:1...2\": " + texts::notANumber("1.") + ".";
+        QTest::newRow("limits without their dots")
+            << QStringList{"--limits", "5:1-2"} << "--limits \"5:1-2\": give CHANNEL:LOW..HIGH";
+        QTest::newRow("an interval with thousands")
+            << QStringList{"--measure", "1", "--interval", "1.000,5"}
+            << "--interval \"1.000,5\": " + texts::notANumber("1.000,5") + ".";
+        QTest::newRow("a timeout with an exponent")
+            << QStringList{"--timeout", "1e1"}
+            << "--timeout \"1e1\": " + texts::notANumber("1e1") + ".";
+        QTest::newRow("a wait with a blank inside")
+            << QStringList{"--wait-port", "1 0"}
+            << "--wait-port \"1 0\": " + texts::notANumber("1 0") + ".";
+        QTest::newRow("an empty interval") << QStringList{"--measure", "1", "--interval", ""}
+                                           << "--interval \"\": seconds from 0 to 86400";
         QTest::newRow("limits twice for a channel")
             << QStringList{"--limits", "5:1..2", "--limits", "5:..3"}
             << "--limits \"5:..3\": channel 5 has its limits already.";

@@ -201,8 +201,7 @@ class TestComPort : public QObject {
         QFETCH(bool, byDevice);
         Pty pty; // its path is a link to the terminal
         const QString device = QFileInfo(pty.slavePath()).canonicalFilePath();
-        const QString lock =
-            SystemFacts::lockFilePaths(byDevice ? device : pty.slavePath()).first();
+        const QString lock = LockFiles::lockFilePaths(byDevice ? device : pty.slavePath()).first();
         QProcess holder; // plays the program that holds the port
         holder.start("sleep", {"30"});
         QVERIFY(holder.waitForStarted());
@@ -268,7 +267,7 @@ class TestComPort : public QObject {
     void holdsItsOwnLockWhileOpen() {
         Pty pty;
         const QString device = QFileInfo(pty.slavePath()).canonicalFilePath();
-        const QString lock = SystemFacts::lockFilePaths(device).first();
+        const QString lock = LockFiles::lockFilePaths(device).first();
         const qint64 pid = QCoreApplication::applicationPid();
         const QDir lockDir = QFileInfo(lock).dir();
         const auto qtLocks = [&] {
@@ -301,7 +300,7 @@ class TestComPort : public QObject {
         QFETCH(int, age);
         Pty pty;
         const QString device = QFileInfo(pty.slavePath()).canonicalFilePath();
-        const QString lock = SystemFacts::lockFilePaths(device).first();
+        const QString lock = LockFiles::lockFilePaths(device).first();
         QProcess holder; // plays the program that takes the lock
         holder.start("sleep", {"30"});
         QVERIFY(holder.waitForStarted());
@@ -362,7 +361,7 @@ class TestComPort : public QObject {
         QStringList files;
         for (int fd = next; fd < next + 4; ++fd) {
             const QString name =
-                SystemFacts::lockFilePaths(QString("/proc/%1/fd/%2").arg(pid).arg(fd)).first();
+                LockFiles::lockFilePaths(QString("/proc/%1/fd/%2").arg(pid).arg(fd)).first();
             if (what == "pipe") {
                 pipes.push_back(std::make_unique<LockPlace>("pipe", name));
                 if (!pipes.back()->made()) QSKIP("the lock directory is not writable");

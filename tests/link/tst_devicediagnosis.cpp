@@ -184,18 +184,18 @@ class TestDeviceDiagnosis : public QObject {
         // A device name of its own, so that the lock file meets nothing real.
         QTemporaryDir dir;
         const QString path = dir.filePath("ttyLocked");
-        const QString lock = SystemFacts::lockFilePaths(path).first();
+        const QString lock = LockFiles::lockFilePaths(path).first();
         QFile file(lock);
         if (!file.open(QIODevice::WriteOnly)) QSKIP("the lock directory is not writable");
         const auto remove = qScopeGuard([&] { QFile::remove(lock); });
         file.write(text);
         file.close();
-        const auto found = SystemFacts().lock(path);
+        const auto found = LockFiles().lock(path);
         QCOMPARE(found.has_value(), held);
         if (!held) return;
         QCOMPARE(found->file, lock);
         QCOMPARE(found->pid, pidKnown ? QCoreApplication::applicationPid() : 0);
-        SystemFacts().removeStaleLocks(path);
+        LockFiles().removeStaleLocks(path);
         QVERIFY(QFile::exists(lock)); // only a void lock is ever removed
     }
 
@@ -214,7 +214,7 @@ class TestDeviceDiagnosis : public QObject {
         QFETCH(bool, removable);
         Pty pty; // a terminal this process may use: only the lock speaks against it
         const QString device = QFileInfo(pty.slavePath()).canonicalFilePath();
-        const QString lock = SystemFacts::lockFilePaths(device).first();
+        const QString lock = LockFiles::lockFilePaths(device).first();
         LockPlace place(kind, lock);
         if (!place.made()) QSKIP("the lock directory is not writable");
         FakeSystemFacts facts;
@@ -229,7 +229,7 @@ class TestDeviceDiagnosis : public QObject {
         QVERIFY(found);
         QCOMPARE(found->file, lock);
         QCOMPARE(found->pid, 0);
-        QVERIFY(found->node != SystemFacts::Node::File);
+        QVERIFY(found->node != LockFiles::Node::File);
         QCOMPARE(int(d.state), int(State::Held));
         QCOMPARE(d.explanation(),
                  QString::fromUtf8("%1 gilt als belegt: %2 ist keine gewöhnliche Sperrdatei, "
@@ -249,7 +249,7 @@ class TestDeviceDiagnosis : public QObject {
     void aStaleLockThisUserMayNotRemove() {
         Pty pty;
         const QString device = QFileInfo(pty.slavePath()).canonicalFilePath();
-        const QStringList locks = SystemFacts::lockFilePaths(device);
+        const QStringList locks = LockFiles::lockFilePaths(device);
         const QString lock = locks.first();
         const QString elsewhere = locks.filter(QRegularExpression("^/tmp/")).value(0);
         QVERIFY(!elsewhere.isEmpty());
@@ -293,9 +293,9 @@ class TestDeviceDiagnosis : public QObject {
     }
 
     void lockFilesAreNamedAsQtSerialPortNamesThem() {
-        QVERIFY(SystemFacts::lockFilePaths("/dev/ttyUSB0").contains("/var/lock/LCK..ttyUSB0"));
-        QVERIFY(SystemFacts::lockFilePaths("/dev/pts/3").contains("/var/lock/LCK..pts_3"));
-        QVERIFY(SystemFacts::lockFilePaths("/tmp/a/ttyX").contains("/var/lock/LCK.._tmp_a_ttyX"));
+        QVERIFY(LockFiles::lockFilePaths("/dev/ttyUSB0").contains("/var/lock/LCK..ttyUSB0"));
+        QVERIFY(LockFiles::lockFilePaths("/dev/pts/3").contains("/var/lock/LCK..pts_3"));
+        QVERIFY(LockFiles::lockFilePaths("/tmp/a/ttyX").contains("/var/lock/LCK.._tmp_a_ttyX"));
     }
 
     void theCauseOfAFailedOpen_data() {
