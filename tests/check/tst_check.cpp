@@ -96,6 +96,7 @@ QJsonObject junit(const QString& path) {
                "assert len(suites) == 1\n"
                "s = suites[0]\n"
                "cases = []\n"
+               "classnames = sorted({c.get('classname') for c in s.findall('testcase')})\n"
                "for c in s.findall('testcase'):\n"
                "    assert set(c.attrib) == {'classname', 'name', 'time'}, c.attrib\n"
                "    float(c.get('time'))\n"
@@ -108,7 +109,8 @@ QJsonObject junit(const QString& path) {
                "           'time': float(s.get('time')), 'timestamp': s.get('timestamp'),\n"
                "           'properties': {p.get('name'): p.get('value')\n"
                "                          for p in s.find('properties')},\n"
-               "           'cases': cases, 'out': s.find('system-out').text},\n"
+               "           'cases': cases, 'classnames': classnames,\n"
+               "           'out': s.find('system-out').text},\n"
                "          sys.stdout)\n",
                path)
         .toObject();
@@ -1049,7 +1051,9 @@ class TestCheck : public QObject {
                                                "Kanal 2 #1: passed"};
         QTest::newRow("a fail")
             << QStringList{"--kind", "mitcr", "--gauges", "4"}
-            << QStringList{"--examples", "3", "--send", "1", "--expect", "x"} << 1
+            << QStringList{"--examples", "3", "--send",     "1",
+                           "--expect",   "x", "--property", "serial=A1234"}
+            << 1
             << QStringList{"Verbinden: passed",
                            QString::fromUtf8("Beispiel 3: Messmittel an Kanal 5: failure: Time "
                                              "Out, Gerät fehlt"),
@@ -1097,6 +1101,10 @@ class TestCheck : public QObject {
         QCOMPARE(properties["device"].toString(), device);
         QCOMPARE(properties["version"].toString(), QString(BOXTEST_VERSION));
         if (args.contains("station=3")) QCOMPARE(properties["station"].toString(), QString("3"));
+        // Each case names the adapter: its serial number where given, else its device.
+        QCOMPARE(suite["classnames"].toArray(),
+                 QJsonArray{args.contains("serial=A1234") ? "boxtest-check serial=A1234"
+                                                          : "boxtest-check " + device});
         // the text report, as the check printed it
         QCOMPARE(suite["out"].toString(), run.out);
     }
