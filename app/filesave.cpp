@@ -2,6 +2,8 @@
 
 #include "app/leftovers.h"
 #include "link/messageboxes.h"
+#include "link/wholefile.h"
+#include "link/writablepath.h"
 #include "texts/texts.h"
 
 #include <QDir>
@@ -30,7 +32,7 @@ void removeStaleTemporaries(const QString& folder) {
     leftovers::removeStale(
         folder,
         [](QByteArrayView name) {
-            constexpr QByteArrayView tag = ".boxtest-";
+            constexpr QByteArrayView tag = WholeFile::kTemporaryTag;
             return name.size() > 1 + tag.size() + 6 && name.startsWith('.') &&
                    !name.contains('\n') && leftovers::endsInTagged(name, tag);
         },
@@ -61,80 +63,11 @@ QString reason(int error) {
     return texts::systemReason(error);
 }
 
-bool writeAll(int fd, const char* data, qint64 size, off_t at = -1) {
-    for (qint64 done = 0; done < size;) {
-        const ssize_t n = at < 0 ? ::write(fd, data + done, size_t(size - done))
-                                 : ::pwrite(fd, data + done, size_t(size - done), at + done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-// The permissions a new file gets from this process: 0666 less the umask.
-mode_t newFileMode() {
-    mode_t mask = 022;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("Umask:")) mask = mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
-    }
-    return 0666 & ~mask;
-}
-
-QByteArray folderOf(const QByteArray& target) {
-    const qsizetype slash = target.lastIndexOf('/');
-    return slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
-}
-
-// A new file beside the old one, renamed over it once complete. Sets errno when it fails.
-bool replace(const QByteArray& target, const QByteArray& bytes, const struct stat* old) {
-    const QByteArray folder = folderOf(target);
-    // Named after the file and the program, within the longest name a folder takes: a killed
-    // save's temporary is found and removed by the next (removeStaleTemporaries()).
-    const QByteArray name = target.mid(target.lastIndexOf('/') + 1).left(200);
-    QByteArray temporary = folder + "/." + name + ".boxtest-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    // Locked until it has its name: a save running beside this one leaves it alone.
-    const int lock = ::open(temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    leftovers::holdLock(lock);
-    int error = 0;
-    if (old) {
-        // The file keeps its owner where the system lets it, and its permissions.
-        const int owned = ::fchown(fd, old->st_uid, old->st_gid);
-        Q_UNUSED(owned); // a user cannot give a file away: it is then the user's
-        ::fchmod(fd, old->st_mode & 07777);
-    } else {
-        ::fchmod(fd, newFileMode());
-    }
-    if (!writeAll(fd, bytes.constData(), bytes.size()) || ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0) error = errno;
-    if (error != 0) ::unlink(temporary.constData());
-    if (lock >= 0) ::close(lock);
-    if (error != 0) {
-        errno = error;
-        return false;
-    }
-    // The new name on disk too, as far as the folder can be synced.
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
-
 // Rewrites the file in place, putting the old content back if that fails. Sets errno when it
 // fails; `restored` tells whether the old content is whole again.
 bool rewrite(const QByteArray& target, const QByteArray& bytes, bool& restored) {
     restored = true;
-    const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size > kMaxInPlace) {
@@ -165,12 +98,12 @@ bool rewrite(const QByteArray& target, const QByteArray& bytes, bool& restored) 
         done += n;
     }
     int error = 0;
-    if (!writeAll(fd, bytes.constData(), bytes.size(), 0) ||
-        ::ftruncate(fd, off_t(bytes.size())) != 0 || ::fsync(fd) != 0)
+    if (!WholeFile::writeAll(fd, bytes, 0) || ::ftruncate(fd, off_t(bytes.size())) != 0 ||
+        ::fsync(fd) != 0)
         error = errno;
     if (error != 0) {
-        restored = writeAll(fd, old.constData(), old.size(), 0) &&
-                   ::ftruncate(fd, off_t(old.size())) == 0 && ::fsync(fd) == 0;
+        restored = WholeFile::writeAll(fd, old, 0) && ::ftruncate(fd, off_t(old.size())) == 0 &&
+                   ::fsync(fd) == 0;
     }
     if (::close(fd) != 0 && error == 0) error = errno;
     errno = error;
@@ -180,7 +113,8 @@ bool rewrite(const QByteArray& target, const QByteArray& bytes, bool& restored) 
 // Whether the file may be written and the disk has room for `size` bytes in it, without
 // touching it.
 bool roomInPlace(const QByteArray& target, qint64 size) {
-    const int fd = ::open(target.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::open(target.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) return false;
     struct stat st {};
     struct statvfs disk {};
@@ -194,21 +128,25 @@ bool roomInPlace(const QByteArray& target, qint64 size) {
 } // namespace
 
 SaveResult saveWhole(const QString& path, const QByteArray& bytes, bool inPlace) {
-    QByteArray target = QFile::encodeName(path);
+    // A link stays a link: the file it leads to is written, where it may be.
+    const WritablePath where = writablePath(path);
+    if (!where.ok()) return failed(where.refusal);
+    const QByteArray target = where.target;
     struct stat st {};
     const bool exists = ::stat(target.constData(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return failed(texts::notARegularFile());
-    // A link stays a link: the file it leads to is written.
-    if (exists) target = QFile::encodeName(QFileInfo(path).canonicalFilePath());
-    removeStaleTemporaries(QFile::decodeName(folderOf(target)));
-    if (replace(target, bytes, exists ? &st : nullptr)) return {true, false, {}};
-    const int error = errno;
-    // The folder takes no new file (no rights, no room for a name): only the file itself could
-    // be written, if it takes the text.
+    if (exists && (!S_ISREG(st.st_mode) || where.systemLink))
+        return failed(texts::notARegularFile());
+    removeStaleTemporaries(QFileInfo(QFile::decodeName(target)).path());
+    WholeFile file;
+    if (file.open(path) && file.write(bytes) && file.commit()) return {true, false, {}};
+    const int error = file.systemError();
+    if (error == 0) return failed(file.errorString()); // refused: no system error to get round
+    // The folder takes no new file (no rights, no room for a name), or a new file would belong
+    // to another user: only the file itself could be written, if it takes the text.
     if (!exists || (error != EACCES && error != EPERM && error != EDQUOT && error != ENOSPC) ||
         !roomInPlace(target, bytes.size()))
-        return failed(reason(error));
-    if (!inPlace) return {false, true, {}};
+        return failed(file.errorString());
+    if (!inPlace) return {false, true, file.ownerNotKept() ? file.errorString() : QString()};
     bool restored = true;
     if (rewrite(target, bytes, restored)) return {true, false, {}};
     const int rewriteError = errno;
@@ -223,7 +161,8 @@ bool saveAsking(MessageBoxes& messages, const QString& path,
     SaveResult result = saveWhole(path, bytes());
     if (result.onlyInPlace) {
         // Nothing keeps the old content should the program die in the middle: the user decides.
-        if (messages.show(texts::overwriteInPlace(shown)) != MessageBoxes::Yes) return false;
+        if (messages.show(texts::overwriteInPlace(shown, result.reason)) != MessageBoxes::Yes)
+            return false;
         result = saveWhole(path, bytes(), true);
     }
     if (!result.saved) messages.show(failed(shown, result.reason));

@@ -1,12 +1,23 @@
 #include "checkfiles.h"
 
+#include "link/writablepath.h"
+#include "texts/texts.h"
+
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 bool ReportFile::open(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isFile()) {
-        m_file = std::make_unique<QSaveFile>(path);
-        if (!m_file->open(QIODevice::WriteOnly)) {
+    const WritablePath where = writablePath(path);
+    if (!where.ok()) {
+        m_error = where.refusal;
+        return false;
+    }
+    const QFileInfo info(QFile::decodeName(where.target));
+    // Behind /dev/stdout (a link of the kernel's own) lies an open file, not a name to replace.
+    if (!where.systemLink && (!info.exists() || info.isFile())) {
+        m_file = std::make_unique<WholeFile>();
+        if (!m_file->open(path)) {
             m_error = m_file->errorString();
             m_file.reset();
             return false;
@@ -14,7 +25,7 @@ bool ReportFile::open(const QString& path) {
         return true;
     }
     if (info.isDir()) {
-        m_error = QStringLiteral("it is a folder");
+        m_error = texts::systemReason(EISDIR);
         return false;
     }
     m_writer = std::make_unique<LineWriter>();
@@ -28,11 +39,8 @@ bool ReportFile::open(const QString& path) {
 
 bool ReportFile::write(const QByteArray& bytes) {
     if (m_file) {
-        const bool ok = m_file->write(bytes) == bytes.size() && m_file->commit();
-        if (!ok) {
-            m_error = m_file->errorString();
-            m_file->cancelWriting();
-        }
+        const bool ok = m_file->write(bytes) && m_file->commit();
+        if (!ok) m_error = m_file->errorString();
         m_file.reset();
         return ok;
     }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "link/linewriter.h"
+#include "link/wholefile.h"
 #include "measure/linesink.h"
 
-#include <QSaveFile>
 #include <QString>
 #include <memory>
 
@@ -20,10 +20,11 @@ class WriterSink final : public LineSink {
 };
 
 // A report written once, whole or not at all, when the check ends. A file (or where there is
-// none yet) is written beside its place and takes its place only once complete, so that a
-// failure leaves the old report as it was; a pipe or a terminal takes it as the traffic log
-// takes a line. It is opened when the check starts, so that a place that takes no report is
-// known before anything is tested.
+// none yet) is written beside its place and takes its place only once complete, keeping the
+// old report's owner and permissions, so that a failure leaves the old report as it was (see
+// WholeFile); a pipe or a terminal takes it as the traffic log takes a line. It is opened when
+// the check starts, so that a place that takes no report is known before anything is tested.
+// Links are followed as writablePath() allows.
 class ReportFile {
   public:
     bool open(const QString& path);
@@ -31,7 +32,7 @@ class ReportFile {
     QString errorString() const { return m_error; }
 
   private:
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<WholeFile> m_file;
     std::unique_ptr<LineWriter> m_writer;
     QString m_error;
 };

@@ -276,6 +276,26 @@ struct Case {
 };
 } // namespace
 
+namespace {
+// The adapter a report is of, as the class name of every test case: on a rack the reports of
+// several adapters hold the same test names, and a CI system tells them apart by the class
+// name alone (it shows no properties). The bench's serial number where it is given, else the
+// device, else the port.
+QString className(const CheckResult& r) {
+    QString adapter;
+    for (const auto& [name, value] : r.properties) {
+        if (name == u"serial") {
+            adapter = "serial=" + value;
+            break;
+        }
+    }
+    if (adapter.isEmpty()) adapter = r.device;
+    if (adapter.isEmpty() && r.port > 0) adapter = QStringLiteral("Com %1").arg(r.port);
+    return adapter.isEmpty() ? QStringLiteral("boxtest-check")
+                             : "boxtest-check " + oneLine(adapter);
+}
+} // namespace
+
 QByteArray junitReport(const CheckResult& r) {
     QList<Case> cases;
     {
@@ -341,9 +361,10 @@ QByteArray junitReport(const CheckResult& r) {
         xml.writeAttribute("value", xmlText(value));
     }
     xml.writeEndElement();
+    const QString classname = xmlText(className(r));
     for (const Case& c : std::as_const(cases)) {
         xml.writeStartElement("testcase");
-        xml.writeAttribute("classname", "boxtest-check");
+        xml.writeAttribute("classname", classname);
         xml.writeAttribute("name", xmlText(c.name));
         xml.writeAttribute("time", seconds(c.ms));
         if (c.kind != Case::Passed) {

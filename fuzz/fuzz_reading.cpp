@@ -1,5 +1,6 @@
 // Readings from replies (readReply, leadingChannel), the statistics they make by channel, and
-// the readings kept.
+// the readings kept. A value read is the number the reply writes, checked against a regular
+// expression of the formats' lines.
 //
 // Input: one byte choosing the data format, two bytes choosing limits, then replies in
 // Windows-1252, one a line.
@@ -11,8 +12,12 @@
 #include "measure/readingstore.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace {
 // At most this many replies an input: the work stays bounded whatever the fuzzer makes.
@@ -22,6 +27,31 @@ bool samePrefix(const QString& reply, const QString& other) {
     return other.startsWith(reply);
 }
 
+// The number a reply writes, found the other way round from readReply: a regular expression
+// of the lines the formats send, and strtod on its digits. None where the reply is no such
+// line; beyond a double's range the errno strtod leaves says so.
+struct Written {
+    double value = 0;
+    bool inRange = false;
+    QString unit;
+};
+std::optional<Written> writtenNumber(const QString& reply) {
+    static const QRegularExpression line(
+        QStringLiteral("\\A *(?:K?[0-9]{2},? *)?([+-])([0-9]*)(?:[.,]([0-9]*))?(?![eE]) *"
+                       "(?:(\\p{L}{1,16}) *)?\\z"));
+    const QRegularExpressionMatch m = line.match(reply);
+    if (!m.hasMatch() || m.capturedLength(2) + m.capturedLength(3) == 0) return std::nullopt;
+    const std::string digits =
+        (m.captured(1) + (m.capturedLength(2) ? m.captured(2) : "0") + "." + m.captured(3))
+            .toStdString();
+    Written w;
+    errno = 0;
+    w.value = std::strtod(digits.c_str(), nullptr);
+    w.inRange = errno == 0 && std::isfinite(w.value);
+    w.unit = m.captured(4);
+    return w;
+}
+
 void checkReading(const QString& reply, const QString& format, const Reading& r) {
     FUZZ_CHECK(r.reply == reply);
     FUZZ_CHECK(r.ok() == r.error.isEmpty()); // a value, or an error with its text
@@ -29,24 +59,27 @@ void checkReading(const QString& reply, const QString& format, const Reading& r)
     // Under a format KlarText knows, the error it spells out; before one is known it says
     // nothing.
     const QString plain = KlarText(reply, format);
-    if (!plain.isEmpty() && plain != reply) FUZZ_CHECK(r.error == plain);
+    const bool spelt = !plain.isEmpty() && plain != reply;
+    if (spelt) FUZZ_CHECK(r.error == plain);
+    // A value read is the number written in the reply, and every number a line of the formats
+    // writes within a double's range is read.
+    const std::optional<Written> written = writtenNumber(reply);
     if (r.ok()) {
+        FUZZ_CHECK(written.has_value());
         FUZZ_CHECK(std::isfinite(*r.value));
-        FUZZ_CHECK(reply.contains('+') || reply.contains('-') || reply.contains('.'));
-        if (!r.unit.isEmpty()) {
-            FUZZ_CHECK(r.unit.size() <= 16);
-            for (const QChar c : r.unit)
-                FUZZ_CHECK(c.isLetter());
-            FUZZ_CHECK(reply.trimmed().endsWith(r.unit));
-        }
-        // What follows a reading, or comes before it, changes not its value.
+        FUZZ_CHECK(*r.value == written->value);
+        FUZZ_CHECK(std::signbit(*r.value) == std::signbit(written->value));
+        FUZZ_CHECK(r.unit == written->unit);
+        // What follows a reading, or blanks around it, change not its value.
         const QString more = reply + QStringLiteral(" mm");
-        if (KlarText(more, format).isEmpty() || KlarText(more, format) == more)
+        if (r.unit.isEmpty() &&
+            (KlarText(more, format).isEmpty() || KlarText(more, format) == more))
             FUZZ_CHECK(readReply(more, format).value == r.value);
-        FUZZ_CHECK(readReply(QStringLiteral("x ") + reply, QString()).value ==
-                   readReply(reply, QString()).value);
+        FUZZ_CHECK(readReply(QStringLiteral("  ") + reply + QStringLiteral(" "), QString()).value ==
+                   r.value);
     } else {
         FUZZ_CHECK(r.unit.isEmpty());
+        if (!spelt && written) FUZZ_CHECK(!written->inRange);
     }
     const int channel = leadingChannel(reply);
     FUZZ_CHECK(channel >= 0 && channel <= 99);

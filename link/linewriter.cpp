@@ -1,5 +1,6 @@
 #include "link/linewriter.h"
 
+#include "link/writablepath.h"
 #include "texts/texts.h"
 
 #include <QAbstractEventDispatcher>
@@ -114,6 +115,9 @@ ssize_t writeSome(int fd, const char* data, qsizetype size) {
 bool wouldWait(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
+
+// How often a path is looked at again when a link took the place of its last part.
+constexpr int kOpenAttempts = 3;
 } // namespace
 
 bool LineWriter::open(const QString& path) {
@@ -121,15 +125,26 @@ bool LineWriter::open(const QString& path) {
     m_error.clear();
     m_failed = false;
     m_finishing = false;
-    m_path = QFile::encodeName(path);
     // Without O_NONBLOCK a named pipe that nobody reads would hold the program in open() for
-    // ever; and it stays, so that a reader that stops reading holds up no write.
-    const int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    m_created = true;
-    m_fd = ::open(m_path.constData(), flags | O_CREAT | O_EXCL, 0666);
-    if (m_fd < 0 && errno == EEXIST) {
-        m_created = false;
-        m_fd = ::open(m_path.constData(), flags);
+    // ever; and it stays, so that a reader that stops reading holds up no write. The links on
+    // the way are followed as writablePath() allows, and a link put in place of the last part
+    // meanwhile is not followed: the path is looked at again then.
+    for (int attempt = 0; attempt < kOpenAttempts && m_fd < 0; ++attempt) {
+        const WritablePath where = writablePath(path);
+        if (!where.ok()) {
+            m_error = where.refusal;
+            return false;
+        }
+        m_path = where.target;
+        const int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                          (where.systemLink ? 0 : O_NOFOLLOW);
+        m_created = true;
+        m_fd = ::open(m_path.constData(), flags | O_CREAT | O_EXCL, 0666);
+        if (m_fd < 0 && errno == EEXIST) {
+            m_created = false;
+            m_fd = ::open(m_path.constData(), flags);
+        }
+        if (m_fd < 0 && errno != ELOOP) break;
     }
     if (m_fd < 0) {
         m_created = false;

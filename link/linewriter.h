@@ -49,7 +49,8 @@ class LineWriter : public QObject {
     LineWriter& operator=(const LineWriter&) = delete;
 
     // Opens path to append to, creating a file when there is none. Never waits for a reader: a
-    // named pipe without one fails. False, with errorString(), when it cannot be opened.
+    // named pipe without one fails. Links are followed as writablePath() allows. False, with
+    // errorString(), when it cannot be opened.
     bool open(const QString& path);
     bool isOpen() const;
     // Writes the line, its line end included. False when the writer has failed, now or before:

@@ -69,20 +69,31 @@ void TrafficLog::showPort() {
 }
 
 QString TrafficLog::visible(const QByteArray& bytes) {
-    const QString decoded = fromCp1252(bytes); // one character for each byte
-    QString out;
-    out.reserve(decoded.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes.at(i));
-        if (c == '\r')
+    // One character for each byte; the five codes Windows-1252 leaves undefined come through as
+    // the C1 controls of the same number.
+    return visibleText(fromCp1252(bytes));
+}
+
+QString TrafficLog::visibleText(const QString& text) {
+    const auto shownAsIs = [](QChar c) {
+        return c != u'<' && c.category() != QChar::Other_Control;
+    };
+    qsizetype i = 0;
+    while (i < text.size() && shownAsIs(text[i]))
+        ++i;
+    if (i == text.size()) return text;
+    QString out = text.left(i);
+    out.reserve(text.size() + 16);
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r')
             out += tag("CR");
-        else if (c == '\n')
+        else if (c == u'\n')
             out += tag("LF");
-        // The five codes Windows-1252 leaves undefined come through as C1 controls.
-        else if (c == '<' || decoded.at(i).category() == QChar::Other_Control)
-            out += QStringLiteral("<%1>").arg(c, 2, 16, QLatin1Char('0')).toUpper();
+        else if (!shownAsIs(c))
+            out += QStringLiteral("<%1>").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
         else
-            out += decoded.at(i);
+            out += c;
     }
     return out;
 }

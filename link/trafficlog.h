@@ -58,6 +58,9 @@ class TrafficLog {
 
     // The bytes as a line of the log shows them.
     static QString visible(const QByteArray& bytes);
+    // Text in the same notation: control characters and < as <XX>, CR and LF as <CR> and
+    // <LF>; read back exactly, and no escape sequence reaches a terminal.
+    static QString visibleText(const QString& text);
 
   private:
     void showPort();

@@ -1,5 +1,6 @@
 #include "csvformat.h"
 
+#include "link/trafficlog.h"
 #include "measure/reading.h"
 #include "texts/texts.h"
 
@@ -56,8 +57,9 @@ QByteArray row(const Reading& reading, Verdict verdict) {
     if (reading.value && verdict == Verdict::Outside) judged = texts::csvOutside();
     return line({time(reading.at),
                  reading.channel > 0 ? QString::number(reading.channel) : QString(),
-                 text(reading.reply), reading.value ? number(*reading.value) : QString(),
-                 text(reading.unit), text(judged), text(reading.error)});
+                 text(TrafficLog::visibleText(reading.reply)),
+                 reading.value ? number(*reading.value) : QString(), text(reading.unit),
+                 text(judged), text(reading.error)});
 }
 
 QString text(const QString& field) {
@@ -69,6 +71,7 @@ QString text(const QString& field) {
 
 QString number(double value) {
     if (!std::isfinite(value)) return {};
+    if (value == 0) value = 0; // -0 too, which the JSON report writes as 0
     char buf[64];
     // Plain digits where they stay short, as a spreadsheet shows them; an exponent beyond.
     const double magnitude = std::fabs(value);

@@ -16,8 +16,11 @@ struct Reading;
 //
 // What the box sent is untrusted text: a field that holds a separator, a quote or a line end
 // is quoted, and one that a spreadsheet would run as a formula (it begins with = + - @, a tab
-// or a CR) gets an apostrophe before it, so that it stays text. Values are numbers the program
-// wrote itself and stay numbers.
+// or a CR) gets an apostrophe before it, so that it stays text. The reply shows its control
+// characters as the traffic log shows them (<CR>, <LF>, <1B>, and < as <3C>:
+// TrafficLog::visibleText), so that `cat` on the file runs no terminal escape, a row matches
+// its line in the log, and the reply can be read back exactly. Values are numbers the program wrote
+// itself and stay numbers; zero is 0, never -0.
 namespace Csv {
 QByteArray byteOrderMark();
 QByteArray header(); // without the byte-order mark

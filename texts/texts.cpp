@@ -476,9 +476,11 @@ Message saveFailed(const QString& path, const QString& reason) {
                 CR + reason,
             Message::Critical, QStringLiteral("Speichern unter")};
 }
-Message overwriteInPlace(const QString& path) {
-    return {QStringLiteral("In diesem Ordner kann keine neue Datei angelegt werden:") + CR + path +
-                CR + CR +
+Message overwriteInPlace(const QString& path, const QString& why) {
+    const QString head =
+        why.isEmpty() ? QStringLiteral("In diesem Ordner kann keine neue Datei angelegt werden:")
+                      : why;
+    return {head + CR + path + CR + CR +
                 "Die Datei lässt sich nur an Ort und Stelle überschreiben. Bricht das Programm "
                 "dabei ab (Absturz, Stromausfall), bleibt sie halb neu, halb alt zurück." +
                 CR + CR + "Trotzdem überschreiben?",
@@ -492,6 +494,18 @@ QString notARegularFile() {
 }
 QString notRestored(const QString& reason) {
     return reason + CR + "Der alte Inhalt der Datei ließ sich nicht wiederherstellen.";
+}
+
+QString foreignLink(const QString& link, const QString& owner, const QString& folder) {
+    return QStringLiteral("„%1“ ist ein symbolischer Link, der Benutzer %2 gehört, in einem "
+                          "Ordner, in dem jeder Dateien anlegen darf (%3): Ihm wird nicht "
+                          "gefolgt, denn über ihn ließe sich eine fremde Datei überschreiben.")
+        .arg(link, owner, folder);
+}
+QString ownerNotKept(const QString& owner, const QString& group) {
+    return QStringLiteral("Die Datei gehört Benutzer %1 und Gruppe %2; eine neue Datei an ihrer "
+                          "Stelle gehörte nicht mehr ihnen: Sie wird nicht ersetzt.")
+        .arg(owner, group);
 }
 
 QString logStarted() {

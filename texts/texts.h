@@ -156,10 +156,17 @@ QString saveTitle();
 QString saveFilter();       // the file types offered, with the encoding written
 QString proposedFileName(); // without a folder
 Message saveFailed(const QString& path, const QString& reason);
-// The folder takes no new file, the file could only be overwritten in place: Yes or No.
-Message overwriteInPlace(const QString& path);
+// The folder takes no new file, or `why` a new file cannot take the file's place (its owner):
+// the file could only be overwritten in place. Yes or No.
+Message overwriteInPlace(const QString& path, const QString& why = {});
 QString notARegularFile();                  // a reason: the file named is a pipe or a device
 QString notRestored(const QString& reason); // a reason: rewriting in place failed half-way
+
+// Reasons a file is not written that keep it from being turned against its owner: a symbolic
+// link of another user in a folder where anybody may make files (/tmp), which is not followed;
+// a file of another user that a new file in its place would not belong to.
+QString foreignLink(const QString& link, const QString& owner, const QString& folder);
+QString ownerNotKept(const QString& owner, const QString& group);
 
 // The lines of the traffic log that are no bytes
 QString logStarted();

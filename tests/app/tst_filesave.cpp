@@ -1,8 +1,10 @@
 // Saving a file whole or not at all, on a real full file system: a small tmpfs that the test
 // mounts, filled up before each save.
 #include "app/filesave.h"
+#include "tests/support/link/fakes.h"
 #include "tests/support/link/ptypair.h"
 #include "tests/support/link/smalldisk.h"
+#include "tests/support/link/stickyfolder.h"
 #include "texts/texts.h"
 
 #include <QDir>
@@ -14,12 +16,19 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot be read)");
+}
+
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
 }
 
 const QByteArray kOriginal = "ORIGINAL CONTENT\n";
@@ -45,6 +54,95 @@ class TestFileSave : public QObject {
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{"keep.txt", "link.txt"}));
+    }
+
+    // Another user's link in a folder where anybody makes files is not followed, and the
+    // window tells why; the caller's own is, and the file it leads to keeps its owner and
+    // permissions.
+    void linksInAStickyFolder_data() {
+        QTest::addColumn<bool>("linkOfNobody"); // else the caller's
+        QTest::addColumn<bool>("dangling");     // the file it leads to is not there
+        QTest::newRow("another user's link") << true << false;
+        QTest::newRow("another user's link to nothing") << true << true;
+        QTest::newRow("the caller's own link") << false << false;
+    }
+    void linksInAStickyFolder() {
+        QFETCH(bool, linkOfNobody);
+        QFETCH(bool, dangling);
+        const StickyFolder folder;
+        if (!folder.made()) QSKIP(StickyFolder::kCannotChown);
+        const QString victim = folder.ownPath("victim.txt");
+        if (!dangling)
+            QVERIFY(StickyFolder::makeFile(victim, kOriginal, StickyFolder::kNobody, 0640));
+        QVERIFY(
+            folder.link("link.txt", victim, linkOfNobody ? StickyFolder::kNobody : ::geteuid()));
+        const QString link = folder.filePath("link.txt");
+
+        FakeMessageBoxes messages;
+        const bool saved = saveAsking(
+            messages, link, [] { return QByteArray("new\n"); }, texts::saveFailed);
+        QCOMPARE(saved, !linkOfNobody);
+        QVERIFY(QFileInfo(link).isSymLink());
+        if (linkOfNobody) {
+            QCOMPARE(messages.texts(),
+                     QStringList{
+                         texts::saveFailed(link, texts::foreignLink(link, "nobody", folder.path()))
+                             .text});
+            QCOMPARE(QFileInfo::exists(victim), !dangling);
+            if (!dangling) QCOMPARE(contents(victim), kOriginal);
+            return;
+        }
+        QVERIFY(messages.shown.isEmpty());
+        QCOMPARE(contents(victim), QByteArray("new\n"));
+        const struct stat st = statOf(victim);
+        QCOMPARE(st.st_uid, StickyFolder::kNobody);
+        QCOMPARE(st.st_gid, StickyFolder::kNobody);
+        QCOMPARE(st.st_mode & 07777, 0640u);
+    }
+
+    // A file of another user that a new file in its place would not belong to (the caller may
+    // not give files away): replaced only in place, once the user agrees, so that it stays
+    // theirs. Run as user nobody, in a child process, against a file of root's.
+    void anotherUsersFileIsOnlyOverwrittenInPlace() {
+        if (::geteuid() != 0) QSKIP(StickyFolder::kCannotChown);
+        const StickyFolder folder;
+        if (!folder.made()) QSKIP(StickyFolder::kCannotChown);
+        QVERIFY(folder.dropStickyBit()); // a folder shared by all, whose files anybody replaces
+        const QString path = folder.filePath("shared.txt");
+        QVERIFY(StickyFolder::makeFile(path, kOriginal, 0, 0666));
+        int answer[2] = {-1, -1};
+        QCOMPARE(::pipe(answer), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(answer[0]);
+            if (::setgid(StickyFolder::kNobody) != 0 || ::setuid(StickyFolder::kNobody) != 0)
+                ::_exit(2);
+            FakeMessageBoxes messages;
+            messages.answers = {MessageBoxes::Yes};
+            const bool saved = saveAsking(
+                messages, path, [] { return QByteArray("new\n"); }, texts::saveFailed);
+            const QByteArray told = messages.texts().join('|').toUtf8();
+            const bool ok =
+                ::write(answer[1], told.constData(), size_t(told.size())) == ssize_t(told.size());
+            ::_exit(saved && ok ? 0 : 1);
+        }
+        ::close(answer[1]);
+        QByteArray told;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+            told.append(buffer, n);
+        ::close(answer[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(QString::fromUtf8(told),
+                 texts::overwriteInPlace(path, texts::ownerNotKept("root", "root")).text);
+        QCOMPARE(contents(path), QByteArray("new\n"));
+        const struct stat st = statOf(path);
+        QCOMPARE(st.st_uid, 0u);
+        QCOMPARE(st.st_mode & 07777, 0666u);
     }
 
     // A named pipe or a device is never replaced by a file.

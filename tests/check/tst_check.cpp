@@ -13,6 +13,7 @@
 #include "tests/support/link/pythonread.h"
 #include "tests/support/link/ser2netprocess.h"
 #include "tests/support/link/stalledfifo.h"
+#include "tests/support/link/stickyfolder.h"
 #include "texts/texts.h"
 
 #include <QCoreApplication>
@@ -97,6 +98,7 @@ QJsonObject junit(const QString& path) {
                "assert len(suites) == 1\n"
                "s = suites[0]\n"
                "cases = []\n"
+               "classnames = sorted({c.get('classname') for c in s.findall('testcase')})\n"
                "for c in s.findall('testcase'):\n"
                "    assert set(c.attrib) == {'classname', 'name', 'time'}, c.attrib\n"
                "    float(c.get('time'))\n"
@@ -109,7 +111,8 @@ QJsonObject junit(const QString& path) {
                "           'time': float(s.get('time')), 'timestamp': s.get('timestamp'),\n"
                "           'properties': {p.get('name'): p.get('value')\n"
                "                          for p in s.find('properties')},\n"
-               "           'cases': cases, 'out': s.find('system-out').text},\n"
+               "           'cases': cases, 'classnames': classnames,\n"
+               "           'out': s.find('system-out').text},\n"
                "          sys.stdout)\n",
                path)
         .toObject();
@@ -1137,7 +1140,9 @@ class TestCheck : public QObject {
                                                "Kanal 2 #1: passed"};
         QTest::newRow("a fail")
             << QStringList{"--kind", "mitcr", "--gauges", "4"}
-            << QStringList{"--examples", "3", "--send", "1", "--expect", "x"} << 1
+            << QStringList{"--examples", "3", "--send",     "1",
+                           "--expect",   "x", "--property", "serial=A1234"}
+            << 1
             << QStringList{"Verbinden: passed",
                            QString::fromUtf8("Beispiel 3: Messmittel an Kanal 5: failure: Time "
                                              "Out, Gerät fehlt"),
@@ -1185,6 +1190,10 @@ class TestCheck : public QObject {
         QCOMPARE(properties["device"].toString(), device);
         QCOMPARE(properties["version"].toString(), QString(BOXTEST_VERSION));
         if (args.contains("station=3")) QCOMPARE(properties["station"].toString(), QString("3"));
+        // Each case names the adapter: its serial number where given, else its device.
+        QCOMPARE(suite["classnames"].toArray(),
+                 QJsonArray{args.contains("serial=A1234") ? "boxtest-check serial=A1234"
+                                                          : "boxtest-check " + device});
         // the text report, as the check printed it
         QCOMPARE(suite["out"].toString(), run.out);
     }
@@ -1211,6 +1220,63 @@ class TestCheck : public QObject {
                  qPrintable(r["why"].toString()));
         QCOMPARE(r["steps"].toArray().size(), 0);
         QCOMPARE(sim.received(), QString()); // not a byte to the box
+    }
+
+    // A report, a CSV file or a log through a link in a folder where anybody makes files
+    // (/tmp): another user's link is not followed, and the check ends as for any file that
+    // cannot be written, naming the link and why; the caller's own link is followed, and a
+    // report replaced keeps its owner and permissions.
+    void filesThroughALink_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("linkOfNobody"); // else the caller's
+        QTest::addColumn<bool>("dangling");     // the file it leads to is not there
+        for (const QString option : {"--junit", "--csv", "--log"}) {
+            QTest::addRow("%s, another user's link", qPrintable(option)) << option << true << false;
+            QTest::addRow("%s, another user's link to nothing", qPrintable(option))
+                << option << true << true;
+            QTest::addRow("%s, the caller's own link", qPrintable(option))
+                << option << false << false;
+        }
+    }
+    void filesThroughALink() {
+        QFETCH(QString, option);
+        QFETCH(bool, linkOfNobody);
+        QFETCH(bool, dangling);
+        const StickyFolder folder;
+        if (!folder.made()) QSKIP(StickyFolder::kCannotChown);
+        const QString victim = folder.ownPath("victim");
+        if (!dangling)
+            QVERIFY(StickyFolder::makeFile(victim, "kept\n", StickyFolder::kNobody, 0640));
+        QVERIFY(folder.link("link", victim, linkOfNobody ? StickyFolder::kNobody : ::geteuid()));
+        const QString link = folder.filePath("link");
+        BoxSimProcess sim(QStringList{"--kind", "mitcr"});
+        const ProgramRun run =
+            check({sim.path()}, {"--com", "1", "--examples", "1", "--measure", "1", option, link});
+        QFile file(victim);
+        const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (linkOfNobody) {
+            QCOMPARE(run.exitCode, 3);
+            const QString why = texts::foreignLink(link, "nobody", folder.path());
+            QVERIFY2(run.err.startsWith("boxtest-check: " + option + " \"" + link + "\": ") &&
+                         run.err.contains(why),
+                     qPrintable(run.err));
+            QCOMPARE(sim.received(), QString()); // nothing tested
+            QCOMPARE(QFileInfo::exists(victim), !dangling);
+            if (!dangling) QCOMPARE(content, QByteArray("kept\n"));
+            return;
+        }
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(QFileInfo(link).isSymLink());
+        if (option == "--junit") {
+            QVERIFY2(content.startsWith("<?xml"), content.constData());
+        } else {
+            QVERIFY(content.startsWith("kept\n"));
+            QVERIFY(content.size() > 5);
+        }
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(victim).constData(), &st), 0);
+        QCOMPARE(st.st_uid, StickyFolder::kNobody);
+        QCOMPARE(st.st_mode & 07777, 0640u);
     }
 
     // --wait-port: an adapter that comes a moment after the check starts (still enumerating)

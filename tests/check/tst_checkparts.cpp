@@ -414,6 +414,51 @@ class TestCheckParts : public QObject {
         QCOMPARE(properties["serial"], QString("A\"1<"));
     }
 
+    // Every test case's class name names the adapter, so that the reports of a rack's adapters
+    // hold different ids: the serial number given, else the device, else the port.
+    void junitClassNames_data() {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("serial"); // empty: none given
+        QTest::addColumn<QString>("classname");
+        QTest::newRow("the device") << 1 << "/dev/ttyUSB3"
+                                    << ""
+                                    << "boxtest-check /dev/ttyUSB3";
+        QTest::newRow("a serial number given") << 1 << "/dev/ttyUSB3"
+                                               << "A1234"
+                                               << "boxtest-check serial=A1234";
+        QTest::newRow("no device") << 3 << ""
+                                   << ""
+                                   << "boxtest-check Com 3";
+        QTest::newRow("a search that found no box") << 0 << ""
+                                                    << ""
+                                                    << "boxtest-check";
+        QTest::newRow("control characters") << 1 << "/dev/tty\x1b[2J"
+                                            << ""
+                                            << "boxtest-check /dev/tty<1B>[2J";
+    }
+    void junitClassNames() {
+        QFETCH(int, port);
+        QFETCH(QString, device);
+        QFETCH(QString, serial);
+        QFETCH(QString, classname);
+        CheckResult r;
+        r.port = int16_t(port);
+        r.device = device;
+        r.properties << QPair<QString, QString>{"station", "3"};
+        if (!serial.isEmpty()) r.properties << QPair<QString, QString>{"serial", serial};
+        r.steps << makeStep("1\r", "+1.0", "+1.0", 1.0, true, true, {});
+        r.errors << CheckError{"--csv x", "full", true};
+        r.conclude();
+        QXmlStreamReader reader(junitReport(r));
+        QStringList classnames;
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"testcase")
+                classnames << reader.attributes().value("classname").toString();
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QCOMPARE(classnames, QStringList(3, classname));
+    }
+
     // Both programs tell how the ports are numbered and named, after what they do and before
     // their options.
     void helpTellsThePorts() {

@@ -1,10 +1,16 @@
 // Writing lines to pipes, named pipes and terminals whose reader is slow, stops or goes: the
 // writer never waits, a slow reader loses nothing, and a stopped one ends it with one message.
+// Where a path leads when a file is written there, and the links of other users in a folder
+// where anybody makes files, which are not followed.
 #include "link/linewriter.h"
+#include "link/writablepath.h"
 #include "tests/support/link/ptypair.h"
+#include "tests/support/link/stickyfolder.h"
 #include "texts/texts.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +29,11 @@ namespace {
 // Numbered lines of about 100 bytes, so that a lost, doubled or cut line shows.
 QByteArray line(int n) {
     return QByteArray::number(n).rightJustified(8, '0') + ' ' + QByteArray(90, 'x') + '\n';
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot be read)");
 }
 
 QByteArray lines(int count) {
@@ -287,6 +298,131 @@ class TestLineWriter : public QObject {
         QVERIFY(took.elapsed() < LineWriter::kClosePatience.count() + 500);
         QCOMPARE(told, QStringList{reason});
         QVERIFY(!writer.isOpen());
+    }
+
+    // The kernel's rule for links in a folder where anybody makes files (/tmp), kept whatever
+    // the system is set to: another user's link there is not followed, the caller's own and
+    // the folder owner's are.
+    void linksInAStickyFolder_data() {
+        QTest::addColumn<bool>("linkOfNobody");   // else the caller's
+        QTest::addColumn<bool>("folderOfNobody"); // else the caller's
+        QTest::addColumn<bool>("sticky");
+        QTest::addColumn<bool>("dangling");   // the file it leads to is not there
+        QTest::addColumn<bool>("throughOwn"); // reached through a link of the caller's own
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("another user's link") << true << false << true << false << false << false;
+        QTest::newRow("another user's link to nothing")
+            << true << false << true << true << false << false;
+        QTest::newRow("another user's link, reached through the caller's")
+            << true << false << true << false << true << false;
+        QTest::newRow("the caller's own link") << false << false << true << false << false << true;
+        QTest::newRow("the caller's own link to nothing")
+            << false << false << true << true << false << true;
+        QTest::newRow("the folder owner's link") << true << true << true << false << false << true;
+        QTest::newRow("another user's link, no sticky bit")
+            << true << false << false << false << false << true;
+    }
+    void linksInAStickyFolder() {
+        QFETCH(bool, linkOfNobody);
+        QFETCH(bool, folderOfNobody);
+        QFETCH(bool, sticky);
+        QFETCH(bool, dangling);
+        QFETCH(bool, throughOwn);
+        QFETCH(bool, followed);
+        const StickyFolder folder;
+        if (!folder.made()) QSKIP(StickyFolder::kCannotChown);
+        const QString victim = folder.ownPath("victim.log");
+        if (!dangling)
+            QVERIFY(StickyFolder::makeFile(victim, "kept\n", StickyFolder::kNobody, 0640));
+        if (folderOfNobody) QVERIFY(folder.giveTo(StickyFolder::kNobody));
+        if (!sticky) QVERIFY(folder.dropStickyBit());
+        QVERIFY(
+            folder.link("link.log", victim, linkOfNobody ? StickyFolder::kNobody : ::geteuid()));
+        QString path = folder.filePath("link.log");
+        if (throughOwn) {
+            QVERIFY(QFile::link(path, folder.ownPath("mine.log")));
+            path = folder.ownPath("mine.log");
+        }
+
+        LineWriter writer;
+        QCOMPARE(writer.open(path), followed);
+        if (followed) {
+            QVERIFY(writer.write("new\n"));
+            writer.close();
+            QCOMPARE(contents(victim), dangling ? QByteArray("new\n") : QByteArray("kept\nnew\n"));
+            return;
+        }
+        QCOMPARE(writer.errorString(),
+                 texts::foreignLink(folder.filePath("link.log"), "nobody", folder.path()));
+        QCOMPARE(QFileInfo::exists(victim), !dangling); // nothing made where it leads
+        if (!dangling) QCOMPARE(contents(victim), QByteArray("kept\n"));
+    }
+
+    // Where a path leads, links followed as the kernel follows them: ".." after a link goes up
+    // from where the link leads.
+    void whereAPathLeads_data() {
+        QTest::addColumn<QString>("path"); // in a folder that holds sub/deeper/, and links
+        QTest::addColumn<QString>("target");
+        QTest::newRow("no link") << "sub/file"
+                                 << "sub/file";
+        QTest::newRow("a link on the way") << "toSub/file"
+                                           << "sub/file";
+        QTest::newRow("a link, then ..") << "toDeeper/../file"
+                                         << "sub/file";
+        QTest::newRow("a link to a link") << "toToSub/deeper/file"
+                                          << "sub/deeper/file";
+        QTest::newRow("an absolute link") << "absolute/file"
+                                          << "sub/deeper/file";
+        QTest::newRow("the last part a link") << "toFile"
+                                              << "sub/file";
+        QTest::newRow("a missing folder on the way") << "missing/toSub/file"
+                                                     << "missing/toSub/file";
+        QTest::newRow("a file on the way") << "sub/file/x"
+                                           << "sub/file/x";
+        QTest::newRow("a loop") << "loop/file"
+                                << "";
+    }
+    void whereAPathLeads() {
+        QFETCH(QString, path);
+        QFETCH(QString, target);
+        QTemporaryDir dir;
+        const QString top = QFileInfo(dir.path()).canonicalFilePath();
+        QVERIFY(QDir(top).mkpath("sub/deeper"));
+        QVERIFY(QFile(top + "/sub/file").open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link("sub", top + "/toSub"));
+        QVERIFY(QFile::link("sub/deeper", top + "/toDeeper"));
+        QVERIFY(QFile::link("toSub", top + "/toToSub"));
+        QVERIFY(QFile::link(top + "/sub/deeper", top + "/absolute"));
+        QVERIFY(QFile::link("toSub/file", top + "/toFile"));
+        QVERIFY(QFile::link("loop", top + "/loop"));
+        const WritablePath where = writablePath(top + '/' + path);
+        if (target.isEmpty()) {
+            QCOMPARE(where.refusal, texts::systemReason(ELOOP));
+            return;
+        }
+        QVERIFY2(where.ok(), qPrintable(where.refusal));
+        QCOMPARE(QFile::decodeName(where.target), top + '/' + target);
+        QVERIFY(!where.systemLink);
+    }
+
+    // /dev/stdout and the like lead into /proc, whose links only the kernel can follow: a
+    // writer writes through them.
+    void aLinkOfTheKernel() {
+        int ends[2] = {-1, -1};
+        QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+        const auto closeEnds = qScopeGuard([&] {
+            ::close(ends[0]);
+            ::close(ends[1]);
+        });
+        const QString path = QString("/dev/fd/%1").arg(ends[1]);
+        QVERIFY(writablePath(path).systemLink);
+        LineWriter writer;
+        QVERIFY2(writer.open(path), qPrintable(writer.errorString()));
+        QVERIFY(writer.write("through\n"));
+        writer.close();
+        char got[16] = {};
+        QCOMPARE(::read(ends[0], got, sizeof got), ssize_t(8));
+        QCOMPARE(QByteArray(got), QByteArray("through\n"));
     }
 };
 

@@ -1,6 +1,7 @@
-// The readings as CSV: fields quoted and kept from running as formulas, numbers with a decimal
-// comma, local times; rows written whole to a line sink, and a failing sink; the file read back
-// with Python's csv module, as another program reads it.
+// The readings as CSV: fields quoted and kept from running as formulas, the reply's control
+// characters shown as the traffic log shows them, numbers with a decimal comma, local times; rows
+// written whole to a line sink, and a failing sink; the file read back with Python's csv module, as
+// another program reads it.
 #include "measure/csvformat.h"
 #include "measure/csvrecorder.h"
 #include "measure/linesink.h"
@@ -39,6 +40,33 @@ Reading at(Reading r, int channel) {
     r.at = QDateTime(QDate(2026, 5, 4), QTime(14, 2, 11, 407));
     r.channel = channel;
     return r;
+}
+
+// A reply as the CSV shows it, read back: <CR>, <LF> and <XX> (two hex digits) are the
+// characters they stand for.
+QString readBack(const QString& shown) {
+    QString out;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i] != '<') {
+            out += shown[i];
+            continue;
+        }
+        const qsizetype close = shown.indexOf('>', i);
+        const QString inside = shown.mid(i + 1, close - i - 1);
+        bool hex = false;
+        const uint code = inside.toUInt(&hex, 16);
+        out += inside == "CR" ? QChar('\r') : inside == "LF" ? QChar('\n') : QChar(code);
+        if (close < 0 || (inside != "CR" && inside != "LF" && (!hex || inside.size() != 2)))
+            return "(not as the log writes it: " + shown + ")";
+        i = close;
+    }
+    return out;
+}
+
+bool hasControlCharacter(const QString& text) {
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control) return true;
+    return false;
 }
 
 // The rows of a CSV file as Python's csv module reads them.
@@ -99,6 +127,7 @@ class TestCsv : public QObject {
         QTest::newRow("negative") << -0.0021 << "-0,0021";
         QTest::newRow("whole") << 12.0 << "12";
         QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("minus zero, as the JSON report writes it") << -0.0 << "0";
         QTest::newRow("the digits it needs") << 0.1 + 0.2 << "0,30000000000000004";
         QTest::newRow("far from zero") << 1e9 + 0.001 << "1000000000,001";
         QTest::newRow("huge") << 1e20 << "1e+20";
@@ -109,6 +138,39 @@ class TestCsv : public QObject {
         QFETCH(double, value);
         QFETCH(QString, written);
         QCOMPARE(Csv::number(value), written);
+    }
+
+    // The reply's control characters as the traffic log shows them: `cat` on the file runs no
+    // terminal escape, and the reply reads back as it came.
+    void replyField_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("plain") << QString::fromUtf8("05,+0012.3460 € µ")
+                               << QString::fromUtf8("05,+0012.3460 € µ");
+        QTest::newRow("a terminal escape") << "\x1b[2J\x1b[31m\x07"
+                                           << "<1B>[2J<1B>[31m<07>";
+        QTest::newRow("NUL and DEL") << QString("a") + QChar(0) + "b\x7f"
+                                     << "a<00>b<7F>";
+        QTest::newRow("a C1 control (CSI)") << QString(QChar(0x9B)) + "31m"
+                                            << "<9B>31m";
+        QTest::newRow("line ends") << "a\r\nb"
+                                   << "a<CR><LF>b";
+        QTest::newRow("a < of its own") << "<1B>"
+                                        << "<3C>1B>";
+        QTest::newRow("a tab first is no formula") << "\t=1"
+                                                   << "<09>=1";
+        QTest::newRow("a formula still is") << "=1\x1b"
+                                            << "'=1<1B>";
+    }
+    void replyField() {
+        QFETCH(QString, reply);
+        QFETCH(QString, field);
+        Reading r;
+        r.reply = reply;
+        const QString row = QString::fromUtf8(Csv::row(r, Verdict::Error));
+        QCOMPARE(row.section(';', 2, 2), field);
+        QVERIFY(!hasControlCharacter(row.chopped(2))); // but the row's CR LF
+        QCOMPARE(readBack(field.startsWith('\'') ? field.mid(1) : field), reply);
     }
 
     void time() {
@@ -187,6 +249,7 @@ class TestCsv : public QObject {
             "ctrl\x01\x1b +6.0",
             "a\rb\nc +7.0",
             "nul" + QString(QChar(0)) + " +7.5",
+            "K00-0000.000",
             "",
             QString(1000, 'x') + "+8.0",
         };
@@ -212,7 +275,9 @@ class TestCsv : public QObject {
             QCOMPARE(row[0], QString("2026-05-04T14:02:11.407"));
             QCOMPARE(row[1], QString::number(i + 1));
             const bool formula = !replies[i].isEmpty() && QString("=+-@").contains(replies[i][0]);
-            QCOMPARE(row[2], formula ? "'" + replies[i] : replies[i]);
+            QCOMPARE(row[2].startsWith('\''), formula);
+            QCOMPARE(readBack(formula ? row[2].mid(1) : row[2]), replies[i]);
+            QVERIFY(!hasControlCharacter(row[2]));
             if (r.value) {
                 bool isNumber = false;
                 QCOMPARE(QLocale(QLocale::German).toDouble(row[3], &isNumber), *r.value);

@@ -65,31 +65,74 @@ class TestReadings : public QObject {
         QTest::newRow("no format known yet: read all the same") << ""
                                                                 << "K00+0013.345" << 13.345 << ""
                                                                 << "";
-        QTest::newRow("the last number") << "MUX50"
-                                         << "01 +1.5 -2.25 mm" << -2.25 << "mm"
-                                         << "";
         QTest::newRow("micrometres") << "MUX50" << QString::fromUtf8("02 -0001.5 µm") << -1.5
                                      << QString::fromUtf8("µm") << "";
         QTest::newRow("inches, no blank before") << "MUX50"
                                                  << "03 +0.5012in" << 0.5012 << "in"
                                                  << "";
-        QTest::newRow("a point alone makes a number") << "MUX10"
-                                                      << "K00 12." << 12.0 << ""
-                                                      << "";
+        QTest::newRow("a point at the end") << "MUX10"
+                                            << "K00+12." << 12.0 << ""
+                                            << "";
         QTest::newRow("a point first") << "MUX50"
                                        << "01 -.5 mm" << -0.5 << "mm"
                                        << "";
-        QTest::newRow("a trailing word with a digit is no unit") << "MUX50"
-                                                                 << "01 +1.5 mm2" << 1.5 << ""
-                                                                 << "";
-        QTest::newRow("two trailing words are no unit") << "MUX50"
-                                                        << "01 +1.5 mm x" << 1.5 << ""
-                                                        << "";
+        QTest::newRow("a decimal comma") << "MUX10"
+                                         << "K00+0012,345" << 12.345 << ""
+                                         << "";
+        QTest::newRow("Zelk, a decimal comma") << "Zelk"
+                                               << "05,-0012,3460" << -12.346 << ""
+                                               << "";
+        QTest::newRow("whole digits") << "MUX50"
+                                      << "01 +12 mm" << 12.0 << "mm"
+                                      << "";
+        QTest::newRow("blanks around") << "MUX50"
+                                       << "  01  +1.5  mm  " << 1.5 << "mm"
+                                       << "";
+        QTest::newRow("Zelk without a channel") << "Zelk"
+                                                << "+0012.3460" << 12.346 << ""
+                                                << "";
+        // Anything else is no reading: not the number in it that a scan would find.
+        QTest::newRow("an exponent beyond any double") << "MUX10"
+                                                       << "K00+1e309" << kNone << "" << kNoNumber;
+        QTest::newRow("an exponent") << "MUX10"
+                                     << "K00+1.5E+03" << kNone << "" << kNoNumber;
+        QTest::newRow("an exponent after a blank") << "MUX50"
+                                                   << "01 +1.5 e3" << kNone << "" << kNoNumber;
+        QTest::newRow("grouped with commas") << "MUX10"
+                                             << "K00+1,234.567" << kNone << "" << kNoNumber;
+        QTest::newRow("grouped with points") << "MUX10"
+                                             << "K00+1.234,567" << kNone << "" << kNoNumber;
+        QTest::newRow("two numbers") << "MUX50"
+                                     << "01 +1.5 -2.25 mm" << kNone << "" << kNoNumber;
+        QTest::newRow("no sign") << "MUX10"
+                                 << "K00 12.5" << kNone << "" << kNoNumber;
+        QTest::newRow("a channel of one digit") << "Zelk"
+                                                << "5,+1.0" << kNone << "" << kNoNumber;
+        QTest::newRow("text before") << ""
+                                     << "x +1.5" << kNone << "" << kNoNumber;
+        QTest::newRow("a trailing word with a digit") << "MUX50"
+                                                      << "01 +1.5 mm2" << kNone << "" << kNoNumber;
+        QTest::newRow("two trailing words") << "MUX50"
+                                            << "01 +1.5 mm x" << kNone << "" << kNoNumber;
+        QTest::newRow("a word too long for a unit")
+            << "MUX50"
+            << "01 +1.5 " + QString(17, 'm') << kNone << "" << kNoNumber;
+        QTest::newRow("the longest unit")
+            << "MUX50"
+            << "01 +1.5 " + QString(16, 'm') << 1.5 << QString(16, 'm') << "";
+        QTest::newRow("a tab is no blank") << "MUX50"
+                                           << "01\t+1.5" << kNone << "" << kNoNumber;
+        QTest::newRow("full-width digits")
+            << "MUX10" << QString::fromUtf8("K00+１２.５") << kNone << "" << kNoNumber;
         QTest::newRow("a sign without digits") << "MUX10"
                                                << "K00 +.-" << kNone << "" << kNoNumber;
         QTest::newRow("beyond any double")
             << "MUX10"
             << "+1" + QString(400, '0') + ".0" << kNone << "" << kNoNumber;
+        QTest::newRow("many digits, within a double")
+            << "MUX10"
+            << "+0." + QString(300, '0') + "1" << 1e-301 << ""
+            << "";
     }
     void readReply() {
         QFETCH(QString, format);

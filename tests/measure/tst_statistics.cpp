@@ -212,7 +212,10 @@ class TestStatistics : public QObject {
         r.channel = 5;
         Reading e = readReply("E,1104", "Zelk");
         e.channel = 99; // and no time
-        Reading odd = readReply(QString::fromUtf8("a;\"b\"\t€ +1.5"), "");
+        Reading odd;    // texts no reply reads as: the store keeps whatever it is given
+        odd.reply = QString::fromUtf8("a;\"b\"\t€ +1.5");
+        odd.value = 1.5;
+        odd.unit = QString::fromUtf8("€;\"");
         odd.at = QDateTime::fromMSecsSinceEpoch(0);
         store.add(r, Verdict::Outside);
         store.add(e, Verdict::Error);
