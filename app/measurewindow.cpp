@@ -63,7 +63,7 @@ std::optional<std::optional<double>> readLimit(const QString& typed) {
 } // namespace
 
 MeasureWindow::MeasureWindow(MeasureServices services, QWidget* parent)
-    : MeasurePanel(parent, Qt::Window), m_services(services),
+    : QWidget(parent, Qt::Window), m_services(services),
       m_session(services.exchange, services.state, services.clock),
       m_recording(new CsvRecording(services.messages, this)) {
     m_redraw.setSingleShot(true);
@@ -670,13 +670,4 @@ void MeasureWindow::recordCsv(bool on) {
     if (path.isEmpty()) return;
     m_folder = QFileInfo(path).absolutePath();
     m_recording->start(path);
-}
-
-MeasurePanel* makeMeasureWindow(const MeasureServices& services, QWidget* parent, QString& why) {
-    Q_UNUSED(why);
-    return new MeasureWindow(services, parent);
-}
-
-MeasurePanel* boxtestMakeMeasureWindow(const MeasureServices* services, QWidget* parent) {
-    return new MeasureWindow(*services, parent);
 }
