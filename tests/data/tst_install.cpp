@@ -95,12 +95,8 @@ class TestInstall : public QObject {
     }
     void installedProgramsSearchOnlyFoldersOfTheirOwners() {
         QFETCH(QString, program);
-        const RunPath path = readRunPath(installed("bin/") + program);
-        QVERIFY2(path.read, qPrintable(path.error));
-        for (const QString& entry : path.entries) {
-            const QString fault = runPathFault(entry, installed("bin"));
-            QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        }
+        const QStringList faults = runPathFaults(installed("bin/") + program);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
     void installedProgramsTellTheVersion_data() {

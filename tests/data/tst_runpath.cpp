@@ -39,22 +39,23 @@ class TestRunPath : public QObject {
         QVERIFY(make("shared/mine", 0755));
     }
 
-    // The programs as they are built, as the tests and a developer start them.
+    // The programs as they are built, as the tests and a developer start them; and the planted
+    // library, made with an empty entry in its search path, for the test to find.
     void builtProgramsSearchOnlyFoldersOfTheirOwners_data() {
         QTest::addColumn<QString>("program");
-        QTest::newRow("the tool") << QStringLiteral(BOXTEST_PATH);
-        QTest::newRow("the check") << QStringLiteral(BOXTEST_CHECK_PATH);
-        QTest::newRow("the simulator") << QStringLiteral(BOXSIM_PATH);
-        QTest::newRow("a test") << QCoreApplication::applicationFilePath();
+        QTest::addColumn<QStringList>("faults");
+        QTest::newRow("the tool") << QStringLiteral(BOXTEST_PATH) << QStringList();
+        QTest::newRow("the check") << QStringLiteral(BOXTEST_CHECK_PATH) << QStringList();
+        QTest::newRow("the simulator") << QStringLiteral(BOXSIM_PATH) << QStringList();
+        QTest::newRow("a test") << QCoreApplication::applicationFilePath() << QStringList();
+        QTest::newRow("the planted library")
+            << QStringLiteral(PLANTED_LIBRARY_PATH)
+            << QStringList{PLANTED_LIBRARY_PATH ": an empty entry: the current folder"};
     }
     void builtProgramsSearchOnlyFoldersOfTheirOwners() {
         QFETCH(QString, program);
-        const RunPath path = readRunPath(program);
-        QVERIFY2(path.read, qPrintable(path.error));
-        for (const QString& entry : path.entries) {
-            const QString fault = runPathFault(entry, QFileInfo(program).absolutePath());
-            QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        }
+        QFETCH(QStringList, faults);
+        QCOMPARE(runPathFaults(program), faults);
     }
 
     // What makes an entry of a search path a way in for another user, on folders made for it

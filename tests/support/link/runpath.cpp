@@ -3,32 +3,10 @@
 #include "tests/support/link/programrun.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <sys/stat.h>
 #include <unistd.h>
-
-RunPath readRunPath(const QString& program) {
-    RunPath path;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    const ProgramRun r = runProgram(QStringLiteral("readelf"), {"-d", "-W", program}, environment);
-    // A program linked against shared libraries names at least one it needs.
-    path.read = r.finished && r.exitCode == 0 && r.out.contains(QLatin1String("(NEEDED)"));
-    path.error = r.err;
-    if (!path.read) {
-        if (path.error.isEmpty()) path.error = QStringLiteral("readelf did not run");
-        return path;
-    }
-    static const QRegularExpression line(
-        QStringLiteral(R"(\((?:RUNPATH|RPATH)\)\s+Library r(?:un)?path: \[(.*)\]$)"),
-        QRegularExpression::MultilineOption);
-    auto matches = line.globalMatch(r.out);
-    while (matches.hasNext()) {
-        path.named = true;
-        path.entries << matches.next().captured(1).split(QLatin1Char(':'), Qt::KeepEmptyParts);
-    }
-    return path;
-}
 
 namespace {
 bool everyoneWrites(const struct stat& s) {
@@ -71,4 +49,26 @@ QString runPathFault(const QString& entry, const QString& programFolder) {
         if (last) return {};
         folder = below(folder, parts[i]);
     }
+}
+
+QStringList runPathFaults(const QString& program) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    const ProgramRun r = runProgram(QStringLiteral("readelf"), {"-d", "-W", program}, environment);
+    // A program linked against shared libraries names at least one it needs.
+    if (!r.finished || r.exitCode != 0 || !r.out.contains(QLatin1String("(NEEDED)")))
+        return {QStringLiteral("readelf cannot read %1: %2").arg(program, r.err)};
+    static const QRegularExpression line(
+        QStringLiteral(R"(\((?:RUNPATH|RPATH)\)\s+Library r(?:un)?path: \[(.*)\]$)"),
+        QRegularExpression::MultilineOption);
+    QStringList faults;
+    auto matches = line.globalMatch(r.out);
+    while (matches.hasNext()) {
+        const QStringList entries = matches.next().captured(1).split(QLatin1Char(':'));
+        for (const QString& entry : entries) {
+            const QString fault = runPathFault(entry, QFileInfo(program).absolutePath());
+            if (!fault.isEmpty()) faults << program + ": " + fault;
+        }
+    }
+    return faults;
 }
