@@ -7,6 +7,7 @@
 #include "app/fonts.h"
 #include "app/formcontrols.h"
 #include "app/layout.h"
+#include "app/measurewindow.h"
 #include "app/portchoice.h"
 #include "app/receivedisplay.h"
 #include "app/recording.h"
@@ -294,16 +295,11 @@ void Form1::wireEvents() {
     connect(measureKey, &QShortcut::activated, this, [this] { openMeasureWindow(); });
 }
 
-MeasurePanel* Form1::openMeasureWindow() {
+MeasureWindow& Form1::openMeasureWindow() {
     if (!m_measure) {
-        QString why;
-        m_measure = m_services.makeMeasureWindow(
+        m_measure = new MeasureWindow(
             {m_box->exchange(), m_state, m_services.clock, m_messages, m_services.fileDialogs},
-            this, why);
-        if (!m_measure) {
-            m_messages.show(texts::measureWindowMissing().withDetail(why));
-            return nullptr;
-        }
+            this);
         m_measure->setWindowIcon(windowIcon());
         m_received->setListener([this](const QString& text) { m_measure->heard(text); });
         m_measure->connectionChanged(m_connected);
@@ -311,7 +307,7 @@ MeasurePanel* Form1::openMeasureWindow() {
     m_measure->show();
     m_measure->raise();
     m_measure->activateWindow();
-    return m_measure;
+    return *m_measure;
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/closingmessages.h"
-#include "app/measuremodule.h"
 #include "link/formstate.h"
 
 #include <QWidget>
@@ -17,6 +16,7 @@ class ConnectionControls;
 class DisplayMenu;
 class EventCombo;
 class FileDialogs;
+class MeasureWindow;
 class MessageBoxes;
 class PortChoice;
 class PortDirectory;
@@ -41,8 +41,6 @@ struct Form1Services {
     const Clock& clock;
     Clipboard& clipboard;
     FileDialogs& fileDialogs;
-    // Makes the measurement window the first time it opens: from its module, or built in.
-    MakeMeasurePanel makeMeasureWindow = loadMeasureWindow;
 };
 
 // The one window: builds the controls, owns the state and forwards every event to the part
@@ -65,9 +63,8 @@ class Form1 : public QWidget {
     ReceiveDisplay& display() { return *m_display; }
     // The traffic log that runs, started with --log or from the display's menu.
     Recording& recording() { return *m_recording; }
-    // The measurement window ("Messwerte"), made the first time it opens; nullptr, after a
-    // message, where it cannot be made.
-    MeasurePanel* openMeasureWindow();
+    // The measurement window ("Messwerte"), made the first time it opens.
+    MeasureWindow& openMeasureWindow();
 
     // Twips to pixels at the screen's logical resolution, and back.
     int px(double twips) const;
@@ -142,6 +139,6 @@ class Form1 : public QWidget {
     std::unique_ptr<DisplayMenu> m_displayMenu;
     std::unique_ptr<PortChoice> m_portChoice;
     std::unique_ptr<BoxLogic> m_box;
-    MeasurePanel* m_measure = nullptr;
+    MeasureWindow* m_measure = nullptr;
     bool m_connected = false;
 };

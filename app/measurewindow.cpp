@@ -62,7 +62,7 @@ QLocale german() {
 } // namespace
 
 MeasureWindow::MeasureWindow(MeasureServices services, QWidget* parent)
-    : MeasurePanel(parent, Qt::Window), m_services(services),
+    : QWidget(parent, Qt::Window), m_services(services),
       m_run(services.exchange, services.state, services.clock), m_statistics(m_run.measurements()),
       m_runChart(new RunChart(this)), m_recording(new CsvRecording(services.messages, this)) {
     m_redraw.setSingleShot(true);
@@ -417,13 +417,4 @@ void MeasureWindow::recordCsv(bool on) {
     if (path.isEmpty()) return;
     m_folder = QFileInfo(path).absolutePath();
     m_recording->start(path);
-}
-
-MeasurePanel* makeMeasureWindow(const MeasureServices& services, QWidget* parent, QString& why) {
-    Q_UNUSED(why);
-    return new MeasureWindow(services, parent);
-}
-
-MeasurePanel* boxtestMakeMeasureWindow(const MeasureServices* services, QWidget* parent) {
-    return new MeasureWindow(*services, parent);
 }

@@ -1,14 +1,18 @@
 #pragma once
 
-#include "app/measurepanel.h"
 #include "measure/measurerun.h"
 #include "measure/statisticsmodel.h"
 
 #include <QSet>
 #include <QTimer>
+#include <QWidget>
 #include <array>
 
+class Clock;
 class CsvRecording;
+class Exchange;
+class FileDialogs;
+class MessageBoxes;
 class QCheckBox;
 class DecimalSpinBox;
 class QLabel;
@@ -18,6 +22,17 @@ class QSpinBox;
 class QTableView;
 class RunChart;
 class RunChartView;
+struct FormState;
+
+// What the measurement window uses of the main window: its exchange with the box and the state
+// beside it, the clock, message boxes and file dialogs.
+struct MeasureServices {
+    Exchange& exchange;
+    FormState& state;
+    const Clock& clock;
+    MessageBoxes& messages;
+    FileDialogs& files;
+};
 
 // The measurement window ("Messwerte"): its controls and their wiring. The measurement itself
 // (MeasureRun) asks the connected box for readings of the chosen channels round after round
@@ -26,7 +41,7 @@ class RunChartView;
 // run chart (RunChart), saves the kept readings as CSV and records them to a CSV file as they
 // come. It asks only while a box is connected and the window is open: closing it,
 // disconnecting, a lost port or closing the main window ends the measurement.
-class MeasureWindow : public MeasurePanel {
+class MeasureWindow : public QWidget {
     Q_OBJECT
   public:
     // How often, at most, the table and the chart show what came.
@@ -35,9 +50,12 @@ class MeasureWindow : public MeasurePanel {
     explicit MeasureWindow(MeasureServices services, QWidget* parent = nullptr);
     ~MeasureWindow() override;
 
-    void connectionChanged(bool connected) override;
-    void heard(const QString& text) override;
-    void shutDown() override;
+    // Whether a box is connected: only then can it measure.
+    void connectionChanged(bool connected);
+    // A piece of what the box sends while no command waits.
+    void heard(const QString& text);
+    // The main window closes: the measurement and the recording end, and so does this window.
+    void shutDown();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -95,10 +113,3 @@ class MeasureWindow : public MeasurePanel {
     QPushButton* m_recordCsv;
     QPushButton* m_wholeRun;
 };
-
-// The window as the main window asks for it (MakeMeasurePanel): where the window is built into
-// the program, and in tests.
-MeasurePanel* makeMeasureWindow(const MeasureServices& services, QWidget* parent, QString& why);
-// The same, as the module offers it to the program that loads it (app/measuremodule.h).
-extern "C" Q_DECL_EXPORT MeasurePanel* boxtestMakeMeasureWindow(const MeasureServices* services,
-                                                                QWidget* parent);

@@ -226,9 +226,10 @@ int main(int argc, char** argv) {
     const auto [opening, closing] = openAndClose();
     const double startCpu = median(bareCpu);
     std::printf("beyond the waits (at most %.1f ms) a run spends, at most:\n", beyond);
-    std::printf("  %5.1f ms  on the processor to start and exit: loading Qt Core and Serial Port "
-                "(boxtest-check --version: %.1f ms start to exit)\n",
-                startCpu, median(bare));
+    std::printf(
+        "  %5.1f ms  on the processor to start and exit: loading Qt Core, Serial Port and Network "
+        "(boxtest-check --version: %.1f ms start to exit)\n",
+        startCpu, median(bare));
     std::printf("  %5.1f ms  on the processor for all else it does: Qt's application object, the "
                 "port map, the exchanges, the report\n",
                 std::max(0.0, cpuMs - startCpu));

@@ -1,8 +1,10 @@
 // Start-up of the tool against a bare Qt window, under a virtual X display: the time from
 // starting the program to its first painted window, and its resident memory one second later.
-// Runs both in turn, several times, and prints the medians and their ratios; with the tool's
-// own programs also the bare window showing one label, the least any window with text pays.
-//   bench_startup [ROUNDS] [BOXTEST BAREWINDOW]
+// Runs each in turn, several times, and prints the medians and their ratios: the tool, the bare
+// window, the bare window showing one label (the least any window with text pays), each program
+// given with --compare (another build of the tool, say), and the other serial terminals that
+// are installed (CuteCom, GTKTerm), as they start for a user who has not set them up.
+//   bench_startup [ROUNDS] [--compare PROGRAM]...
 // Starts its own Xvfb (at 96 dpi) on a display number that is free; asserts nothing.
 #include <algorithm>
 #include <chrono>
@@ -186,9 +188,14 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    const std::string boxtest = argc > 3 ? argv[2] : BOXTEST_PATH;
-    const std::string bare = argc > 3 ? argv[3] : BAREWINDOW_PATH;
+    int rounds = 7;
+    std::vector<std::string> compared;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--compare") == 0 && i + 1 < argc)
+            compared.push_back(argv[++i]);
+        else
+            rounds = std::max(1, std::atoi(argv[i]));
+    }
     if (access("/usr/bin/Xvfb", X_OK) != 0) {
         std::printf("start-up: no Xvfb, not measured\n");
         return 0;
@@ -198,35 +205,45 @@ int main(int argc, char** argv) {
         std::printf("start-up: the virtual display did not come up, not measured\n");
         return 0;
     }
-    // With the tool's own pair, also the bare window with one line of text: the least any
-    // window with text costs over the bare one.
-    std::vector<std::vector<std::string>> programs = {{boxtest}, {bare}};
-    std::vector<std::string> names = {"boxtest", "a bare Qt window"};
-    if (argc <= 3) {
-        programs.push_back({bare, "--label"});
-        names.push_back("it with a label");
+    struct Program {
+        std::string name;
+        std::vector<std::string> argv;
+    };
+    std::vector<Program> programs = {{"boxtest", {BOXTEST_PATH}},
+                                     {"a bare Qt window", {BAREWINDOW_PATH}},
+                                     {"it with a label", {BAREWINDOW_PATH, "--label"}}};
+    for (const std::string& path : compared)
+        programs.push_back({path, {path}});
+    const size_t firstOther = programs.size();
+    for (const char* terminal : {"cutecom", "gtkterm"}) {
+        const std::string path = std::string("/usr/bin/") + terminal;
+        if (access(path.c_str(), X_OK) == 0) programs.push_back({terminal, {path}});
     }
-    for (const auto& p : programs) // warm the caches once
-        display.run(p);
+    for (const Program& p : programs) // warm the caches once
+        display.run(p.argv);
     std::vector<std::vector<double>> ms(programs.size()), mib(programs.size());
     for (int r = 0; r < rounds; ++r)
         for (size_t i = 0; i < programs.size(); ++i) {
-            const Sample s = display.run(programs[i]);
+            const Sample s = display.run(programs[i].argv);
             ms[i].push_back(s.ms);
             mib[i].push_back(s.residentMiB);
         }
     for (size_t i = 0; i < programs.size(); ++i)
         std::printf("start-up of %-17s %6.1f ms to its first drawn window, %5.1f MB resident "
                     "1 s later (medians of %d)\n",
-                    names[i].c_str(), median(ms[i]), median(mib[i]) * 1.048576, rounds);
-    const auto ratios = [&](size_t a, size_t b, const char* what) {
-        std::printf("%-38s start-up x%.2f, memory x%.2f\n", what, median(ms[a]) / median(ms[b]),
-                    median(mib[a]) / median(mib[b]));
+                    programs[i].name.c_str(), median(ms[i]), median(mib[i]) * 1.048576, rounds);
+    const auto ratios = [&](size_t a, size_t b, const std::string& what) {
+        std::printf("%-38s start-up x%.2f, memory x%.2f\n", what.c_str(),
+                    median(ms[a]) / median(ms[b]), median(mib[a]) / median(mib[b]));
     };
     ratios(0, 1, "boxtest against a bare window:");
-    if (programs.size() > 2) {
-        ratios(2, 1, "one label against a bare window:");
-        ratios(0, 2, "boxtest against a window with a label:");
-    }
+    ratios(2, 1, "one label against a bare window:");
+    ratios(0, 2, "boxtest against a window with a label:");
+    for (size_t i = 3; i < firstOther; ++i)
+        ratios(i, 1, programs[i].name + " against a bare window:");
+    for (size_t i = firstOther; i < programs.size(); ++i)
+        ratios(0, i, "boxtest against " + programs[i].name + ":");
+    if (firstOther == programs.size())
+        std::printf("other serial terminals: none installed (cutecom, gtkterm), not compared\n");
     return 0;
 }

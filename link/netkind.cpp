@@ -6,102 +6,21 @@
 #include "link/openrecord.h"
 #include "texts/texts.h"
 
-#include <QHash>
-
-#ifdef BOXTEST_NET_BUILT_IN
-extern "C" NetLink* boxtestMakeNetLink(const NetSetup* setup);
-#else
-#include "link/modulefunction.h"
-#endif
-
-namespace {
-// Stands in for the connections when the module cannot be loaded (an installation that lacks
-// it): every port behind the network fails to open, and says why.
-class MissingNetLink final : public NetLink {
-  public:
-    MissingNetLink(const NetSetup& setup, QString why) : m_port(setup, std::move(why)) {}
-
-    ComPort& port() override { return m_port; }
-    bool busy() const override { return false; }
-    void setTrafficLog(TrafficLog* log) override { Q_UNUSED(log); }
-    void probe(int16_t port, const PortKind::Probed& done) override {
-        m_port.setCommPort(port);
-        done(port, m_port.open(), m_port.lastFailureReason());
-    }
-    bool probing(int16_t port) const override {
-        Q_UNUSED(port);
-        return false;
-    }
-    bool giveWay(int16_t port) override {
-        Q_UNUSED(port);
-        return false;
-    }
-    void setOpenTimeout(std::chrono::milliseconds timeout) override { Q_UNUSED(timeout); }
-
-  private:
-    class Port final : public ComPort {
-      public:
-        Port(const NetSetup& setup, QString why) : m_setup(setup), m_why(std::move(why)) {}
-        int setCommPort(int16_t port) override {
-            m_port = port;
-            return NoError;
-        }
-        int16_t commPort() const override { return m_port; }
-        int open() override {
-            m_failure = NetFailure{};
-            m_failure.port = m_port;
-            m_failure.address = deviceName(m_port);
-            m_failure.socketErrorText = m_why;
-            m_setup.record->recordConnect(m_failure.address, m_failure);
-            return m_failure.number();
-        }
-        void close() override {}
-        bool isOpen() const override { return false; }
-        int output(const QString& text) override {
-            Q_UNUSED(text);
-            return PortClosed;
-        }
-        int input(QString& ch) override {
-            ch.clear();
-            return PortClosed;
-        }
-        int inBufferCount(int16_t& count) override {
-            count = 0;
-            return PortClosed;
-        }
-        QString deviceName(int16_t port) const { return m_setup.addressOf(port); }
-        QString lastFailureReason() const override { return m_failure.reason(); }
-        QString lastFailureDetail() const override { return m_failure.detail(); }
-
-      private:
-        const NetSetup& m_setup;
-        QString m_why;
-        int16_t m_port = 1;
-        NetFailure m_failure;
-    };
-    Port m_port;
-};
-
-// The module's function that makes the connections; empty, and why, when it cannot be loaded.
-// Loaded once, and never unloaded: what it made may live until the program ends.
-MakeNetLink loadModule(QString& why) {
-#ifdef BOXTEST_NET_BUILT_IN
-    Q_UNUSED(why);
-    return &boxtestMakeNetLink;
-#else
-    return reinterpret_cast<MakeNetLink>(moduleFunction(BOXTEST_NET_MODULE, kMakeNetLink, why));
-#endif
-}
-} // namespace
-
 NetKind::NetKind(std::function<QString(int16_t port)> addressOf, OpenRecord& record,
-                 const Clock& clock) {
-    m_setup.addressOf = std::move(addressOf);
-    m_setup.record = &record;
-    m_setup.clock = &clock;
+                 const Clock& clock)
+    : m_addressOf(std::move(addressOf)), m_record(record), m_clock(clock), m_releases(clock),
+      m_port(m_addressOf, &clock) {
+    m_port.recordOpensIn(m_record);
+    m_port.shareReleases(m_releases);
 }
 
-NetKind::~NetKind() = default;
+NetKind::~NetKind() {
+    // Probes end quietly: nobody is left to hear of them.
+    for (NetComPort* probe : std::as_const(m_probes)) {
+        probe->disconnect();
+        delete probe;
+    }
+}
 
 bool NetKind::claims(const QString& name) {
     return NetAddress::looksLikeOne(name);
@@ -112,30 +31,44 @@ std::optional<QString> NetKind::spelling(const QString& name) {
     return std::nullopt;
 }
 
-NetLink& NetKind::link() {
-    if (m_link) return *m_link;
-    struct Module {
-        MakeNetLink make;
-        QString why;
-    };
-    static const Module module = [] {
-        Module m;
-        m.make = loadModule(m.why);
-        return m;
-    }();
-    if (module.make) m_link.reset(module.make(&m_setup));
-    if (!m_link) m_link = std::make_unique<MissingNetLink>(m_setup, module.why);
-    return *m_link;
-}
-
-void NetKind::setTrafficLog(TrafficLog* log) {
-    m_setup.log = log;
-    if (m_link) m_link->setTrafficLog(log);
-}
-
 void NetKind::setOpenTimeout(std::chrono::milliseconds timeout) {
-    m_setup.openTimeout = timeout;
-    if (m_link) m_link->setOpenTimeout(timeout);
+    m_openTimeout = timeout;
+    m_port.setOpenTimeout(timeout);
+}
+
+void NetKind::probe(int16_t port, const Probed& done) {
+    if (m_probes.contains(port)) return;
+    // The program's own connection to it says more than a probe could.
+    if (m_port.commPort() == port && busy()) return;
+    auto* probe = new NetComPort(m_addressOf, &m_clock, &m_probeOwner);
+    probe->recordOpensIn(m_record);
+    probe->shareReleases(m_releases);
+    probe->setOpenTimeout(m_openTimeout);
+    probe->setCommPort(port);
+    m_probes.insert(port, probe);
+    QObject::connect(probe, &NetComPort::openFinished, probe, [this, port, probe, done](int error) {
+        probeFinished(port, probe, error, done);
+    });
+    probe->startOpen();
+}
+
+bool NetKind::giveWay(int16_t port) {
+    NetComPort* const probe = m_probes.value(port);
+    // Two connections at once would find each other in use; the probe would only find out what
+    // the program's open finds.
+    if (probe) probe->close();
+    return probe != nullptr;
+}
+
+void NetKind::probeFinished(int16_t port, NetComPort* probe, int error, const Probed& done) {
+    m_probes.remove(port);
+    const std::optional<NetFailure> failure = probe->lastFailure();
+    // A probe opens the far end's serial port, as probing a device opens it: closed at once.
+    probe->close();
+    probe->deleteLater();
+    // A probe that gave way to an open: the open tells what it found.
+    if (failure && failure->cause == NetFailure::Cause::Cancelled) return;
+    done(port, error, failure ? failure->reason() : QString());
 }
 
 QStringList NetKind::describe(const QStringList& names) const {

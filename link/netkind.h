@@ -1,48 +1,20 @@
 #pragma once
 
+#include "link/netcomport.h"
 #include "link/portkind.h"
 
+#include <QHash>
+#include <QObject>
 #include <QString>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 
-class Clock;
-
-// The connections of the ports behind the network: the program's own and the probes'. They live
-// in a module of their own (netconnections.cpp), which brings the network library with it and
-// is loaded when a port behind the network is first chosen or probed: a program that reaches
-// none never loads it.
-class NetLink {
-  public:
-    virtual ~NetLink() = default;
-    virtual ComPort& port() = 0;
-    virtual bool busy() const = 0;
-    virtual void setTrafficLog(TrafficLog* log) = 0;
-    virtual void probe(int16_t port, const PortKind::Probed& done) = 0;
-    virtual bool probing(int16_t port) const = 0;
-    virtual bool giveWay(int16_t port) = 0;
-    virtual void setOpenTimeout(std::chrono::milliseconds timeout) = 0;
-};
-
-// What the module's connections are made with; everything in it outlives them.
-struct NetSetup {
-    std::function<QString(int16_t port)> addressOf; // as the user wrote it; empty when none
-    OpenRecord* record = nullptr;
-    TrafficLog* log = nullptr;
-    std::chrono::milliseconds openTimeout{3000};
-    const Clock* clock = nullptr;
-};
-
-// The function by which the module makes its connections, and its name there.
-using MakeNetLink = NetLink* (*)(const NetSetup* setup);
-inline constexpr char kMakeNetLink[] = "boxtestMakeNetLink";
-
-// The ports behind the network: rfc2217://HOST:PORT and socket://HOST:PORT. Each is probed in
-// the background, all at once, on a connection of its own; its state in the overview is what
-// the last connection to it found.
+// The ports behind the network: rfc2217://HOST:PORT and socket://HOST:PORT. The program's own
+// port, and the probes of the port list, each on a connection of its own, all at once; all of
+// them share one record of what each connection found and of the connections closed lately. A
+// port's state in the overview is what the last connection to it found.
 class NetKind final : public PortKind {
   public:
     // record and clock must outlive the kind.
@@ -56,13 +28,13 @@ class NetKind final : public PortKind {
     static std::optional<QString> spelling(const QString& name);
 
     bool takes(const QString& name) const override { return claims(name); }
-    ComPort& port() override { return link().port(); }
-    bool busy() const override { return m_link && m_link->busy(); }
-    void setTrafficLog(TrafficLog* log) override;
+    ComPort& port() override { return m_port; }
+    bool busy() const override { return m_port.isOpen() || m_port.isOpening(); }
+    void setTrafficLog(TrafficLog* log) override { m_port.setTrafficLog(log); }
     bool probedInBackground() const override { return true; }
-    void probe(int16_t port, const Probed& done) override { link().probe(port, done); }
-    bool probing(int16_t port) const override { return m_link && m_link->probing(port); }
-    bool giveWay(int16_t port) override { return m_link && m_link->giveWay(port); }
+    void probe(int16_t port, const Probed& done) override;
+    bool probing(int16_t port) const override { return m_probes.contains(port); }
+    bool giveWay(int16_t port) override;
     void setOpenTimeout(std::chrono::milliseconds timeout) override;
     QStringList describe(const QStringList& names) const override;
     DeviceDiagnosis diagnose(const QString& name, const OpenRecord& opened) const override {
@@ -74,9 +46,14 @@ class NetKind final : public PortKind {
     static DeviceDiagnosis diagnosis(const QString& address, const OpenRecord& opened);
 
   private:
-    // The connections, the module loaded at the first call.
-    NetLink& link();
+    void probeFinished(int16_t port, NetComPort* probe, int error, const Probed& done);
 
-    NetSetup m_setup;
-    std::unique_ptr<NetLink> m_link;
+    NetComPort::AddressOf m_addressOf;
+    OpenRecord& m_record;
+    const Clock& m_clock;
+    std::chrono::milliseconds m_openTimeout = NetComPort::kOpenTimeout;
+    NetReleases m_releases;
+    NetComPort m_port;
+    QObject m_probeOwner;                 // of every probe, also of those that wait to be deleted
+    QHash<int16_t, NetComPort*> m_probes; // under way, by port
 };

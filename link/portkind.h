@@ -26,7 +26,7 @@ class PortKind {
     // this kind.
     virtual bool takes(const QString& name) const = 0;
 
-    // The kind's port: the byte stream with the failures of its last open. Made at first use.
+    // The kind's port: the byte stream with the failures of its last open.
     virtual ComPort& port() = 0;
     // Whether the kind's port is open or being opened: it cannot turn to another number then.
     virtual bool busy() const = 0;

@@ -779,12 +779,6 @@ QString noTolerance() {
 QString measureEntry() {
     return QStringLiteral("Messwerte …");
 }
-Message measureWindowMissing() {
-    return {QStringLiteral("Das Fenster „Messwerte“ kann nicht geöffnet werden: ein Teil des "
-                           "Programms fehlt oder lässt sich nicht laden.") +
-                CR + CR + "Bitte installieren Sie das Programm erneut.",
-            Message::Critical, measureTitle()};
-}
 QString measureTitle() {
     return QStringLiteral("Messwerte");
 }

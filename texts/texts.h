@@ -259,8 +259,6 @@ QString noTolerance();
 
 // The measurement window ("Messwerte")
 QString measureEntry(); // the receive display's menu
-// The window cannot be made: a part of the installation is missing (the detail says which).
-Message measureWindowMissing();
 QString measureTitle();
 QString channelsLabel();
 QString channelsHint();

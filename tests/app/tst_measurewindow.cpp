@@ -114,8 +114,8 @@ struct PlayedBox {
         rig.form.show();
         rig.choose("Com 1");
         rig.get<QPushButton>("Verbinden")->click();
-        w = rig.form.openMeasureWindow();
-        if (!w || !QTest::qWaitForWindowExposed(w)) qFatal("no measurement window");
+        w = &rig.form.openMeasureWindow();
+        if (!QTest::qWaitForWindowExposed(w)) qFatal("no measurement window");
         start(w, "", true);
     }
     // A line of channel 3 with the value as the box writes it.
@@ -156,43 +156,6 @@ class TestMeasureWindow : public QObject {
         QCOMPARE(rig.form.findChild<QWidget*>("Messwerte"), w);
         QVERIFY(w->isVisible());
         QCOMPARE(rig.port.sent, QString()); // nothing sent
-    }
-
-    // An installation that lacks the window's module, or the chart library it needs: asking for
-    // the window tells why, each time, and the main window goes on as before.
-    void aWindowThatCannotBeMadeIsToldInAMessage() {
-        FakeComPort port;
-        FakePortDirectory directory;
-        FakeMessageBoxes messages;
-        FakeShell shell;
-        SteadyClock clock;
-        FakeClipboard clipboard;
-        FakeFileDialogs files;
-        const QString why = "boxtest-measure.so: cannot open shared object file";
-        int asked = 0;
-        const MakeMeasurePanel missing = [&](const MeasureServices&, QWidget*, QString& reason) {
-            ++asked;
-            reason = why;
-            return static_cast<MeasurePanel*>(nullptr);
-        };
-        Form1 form({port, directory, messages, shell, clock, clipboard, files, missing});
-        form.Form_Load();
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-
-        QVERIFY(!openWithKey(form));
-        QVERIFY(!form.openMeasureWindow());
-        QCOMPARE(asked, 2);
-        QCOMPARE(messages.shown.size(), 2);
-        const Message expected = texts::measureWindowMissing();
-        for (const FakeMessageBoxes::Shown& shown : std::as_const(messages.shown)) {
-            QCOMPARE(shown.text, expected.text);
-            QCOMPARE(shown.title, QString("Messwerte"));
-            QCOMPARE(shown.detail, why);
-        }
-        QVERIFY(form.isVisible());
-        QCOMPARE(port.sent, QString());
     }
 
     // The channels as typed, checked against what the connected box can be asked.

@@ -805,28 +805,6 @@ class TestCheck : public QObject {
         QVERIFY(run.out.endsWith("result: pass\n"));
     }
 
-    // The network library comes with the first port behind the network, in its module: a
-    // check of serial ports never loads it.
-    void theNetworkLibraryComesWithANetworkPort_data() {
-        QTest::addColumn<bool>("network");
-        QTest::newRow("a serial port") << false;
-        QTest::newRow("a port behind the network") << true;
-    }
-    void theNetworkLibraryComesWithANetworkPort() {
-        QFETCH(bool, network);
-        BoxSimProcess sim(QStringList{"--kind", "ohnecr"});
-        const QString refused = QStringLiteral("socket://127.0.0.1:%1").arg(closedPort());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("LD_DEBUG", "files");
-        const ProgramRun run = check({network ? refused : sim.path()}, {"--com", "1"}, environment);
-        QCOMPARE(run.exitCode, network ? 3 : 0); // 3: the port is not there, nothing tested
-        QVERIFY2(run.err.contains("libQt6Core"), "the linker told nothing");
-        QCOMPARE(run.err.contains("boxtest-netports"), network);
-        QCOMPARE(run.err.contains("libQt6Network"), network);
-        // Loaded, the module works: the refused connection is told as such.
-        if (network) QVERIFY(run.err.contains("ComPort 1 ist nicht vorhanden!"));
-    }
-
     // A rack of adapters checked at once: a copy per port, each holding its own.
     void copiesSideBySide() {
         Sims sims;

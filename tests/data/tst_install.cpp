@@ -3,6 +3,7 @@
 #include "boxtest/version.h"
 #include "tests/support/link/netservers.h"
 #include "tests/support/link/programrun.h"
+#include "tests/support/link/runpath.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -53,8 +54,6 @@ class TestInstall : public QObject {
             "usr/bin/boxtest",
             "usr/bin/boxtest-check",
             "usr/bin/boxtest-sim",
-            "usr/" INSTALL_LIBDIR "/boxtest/boxtest-measure.so",
-            "usr/" INSTALL_LIBDIR "/boxtest/boxtest-netports.so",
             "usr/share/applications/" + kId + ".desktop",
             "usr/share/metainfo/" + kId + ".metainfo.xml",
             "usr/share/icons/hicolor/scalable/apps/" + kId + ".svg",
@@ -78,8 +77,8 @@ class TestInstall : public QObject {
             QVERIFY2(QFileInfo(installed("bin/") + program).isExecutable(), qPrintable(program));
     }
 
-    // The installed programs find their network module, for a port behind the network: a
-    // refused connection is a port that is not there, not a module that is missing (8012).
+    // The installed programs reach a port behind the network: a refused connection is a port
+    // that is not there.
     void installedProgramsReachTheNetwork() {
         const QString refused = QStringLiteral("socket://127.0.0.1:%1").arg(closedPort());
         const ProgramRun r = runProgram(installed("bin/boxtest-check"),
@@ -89,25 +88,15 @@ class TestInstall : public QObject {
         QVERIFY2(r.err.contains("ComPort 1 ist nicht vorhanden!"), qPrintable(r.err));
     }
 
-    // Each installed program finds the modules it may load where its search path says, and
-    // every symbol they need is there: a module the loader would refuse when the user first
-    // opens the measurement window or a port behind the network shows here.
-    void installedProgramsCanLoadTheirModules_data() {
-        QTest::addColumn<QString>("program");
-        QTest::addColumn<QStringList>("modules");
-        QTest::newRow("the tool") << "boxtest"
-                                  << QStringList{"boxtest-measure.so", "boxtest-netports.so"};
-        QTest::newRow("the check") << "boxtest-check" << QStringList{"boxtest-netports.so"};
+    // Installed, the programs search for their libraries only where the system keeps them, or
+    // in folders no other user can write to.
+    void installedProgramsSearchOnlyFoldersOfTheirOwners_data() {
+        installedProgramsTellTheVersion_data();
     }
-    void installedProgramsCanLoadTheirModules() {
+    void installedProgramsSearchOnlyFoldersOfTheirOwners() {
         QFETCH(QString, program);
-        QFETCH(QStringList, modules);
-        QStringList args = {QStringLiteral(SOURCE_DIR "/tools/modules.py"),
-                            installed("bin/") + program};
-        for (const QString& module : std::as_const(modules))
-            args << installed(INSTALL_LIBDIR "/boxtest/") + module;
-        const ProgramRun r = runProgram(QStringLiteral("python3"), args);
-        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.out + r.err));
+        const QStringList faults = runPathFaults(installed("bin/") + program);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
     void installedProgramsTellTheVersion_data() {

@@ -39,8 +39,8 @@ inline PortDirectory& directoryOf(QtComPort& port, FakePortDirectory& fake) {
 }
 
 // The window on a port of the test's choice, with message boxes and file dialogs answered by a
-// script, and a shell and a clipboard that only record; its measurement window built in, not
-// loaded from its module. Start-up is left to the test, which may prepare the port first.
+// script, and a shell and a clipboard that only record. Start-up is left to the test, which may
+// prepare the port first.
 template <typename Port, typename TheClock = SteadyClock> struct WindowRig {
     Port port;
     FakePortDirectory directory; // see directoryOf()
@@ -49,8 +49,8 @@ template <typename Port, typename TheClock = SteadyClock> struct WindowRig {
     TheClock clock;
     FakeClipboard clipboard;
     FakeFileDialogs fileDialogs;
-    Form1 form{{port, directoryOf(port, directory), messages, shell, clock, clipboard, fileDialogs,
-                &makeMeasureWindow}};
+    Form1 form{
+        {port, directoryOf(port, directory), messages, shell, clock, clipboard, fileDialogs}};
 
     template <typename... Args>
     explicit WindowRig(Args&&... args) : port(std::forward<Args>(args)...) {}
@@ -61,9 +61,5 @@ template <typename Port, typename TheClock = SteadyClock> struct WindowRig {
         return w;
     }
     void choose(const QString& entry) { chooseFromList(get<EventCombo>("ComAus"), entry); }
-    MeasureWindow& openMeasureWindow() {
-        MeasurePanel* w = form.openMeasureWindow();
-        if (!w) qFatal("the measurement window did not open");
-        return static_cast<MeasureWindow&>(*w);
-    }
+    MeasureWindow& openMeasureWindow() { return form.openMeasureWindow(); }
 };

@@ -3,9 +3,11 @@
 #include <QProcess>
 
 ProgramRun runProgram(const QString& program, const QStringList& args,
-                      const QProcessEnvironment& environment, int timeoutMs) {
+                      const QProcessEnvironment& environment, int timeoutMs,
+                      const QString& workingDirectory) {
     QProcess process;
     process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workingDirectory);
     process.start(program, args);
     ProgramRun r;
     r.finished = process.waitForFinished(timeoutMs);
