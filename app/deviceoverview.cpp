@@ -21,11 +21,11 @@
 namespace {
 enum Column { Port, Device, State, List, ById, Description, Maker, Ids, Serial, Driver, Columns };
 
-// A port probed in the background is listed at once and leaves the list when its probe finds
-// it missing or of no use.
+// A port of a kind that says so is listed at once and leaves the list when its probe finds it
+// missing or of no use.
 bool listed(const SurveyedDevice& d) {
     using State = DeviceDiagnosis::State;
-    if (d.probedInBackground)
+    if (d.listedUntilFoundUnusable)
         return d.diagnosis.state != State::Missing && d.diagnosis.state != State::Unusable;
     return d.diagnosis.listed();
 }

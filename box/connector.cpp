@@ -140,7 +140,7 @@ int16_t Connector::search() {
         port = MakeComNum(entries.at(i));
         lost = false;
         error = openPort(port);
-        if (m_directory.probedInBackground(port) &&
+        if (m_directory.unreachableIsNoLoss(port) &&
             (error == ComPort::PortNotFound || error == ComPort::CannotOpen)) {
             // A server that is down or of no use is no vanished device: the search goes on.
             const QString reason = m_port.lastFailureReason();

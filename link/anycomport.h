@@ -62,6 +62,9 @@ class AnyComPort final : public ComPort {
         bool probedInBackground(int16_t port) const override {
             return m_port.kindOf(port).probedInBackground();
         }
+        bool unreachableIsNoLoss(int16_t port) const override {
+            return m_port.kindOf(port).unreachableIsNoLoss();
+        }
         void probeInBackground(const QList<int16_t>& ports) override;
         bool probing(int16_t port) const override { return m_port.kindOf(port).probing(port); }
 

@@ -43,7 +43,7 @@ QList<SurveyedDevice> surveyDevices(const PortMap& map, const PortKinds& kinds,
         SurveyedDevice d;
         d.port = port;
         d.path = name;
-        d.probedInBackground = kind.probedInBackground();
+        d.listedUntilFoundUnusable = kind.listedUntilFoundUnusable();
         d.description = kind.describe({name}).value(0);
         d.diagnosis = kind.diagnose(name, opened);
         out.append(d);

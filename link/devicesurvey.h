@@ -29,9 +29,9 @@ struct SurveyedDevice {
     QString serialNumber;
     QString driver;
     bool pseudoTerminal = false;
-    // Listed at once while a probe in the background finds out: it leaves the list when the
-    // probe finds it missing or of no use.
-    bool probedInBackground = false;
+    // Listed at once while a probe finds out: it leaves the list when the probe finds it
+    // missing or of no use.
+    bool listedUntilFoundUnusable = false;
     DeviceDiagnosis diagnosis;
 };
 

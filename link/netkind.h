@@ -32,6 +32,8 @@ class NetKind final : public PortKind {
     bool busy() const override { return m_port.isOpen() || m_port.isOpening(); }
     void setTrafficLog(TrafficLog* log) override { m_port.setTrafficLog(log); }
     bool probedInBackground() const override { return true; }
+    bool unreachableIsNoLoss() const override { return true; }
+    bool listedUntilFoundUnusable() const override { return true; }
     void probe(int16_t port, const Probed& done) override;
     bool probing(int16_t port) const override { return m_probes.contains(port); }
     bool giveWay(int16_t port) override;

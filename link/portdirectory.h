@@ -31,6 +31,12 @@ class PortDirectory : public QObject {
         Q_UNUSED(port);
         return false;
     }
+    // Whether the port, if it cannot be reached, is no device gone but one that may be reached
+    // later (a server behind the network that is down): a search passes it by.
+    virtual bool unreachableIsNoLoss(int16_t port) const {
+        Q_UNUSED(port);
+        return false;
+    }
     // Probes these ports in the background, all at once, each once: probed() tells each
     // outcome as it comes. A port already being probed is not probed twice; an open() of a
     // port while it is being probed waits for its probe.

@@ -36,6 +36,12 @@ class PortKind {
     // Whether its ports are probed in the background, all at once, rather than in turn: opening
     // one may take seconds (a host behind the network that does not answer).
     virtual bool probedInBackground() const { return false; }
+    // Whether a port of this kind that cannot be reached is no device gone but one that may be
+    // reached later (a server behind the network that is down): a search passes it by.
+    virtual bool unreachableIsNoLoss() const { return false; }
+    // Whether the overview lists a port of this kind at once and leaves it out only when a probe
+    // finds it missing or of no use, rather than by what the system says of a device.
+    virtual bool listedUntilFoundUnusable() const { return false; }
     // What a probe in the background found: error 0 or the number its open would have
     // returned, reason why it failed in a few words.
     using Probed = std::function<void(int16_t port, int error, const QString& reason)>;

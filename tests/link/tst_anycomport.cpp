@@ -51,7 +51,9 @@ class TestAnyComPort : public QObject {
         const AnyComPort port(PortMap({"/dev/null", given}, false));
         QCOMPARE(port.directory().deviceName(2), path);
         QCOMPARE(port.directory().probedInBackground(2), network);
+        QCOMPARE(port.directory().unreachableIsNoLoss(2), network);
         QVERIFY(!port.directory().probedInBackground(1));
+        QVERIFY(!port.directory().unreachableIsNoLoss(1));
         QVERIFY(!port.directory().probedInBackground(3)); // no port at all
     }
 

@@ -144,9 +144,12 @@ class FakePortDirectory : public PortDirectory {
             out << descriptions.value(port);
         return out;
     }
-    QList<int> inBackground;                // ports probed in the background, never opened
+    // Ports probed in the background, never opened, and passed by when they cannot be reached:
+    // as ports behind the network are.
+    QList<int> inBackground;
     QList<QList<int16_t>> backgroundProbes; // each call of probeInBackground()
     bool probedInBackground(int16_t port) const override { return inBackground.contains(port); }
+    bool unreachableIsNoLoss(int16_t port) const override { return inBackground.contains(port); }
     void probeInBackground(const QList<int16_t>& ports) override { backgroundProbes << ports; }
 };
 
