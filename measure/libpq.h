@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QSqlDatabase;
+
+// The few things the program asks libpq itself, beside Qt's PostgreSQL driver: whether a server
+// wants a password before the driver connects (the driver only says that connecting failed, in
+// words that depend on the language), and the socket of the driver's connection, so that a
+// statement a stopped server never answers can be cut off.
+//
+// libpq is found at run time, the one the driver loads: without the driver the program needs
+// neither, and installing it stays a recommendation of the package.
+namespace Libpq {
+
+bool available();
+
+struct Probe {
+    enum class Outcome {
+        Connected,
+        NeedsPassword, // the server wants one and libpq found none
+        WrongPassword, // one was given and the server refused it
+        Failed,
+    };
+    Outcome outcome = Outcome::Failed;
+    QString message; // libpq's, for the user
+};
+// Connects once with the libpq connection string and disconnects.
+Probe probe(const QByteArray& conninfo);
+
+// The socket of an open connection of Qt's PostgreSQL driver, or -1.
+int socketOf(const QSqlDatabase& db);
+
+} // namespace Libpq
