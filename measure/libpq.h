@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 
 class QSqlDatabase;
 
@@ -26,8 +27,11 @@ struct Probe {
     Outcome outcome = Outcome::Failed;
     QString message; // libpq's, for the user
 };
-// Connects once with the libpq connection string and disconnects.
-Probe probe(const QByteArray& conninfo);
+// Connects once with the libpq connection string and disconnects, giving up after `timeout`
+// or as soon as `cancel` (a file descriptor; -1 for none) becomes readable: unlike libpq's own
+// blocking connect, which a server that accepts and then says nothing holds for its whole
+// time limit.
+Probe probe(const QByteArray& conninfo, std::chrono::milliseconds timeout, int cancel = -1);
 
 // The socket of an open connection of Qt's PostgreSQL driver, or -1.
 int socketOf(const QSqlDatabase& db);

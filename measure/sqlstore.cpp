@@ -223,6 +223,9 @@ bool SqlStore::fail(const QSqlQuery& query) {
 
 bool SqlStore::exec(QSqlQuery& q, const QString& sql, const QVariantList& values) {
     q.setForwardOnly(true);
+    // Qt's PostgreSQL driver makes every prepared statement a PREPARE, which takes no BEGIN
+    // or COMMIT: a statement without values goes as it is.
+    if (values.isEmpty()) return q.exec(sql) || fail(q);
     if (!q.prepare(sql)) return fail(q);
     for (const QVariant& v : values)
         q.addBindValue(bound(v));
@@ -295,7 +298,8 @@ bool SqlStore::openLocal(const QString& path) {
     return true;
 }
 
-SqlStore::PlantOpen SqlStore::openPlant(const PlantAddress& address, const QString& password) {
+SqlStore::PlantOpen SqlStore::openPlant(const PlantAddress& address, const QString& password,
+                                        std::chrono::milliseconds timeout, int cancel) {
     close();
     m_dialect = Dialect::Postgres;
     m_where = address.shown;
@@ -312,7 +316,7 @@ SqlStore::PlantOpen SqlStore::openPlant(const PlantAddress& address, const QStri
         quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
         conninfo += QStringLiteral(" password='") + quoted + u'\'';
     }
-    const Libpq::Probe probe = Libpq::probe(conninfo.toLocal8Bit());
+    const Libpq::Probe probe = Libpq::probe(conninfo.toLocal8Bit(), timeout, cancel);
     switch (probe.outcome) {
     case Libpq::Probe::Outcome::Connected:
         break;

@@ -8,7 +8,9 @@
 #include <QThread>
 #include <algorithm>
 #include <future>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 qint64 nowMs() {
@@ -50,10 +52,29 @@ bool exportToFile(SqlStore& store, const Plan& plan, const HistoryRange& range, 
 
 // --- ConnectionCutter ---
 
+ConnectionCutter::ConnectionCutter() : m_giveUp(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+ConnectionCutter::~ConnectionCutter() {
+    if (m_giveUp >= 0) ::close(m_giveUp);
+}
+
+int ConnectionCutter::connecting() {
+    QMutexLocker lock(&m_mutex);
+    m_cutAll = false;
+    eventfd_t stale = 0;
+    ::eventfd_read(m_giveUp, &stale); // a give-up before this one began is not for it
+    return m_giveUp;
+}
+
 void ConnectionCutter::started(int socket, std::chrono::milliseconds limit) {
     QMutexLocker lock(&m_mutex);
     m_socket = socket;
     m_deadlineMs = nowMs() + limit.count();
+    // Cut while the worker was between two statements: the next one fails at once.
+    if (m_cutAll && m_socket >= 0) {
+        ::shutdown(m_socket, SHUT_RDWR);
+        m_socket = -1;
+    }
 }
 
 void ConnectionCutter::ended() {
@@ -63,6 +84,10 @@ void ConnectionCutter::ended() {
 
 bool ConnectionCutter::cutIfOverdue(bool force) {
     QMutexLocker lock(&m_mutex);
+    if (force) {
+        m_cutAll = true;
+        if (m_giveUp >= 0) ::eventfd_write(m_giveUp, 1);
+    }
     if (m_socket < 0 || (!force && nowMs() < m_deadlineMs)) return false;
     // The worker closes the socket only after ended(), which waits for this lock: it is still
     // the connection's. Shut down, the statement waiting on it returns with an error at once.
@@ -354,14 +379,13 @@ class PlantWorker : public QObject {
         if (!m_local.isOpen() && !m_local.openLocal(m_localPath)) return fail(m_local.error());
         if (m_plant.isOpen()) return true;
         using namespace std::chrono;
-        const auto left = deadline == Clock::time_point::max()
-                              ? seconds(10)
-                              : duration_cast<seconds>(deadline - Clock::now());
-        PlantAddress address = m_address;
-        if (address.value("connect_timeout").isEmpty())
-            address.parameters.append(
-                {"connect_timeout", QString::number(std::clamp<qint64>(left.count(), 2, 10))});
-        switch (m_plant.openPlant(address, m_password)) {
+        const milliseconds left =
+            deadline == Clock::time_point::max()
+                ? milliseconds(kConnectLimit)
+                : std::clamp(duration_cast<milliseconds>(deadline - Clock::now()),
+                             milliseconds(500), milliseconds(kConnectLimit));
+        if (m_shared->stopping) return fail(texts::handOverTimeUp());
+        switch (m_plant.openPlant(m_address, m_password, left, m_shared->cutter.connecting())) {
         case SqlStore::PlantOpen::Open:
             return true;
         case SqlStore::PlantOpen::NeedsPassword:
@@ -451,6 +475,7 @@ class PlantWorker : public QObject {
     }
 
     static constexpr int kBatchReadings = 5000;
+    static constexpr int kConnectLimit = 10000;
     static constexpr int kFirstBackoff = 1000;
     static constexpr int kLastBackoff = 60000;
     static constexpr int kPoll = 30000; // plans changed at other stations come this often

@@ -41,16 +41,27 @@ struct FinishReport {
 // statement starts and on which socket; anyone may cut it, once it has run too long.
 class ConnectionCutter {
   public:
+    ConnectionCutter();
+    ~ConnectionCutter();
+    ConnectionCutter(const ConnectionCutter&) = delete;
+    ConnectionCutter& operator=(const ConnectionCutter&) = delete;
+
     void started(int socket, std::chrono::milliseconds limit);
     void ended();
-    // Cuts the statement under way when it has run past its limit (or at once with force).
-    // Returns whether it cut.
+    // Cuts the statement under way when it has run past its limit, or at once with force,
+    // which also cuts every statement after it on the same connection and gives up
+    // connecting (see connecting()). Returns whether it cut a statement.
     bool cutIfOverdue(bool force = false);
+    // Before connecting anew: a file descriptor that becomes readable when the connecting is
+    // to be given up.
+    int connecting();
 
   private:
     QMutex m_mutex;
     int m_socket = -1;
     qint64 m_deadlineMs = 0;
+    int m_giveUp = -1;     // an eventfd
+    bool m_cutAll = false; // since a forced cut, until the next connection
 };
 
 // The store of plans and measured parts for the window and boxtest-check: every part goes

@@ -162,6 +162,9 @@ QString historyFailed(const QString& detail) {
 QString exportWriteFailed(const QString& reason) {
     return "Die DFQ-Datei kann nicht geschrieben werden: " + reason;
 }
+QString plantNoAnswer() {
+    return QStringLiteral("Der Server antwortet nicht.");
+}
 QString planNotFound(const QString& partNumber) {
     return "Es gibt keinen Prüfplan für die Teilenummer „" + partNumber + "“.";
 }

@@ -60,6 +60,7 @@ QString plantUnreachable(const QString& where, const QString& detail);
 QString planUnreadable(const QString& where, const QString& partNumber);
 QString historyFailed(const QString& detail);
 QString exportWriteFailed(const QString& reason);
+QString plantNoAnswer();
 QString planNotFound(const QString& partNumber);
 QString handOverTimeUp(); // the check's time for handing parts over ended first
 // The window's status line about the plant's server.

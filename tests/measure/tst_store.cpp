@@ -6,6 +6,7 @@
 #include "measure/store.h"
 #include "measure/storelocation.h"
 #include "measure/storeschema.h"
+#include "tests/support/measure/storesamples.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -21,6 +22,7 @@
 #include <dlfcn.h>
 
 namespace {
+using namespace StoreSamples;
 // libpq's own reading of a connection text, as the oracle for ours: its keywords with values.
 // Declared here as libpq declares it (its C interface has not changed since version 8).
 struct ConnInfoOption {
@@ -78,67 +80,6 @@ class Peek {
   private:
     QString m_name;
 };
-
-const QStringList kNastyTexts = {
-    QStringLiteral("O'Brien"),
-    QStringLiteral("say \"hi\""),
-    QStringLiteral("a;b;c"),
-    QStringLiteral("'); DROP TABLE boxtest_readings; --"),
-    QStringLiteral("\"); DROP TABLE boxtest_parts; --"),
-    QStringLiteral("back\\slash \\' %s ?"),
-    QStringLiteral("µm ± Ø äöüß €"),
-    QStringLiteral("line\nbreak\ttab"),
-    QString(),
-};
-
-MeasuredPart nastyPart(const QString& text, int number) {
-    MeasuredPart p;
-    p.plan = text;
-    p.partId = text + QString::number(number);
-    p.operatorName = text;
-    p.station = text;
-    p.box = text;
-    p.port = text;
-    p.started = QDateTime::fromMSecsSinceEpoch(1777777777000 + number * 1000, Qt::UTC);
-    p.finished = p.started.addMSecs(1234);
-    PartReading a;
-    a.characteristic = 1;
-    a.name = text;
-    a.channel = 7;
-    a.value = -12.345678901234;
-    a.reply = text;
-    a.unit = text;
-    a.nominal = -12.3;
-    a.lower = -12.5;
-    a.verdict = Verdict::Inside;
-    a.at = p.started.addMSecs(17);
-    PartReading b;
-    b.characteristic = 2;
-    b.name = text;
-    b.channel = 99;
-    b.error = text;
-    b.reply = text;
-    b.upper = 1e-9;
-    b.verdict = Verdict::Error;
-    b.at = p.started.addMSecs(18);
-    p.readings = {a, b};
-    return p;
-}
-
-Plan nastyPlan(const QString& text) {
-    Plan p;
-    p.partNumber = QStringLiteral("P") + text.simplified().left(60);
-    p.partName = text.simplified();
-    Characteristic c;
-    c.number = 3;
-    c.name = text.simplified();
-    c.channel = 4;
-    c.unit = text.left(20).simplified();
-    c.upper = 2.5;
-    c.frozen = FrozenLimits{1.0, 0.5, 1.5, 0.2, 0.6, std::nullopt};
-    p.characteristics = {c};
-    return p;
-}
 
 QString writerPath() {
     return QStringLiteral(STORE_WRITER_PATH);
