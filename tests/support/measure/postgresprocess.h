@@ -59,13 +59,19 @@ class PostgresProcess {
     QString m_error;
 };
 
-// The start of a test that needs a server: skips it where none is installed (fails under CI),
-// and fails it when the server does not start.
-#define REQUIRE_POSTGRES(server)                                                                   \
+// Skips a test where no server is installed; under CI=true it fails instead.
+#define SKIP_WITHOUT_POSTGRES()                                                                    \
     do {                                                                                           \
         if (const QString missing = PostgresProcess::missing(); !missing.isEmpty()) {              \
             if (qEnvironmentVariable("CI") == QLatin1String("true")) QFAIL(qPrintable(missing));   \
             QSKIP(qPrintable(missing));                                                            \
         }                                                                                          \
+    } while (false)
+
+// The start of a test that needs a server: skipped where none is installed (failed under CI),
+// failed when the server does not start.
+#define REQUIRE_POSTGRES(server)                                                                   \
+    do {                                                                                           \
+        SKIP_WITHOUT_POSTGRES();                                                                   \
         QVERIFY2((server).started(), qPrintable((server).error()));                                \
     } while (false)
