@@ -76,7 +76,9 @@ struct History {
 std::optional<qint64> rangeStart(QSqlDatabase& db, const QString& plan, const HistoryRange& range,
                                  const QDateTime& now, QString* error);
 
-// Asks the database (SQLite or PostgreSQL, the same statements) for a plan's history: three
-// aggregating scans per characteristic over its index, so that memory stays small however
-// many readings are stored. The series of each characteristic is thinned to `seriesPoints`.
+// Asks the database for a plan's history, per characteristic over its index, so that memory
+// stays small however many readings are stored: from SQLite, which runs in this process, in
+// one pass over the index; from a server in the server (aggregates and window functions), so
+// that only the figures and the buckets come over the network. The series of each
+// characteristic is thinned to `seriesPoints`: buckets of a power of two of values each.
 History queryHistory(QSqlDatabase& db, const HistoryQuery& query, const QDateTime& now);

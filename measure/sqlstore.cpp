@@ -116,19 +116,12 @@ std::optional<QList<Characteristic>> characteristicsFrom(const QByteArray& json)
     return out;
 }
 
-// "?, ?, ?" for n values, and as many rows of them.
+// "?, ?, ?" for n values.
 QString placeholders(int n) {
     QString s;
     for (int i = 0; i < n; ++i)
         s += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
     return s;
-}
-QString rows(int rowCount, int columns) {
-    const QString row = u'(' + placeholders(columns) + u')';
-    QStringList all;
-    for (int i = 0; i < rowCount; ++i)
-        all << row;
-    return all.join(QStringLiteral(", "));
 }
 
 // The schema of version 1, in the order it is made. `%ID%` is the parts' own key, the one
@@ -732,61 +725,101 @@ bool SqlStore::markHandedOver(const QList<qint64>& localIds) {
     return commit();
 }
 
+namespace {
+// One column of many rows as a PostgreSQL array, bound as one value: a statement of a few
+// values stands for thousands of rows, where a statement of thousands of values would be
+// parsed, planned and sent value by value. Texts are quoted as the array syntax wants;
+// PostgreSQL holds no NUL character in a text, which comes in as "␀".
+class ArrayColumn {
+  public:
+    void add(const QVariant& v) {
+        m_text += m_text.isEmpty() ? u'{' : u',';
+        if (v.isNull()) {
+            m_text += QStringLiteral("NULL");
+        } else if (v.typeId() == QMetaType::QString) {
+            m_text += u'"';
+            for (QChar c : v.toString()) {
+                if (c == u'"' || c == u'\\') m_text += u'\\';
+                m_text += c.unicode() == 0 ? QChar(0x2400) : c;
+            }
+            m_text += u'"';
+        } else if (v.typeId() == QMetaType::Double) {
+            m_text += QString::number(v.toDouble(), 'g', 17);
+        } else {
+            m_text += v.toString();
+        }
+    }
+    QString text() const { return m_text.isEmpty() ? QStringLiteral("{}") : m_text + u'}'; }
+
+  private:
+    QString m_text;
+};
+
+// The rows as columns, each an array of the type written in `types`.
+QVariantList asArrays(const QList<QVariantList>& rows, int columns) {
+    QList<ArrayColumn> arrays(columns);
+    for (const QVariantList& row : rows)
+        for (int c = 0; c < columns; ++c)
+            arrays[c].add(row[c]);
+    QVariantList out;
+    for (const ArrayColumn& a : arrays)
+        out << a.text();
+    return out;
+}
+
+QString unnest(const QStringList& types) {
+    QStringList casts;
+    for (const QString& t : types)
+        casts << QStringLiteral("?::") + t + QStringLiteral("[]");
+    return QStringLiteral("SELECT * FROM unnest(") + casts.join(QStringLiteral(", ")) + u')';
+}
+} // namespace
+
 bool SqlStore::acceptParts(const QString& stationId, const QList<StoredPart>& parts,
                            qint64* inserted) {
     *inserted = 0;
     if (parts.isEmpty()) return true;
     if (!begin()) return false;
-    // Many rows a statement: a round trip to the server costs more than the rows.
-    constexpr int kPartsPerStatement = 200;
-    constexpr int kReadingsPerStatement = 500;
     QSqlQuery q(database());
-    QHash<qint64, qint64> idOf; // the station's number of a new part -> the server's
-    for (qsizetype from = 0; from < parts.size(); from += kPartsPerStatement) {
-        const qsizetype n = std::min<qsizetype>(kPartsPerStatement, parts.size() - from);
-        QVariantList values;
-        for (qsizetype i = from; i < from + n; ++i)
-            values += partValues(stationId, parts[i].localId, parts[i].part);
-        // A part the server has (an answer lost on the way, another program of the same
-        // station quicker) is passed over, and so are its readings.
-        if (!exec(q,
-                  "INSERT INTO boxtest_parts (" + kPartColumns + ") VALUES " +
-                      rows(int(n), kPartColumnCount) +
-                      " ON CONFLICT (station_id, local_id) DO NOTHING RETURNING id, local_id",
-                  values)) {
-            rollback();
-            return false;
-        }
-        while (q.next())
-            idOf.insert(q.value(1).toLongLong(), q.value(0).toLongLong());
-        q.finish();
+    QList<QVariantList> partRows;
+    for (const StoredPart& s : parts)
+        partRows << partValues(stationId, s.localId, s.part);
+    // A part the server has (an answer lost on the way, another program of the same station
+    // quicker) is passed over, and so are its readings.
+    if (!exec(q,
+              "INSERT INTO boxtest_parts (" + kPartColumns + ") " +
+                  unnest({"text", "bigint", "text", "text", "bigint", "bigint", "text", "text",
+                          "text", "text"}) +
+                  " ON CONFLICT (station_id, local_id) DO NOTHING RETURNING id, local_id",
+              asArrays(partRows, kPartColumnCount))) {
+        rollback();
+        return false;
     }
-    QVariantList values;
-    int rowCount = 0;
-    const auto flush = [&] {
-        if (rowCount == 0) return true;
-        const bool ok = exec(q,
-                             "INSERT INTO boxtest_readings (" + kReadingColumns + ") VALUES " +
-                                 rows(rowCount, kReadingColumnCount),
-                             values);
-        q.finish();
-        values.clear();
-        rowCount = 0;
-        return ok;
-    };
+    QHash<qint64, qint64> idOf; // the station's number of a new part -> the server's
+    while (q.next())
+        idOf.insert(q.value(1).toLongLong(), q.value(0).toLongLong());
+    q.finish();
+
+    QList<QVariantList> readingRows;
     for (const StoredPart& s : parts) {
         const auto id = idOf.constFind(s.localId);
         if (id == idOf.cend()) continue;
         int seq = 0;
-        for (const PartReading& r : s.part.readings) {
-            values += readingValues(*id, seq++, s.part.plan, r, s.part);
-            if (++rowCount == kReadingsPerStatement && !flush()) {
-                rollback();
-                return false;
-            }
-        }
+        for (const PartReading& r : s.part.readings)
+            readingRows << readingValues(*id, seq++, s.part.plan, r, s.part);
     }
-    if (!flush() || !commit()) {
+    if (!readingRows.isEmpty() &&
+        !exec(q,
+              "INSERT INTO boxtest_readings (" + kReadingColumns + ") " +
+                  unnest({"bigint", "integer", "text", "integer", "text", "integer",
+                          "double precision", "text", "text", "text", "double precision",
+                          "double precision", "double precision", "integer", "bigint"}),
+              asArrays(readingRows, kReadingColumnCount))) {
+        rollback();
+        return false;
+    }
+    q.finish();
+    if (!commit()) {
         rollback();
         return false;
     }

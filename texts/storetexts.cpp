@@ -156,9 +156,6 @@ QString planUnreadable(const QString& where, const QString& partNumber) {
     return "Der Prüfplan " + partNumber + " in der Datenbank " + where +
            " ist beschädigt oder ungültig.";
 }
-QString historyFailed(const QString& detail) {
-    return detail;
-}
 QString exportWriteFailed(const QString& reason) {
     return "Die DFQ-Datei kann nicht geschrieben werden: " + reason;
 }

@@ -58,7 +58,6 @@ QString plantPasswordNeeded(const QString& where);
 QString plantPasswordRefused(const QString& where, const QString& detail);
 QString plantUnreachable(const QString& where, const QString& detail);
 QString planUnreadable(const QString& where, const QString& partNumber);
-QString historyFailed(const QString& detail);
 QString exportWriteFailed(const QString& reason);
 QString plantNoAnswer();
 QString planNotFound(const QString& partNumber);

@@ -261,12 +261,16 @@ class TestHistory : public QObject {
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         QCOMPARE(h.characteristics.size(), 1);
         const QList<SeriesBucket>& series = h.characteristics[0].series;
+        // Buckets of a power of two of values, the fewest within the points asked for.
         QVERIFY(series.size() * 2 <= 300);
-        QVERIFY(series.size() >= 140);
+        QVERIFY(series.size() * 4 > 300);
+        const qint64 size = series.first().count;
+        QCOMPARE(size & (size - 1), 0);
         qint64 next = 0;
         bool outlierSeen = false;
         for (const SeriesBucket& b : series) {
             QCOMPARE(b.first, next); // one after the other, none left out
+            if (&b != &series.last()) QCOMPARE(b.count, size);
             next += b.count;
             QVERIFY(b.low <= b.high);
             QVERIFY(b.firstAtMs <= b.lastAtMs);
