@@ -101,6 +101,7 @@ bool ConnectionCutter::cutIfOverdue(bool force) {
 struct Store::Shared {
     QMutex queueMutex;
     QList<MeasuredPart> queue; // given to storePart(), not yet committed
+    qint64 queuedReadings = 0;
     bool drainPosted = false;
     ConnectionCutter cutter;
     std::atomic<bool> stopping{false};
@@ -134,9 +135,12 @@ class LocalWorker : public QObject {
     // Every part waiting in the queue, in one transaction. Returns whether the queue is empty.
     bool drain() {
         QList<MeasuredPart> parts;
+        qint64 readings = 0;
         {
             QMutexLocker lock(&m_shared->queueMutex);
             parts.swap(m_shared->queue);
+            readings = m_shared->queuedReadings;
+            m_shared->queuedReadings = 0;
             m_shared->drainPosted = false;
         }
         if (parts.isEmpty()) return true;
@@ -147,6 +151,7 @@ class LocalWorker : public QObject {
             // Kept, in their order, before whatever came since, and tried again.
             QMutexLocker lock(&m_shared->queueMutex);
             m_shared->queue = parts + m_shared->queue;
+            m_shared->queuedReadings += readings;
             retryLater();
             return false;
         }
@@ -555,7 +560,15 @@ void Store::storePart(const MeasuredPart& part) {
     bool post = false;
     {
         QMutexLocker lock(&m_shared->queueMutex);
+        // A file that cannot be written for hours must not take all memory: beyond this the
+        // part is refused, and the user is told.
+        if (m_shared->queuedReadings + part.readings.size() > kMaxWaitingReadings) {
+            lock.unlock();
+            emit failed(texts::storeFallenBehind(m_location.localPath));
+            return;
+        }
         m_shared->queue.append(part);
+        m_shared->queuedReadings += part.readings.size();
         post = !m_shared->drainPosted;
         m_shared->drainPosted = true;
     }

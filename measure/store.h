@@ -82,6 +82,9 @@ class Store : public QObject {
     // server counts as unreachable; questions of the history may take longer.
     static constexpr std::chrono::seconds kStatementLimit{15};
     static constexpr std::chrono::seconds kQuestionLimit{60};
+    // Readings given to storePart() and not yet in the local file, at most: some 100 MiB,
+    // three days of a box at the line's limit.
+    static constexpr qint64 kMaxWaitingReadings = 1000000;
 
     explicit Store(const StoreLocation& location, QObject* parent = nullptr);
     ~Store() override; // writes the parts given to it; cuts a server that does not answer
@@ -91,6 +94,7 @@ class Store : public QObject {
     const StoreLocation& location() const { return m_location; }
     PlantState plantState() const { return m_plantState; }
 
+    // Refused (failed()) while the file has not taken kMaxWaitingReadings given before.
     void storePart(const MeasuredPart& part);
     void savePlan(const Plan& plan); // a plan that does not pass Plan::check() is refused
     void removePlan(const QString& partNumber);

@@ -159,6 +159,11 @@ QString planUnreadable(const QString& where, const QString& partNumber) {
 QString exportWriteFailed(const QString& reason) {
     return "Die DFQ-Datei kann nicht geschrieben werden: " + reason;
 }
+QString storeFallenBehind(const QString& path) {
+    return "Die Datenbank " + path +
+           " nimmt seit langem keine Teile mehr an, und der Speicher für wartende Teile ist "
+           "voll: Dieses Teil wird nicht gespeichert.";
+}
 QString plantNoAnswer() {
     return QStringLiteral("Der Server antwortet nicht.");
 }

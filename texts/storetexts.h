@@ -60,6 +60,7 @@ QString plantUnreachable(const QString& where, const QString& detail);
 QString planUnreadable(const QString& where, const QString& partNumber);
 QString exportWriteFailed(const QString& reason);
 QString plantNoAnswer();
+QString storeFallenBehind(const QString& path); // parts waiting for the local file fill memory
 QString planNotFound(const QString& partNumber);
 QString handOverTimeUp(); // the check's time for handing parts over ended first
 // The window's status line about the plant's server.
