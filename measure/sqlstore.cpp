@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -557,6 +558,21 @@ QVariantList partValues(const QString& stationId, qint64 localId, const Measured
         p.operatorName, p.station, p.box,  p.port};
 }
 
+// A part's own columns, from `at` on: plan, part id, started, finished, operator, station,
+// box, port.
+MeasuredPart partOf(const QSqlQuery& q, int at) {
+    MeasuredPart p;
+    p.plan = q.value(at + 0).toString();
+    p.partId = q.value(at + 1).toString();
+    p.started = timeOf(q.value(at + 2));
+    p.finished = timeOf(q.value(at + 3));
+    p.operatorName = q.value(at + 4).toString();
+    p.station = q.value(at + 5).toString();
+    p.box = q.value(at + 6).toString();
+    p.port = q.value(at + 7).toString();
+    return p;
+}
+
 PartReading readingOf(const QSqlQuery& q, int at) {
     PartReading r;
     r.characteristic = q.value(at + 0).toInt();
@@ -637,23 +653,6 @@ std::optional<qint64> SqlStore::waitingCount() {
     return q.value(0).toLongLong();
 }
 
-bool SqlStore::readParts(QSqlQuery& q, QList<StoredPart>* out) {
-    while (q.next()) {
-        StoredPart s;
-        s.localId = q.value(0).toLongLong();
-        s.part.plan = q.value(1).toString();
-        s.part.partId = q.value(2).toString();
-        s.part.started = timeOf(q.value(3));
-        s.part.finished = timeOf(q.value(4));
-        s.part.operatorName = q.value(5).toString();
-        s.part.station = q.value(6).toString();
-        s.part.box = q.value(7).toString();
-        s.part.port = q.value(8).toString();
-        out->append(s);
-    }
-    return !q.lastError().isValid() || fail(q);
-}
-
 bool SqlStore::waitingParts(int maxReadings, QList<StoredPart>* out) {
     out->clear();
     QSqlQuery q(database());
@@ -671,17 +670,7 @@ bool SqlStore::waitingParts(int maxReadings, QList<StoredPart>* out) {
     QList<StoredPart> parts;
     while (q.next() && (parts.isEmpty() || readings < maxReadings)) {
         readings += q.value(9).toLongLong();
-        StoredPart s;
-        s.localId = q.value(0).toLongLong();
-        s.part.plan = q.value(1).toString();
-        s.part.partId = q.value(2).toString();
-        s.part.started = timeOf(q.value(3));
-        s.part.finished = timeOf(q.value(4));
-        s.part.operatorName = q.value(5).toString();
-        s.part.station = q.value(6).toString();
-        s.part.box = q.value(7).toString();
-        s.part.port = q.value(8).toString();
-        parts.append(s);
+        parts.append({q.value(0).toLongLong(), partOf(q, 1)});
     }
     if (q.lastError().isValid()) return fail(q);
     q.finish();
@@ -868,19 +857,26 @@ bool SqlStore::exportDfq(const Plan& plan, const HistoryRange& range, const QDat
         if (id != current) {
             if (!flush()) return fail(texts::exportWriteFailed(out->errorString()));
             current = id;
-            part = MeasuredPart();
-            part.plan = q.value(1).toString();
-            part.partId = q.value(2).toString();
-            part.started = timeOf(q.value(3));
-            part.finished = timeOf(q.value(4));
-            part.operatorName = q.value(5).toString();
-            part.station = q.value(6).toString();
-            part.box = q.value(7).toString();
-            part.port = q.value(8).toString();
+            part = partOf(q, 1);
         }
         part.readings.append(readingOf(q, 9));
     }
     if (q.lastError().isValid()) return fail(q);
     if (!flush()) return fail(texts::exportWriteFailed(out->errorString()));
+    return true;
+}
+
+bool SqlStore::exportDfqFile(const Plan& plan, const HistoryRange& range, const QDateTime& now,
+                             const QString& path, qint64* parts) {
+    *parts = 0;
+    if (const QString problem = pathProblem(path); !problem.isEmpty())
+        return fail(texts::exportWriteFailed(problem));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return fail(texts::exportWriteFailed(file.errorString()));
+    if (!exportDfq(plan, range, now, &file, parts)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) return fail(texts::exportWriteFailed(file.errorString()));
     return true;
 }

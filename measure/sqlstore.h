@@ -100,6 +100,10 @@ class SqlStore {
     // A plan's parts begun in the range, oldest first, as DFQ into `out`, part by part.
     bool exportDfq(const Plan& plan, const HistoryRange& range, const QDateTime& now,
                    QIODevice* out, qint64* parts);
+    // The same into a file, which is there whole or not at all (and never written through a
+    // link pathProblem() refuses).
+    bool exportDfqFile(const Plan& plan, const HistoryRange& range, const QDateTime& now,
+                       const QString& path, qint64* parts);
 
   private:
     bool fail(const QSqlQuery& query);
@@ -110,7 +114,6 @@ class SqlStore {
     void rollback();
     bool ensureSchema();
     bool createSchema(int from);
-    bool readParts(QSqlQuery& parts, QList<StoredPart>* out);
 
     QString m_name;
     Dialect m_dialect = Dialect::Sqlite;

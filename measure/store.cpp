@@ -4,7 +4,6 @@
 #include "texts/storetexts.h"
 
 #include <QDateTime>
-#include <QSaveFile>
 #include <QThread>
 #include <algorithm>
 #include <future>
@@ -25,29 +24,6 @@ qint64 changeTime(const std::optional<PlanRecord>& before) {
     return before ? std::max(nowMs(), before->changedMs + 1) : nowMs();
 }
 
-// The export's file: written whole or not at all.
-bool exportToFile(SqlStore& store, const Plan& plan, const HistoryRange& range, const QString& path,
-                  qint64* parts, QString* error) {
-    if (const QString problem = SqlStore::pathProblem(path); !problem.isEmpty()) {
-        *error = texts::exportWriteFailed(problem);
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = texts::exportWriteFailed(file.errorString());
-        return false;
-    }
-    if (!store.exportDfq(plan, range, QDateTime::currentDateTime(), &file, parts)) {
-        *error = store.error();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = texts::exportWriteFailed(file.errorString());
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 // --- ConnectionCutter ---
@@ -107,12 +83,31 @@ struct Store::Shared {
     std::atomic<bool> stopping{false};
 };
 
-// --- the local file's worker ---
+// --- the workers ---
 
-class LocalWorker : public QObject {
+// What both workers share: the front they tell what came of their work, on its own thread.
+class StoreWorker : public QObject {
+  public:
+    explicit StoreWorker(Store* front, std::shared_ptr<Store::Shared> shared)
+        : m_front(front), m_shared(std::move(shared)) {}
+
+  protected:
+    // Runs f(front) on the front's thread; dropped if the front is gone by then.
+    template <typename F> void toFront(F f) {
+        Store* front = m_front;
+        QMetaObject::invokeMethod(
+            front, [front, f] { f(front); }, Qt::QueuedConnection);
+    }
+
+    Store* m_front;
+    std::shared_ptr<Store::Shared> m_shared;
+};
+
+// The local file's worker
+class LocalWorker : public StoreWorker {
   public:
     LocalWorker(Store* front, std::shared_ptr<Store::Shared> shared, const QString& path)
-        : m_front(front), m_shared(std::move(shared)), m_path(path),
+        : StoreWorker(front, std::move(shared)), m_path(path),
           m_store(QStringLiteral("boxtest-local-%1").arg(quintptr(this))) {}
 
     void setPlant(PlantWorker* plant) { m_plant = plant; }
@@ -239,17 +234,12 @@ class LocalWorker : public QObject {
         QString error;
         if (!ready())
             error = m_store.error();
-        else
-            exportToFile(m_store, plan, range, path, &parts, &error);
+        else if (!m_store.exportDfqFile(plan, range, QDateTime::currentDateTime(), path, &parts))
+            error = m_store.error();
         toFront([request, parts, error](Store* f) { emit f->exportDone(request, parts, error); });
     }
 
   private:
-    template <typename F> void toFront(F f) {
-        Store* front = m_front;
-        QMetaObject::invokeMethod(
-            front, [front, f] { f(front); }, Qt::QueuedConnection);
-    }
     bool ready() {
         open();
         return m_store.isOpen();
@@ -270,21 +260,18 @@ class LocalWorker : public QObject {
     }
     void nudgePlant();
 
-    Store* m_front;
-    std::shared_ptr<Store::Shared> m_shared;
     QString m_path;
     SqlStore m_store;
     PlantWorker* m_plant = nullptr;
     QString m_reported; // the failure last told
 };
 
-// --- the plant server's worker ---
-
-class PlantWorker : public QObject {
+// The plant server's worker
+class PlantWorker : public StoreWorker {
   public:
     PlantWorker(Store* front, std::shared_ptr<Store::Shared> shared, const QString& localPath,
                 const PlantAddress& address)
-        : m_front(front), m_shared(std::move(shared)), m_localPath(localPath), m_address(address),
+        : StoreWorker(front, std::move(shared)), m_localPath(localPath), m_address(address),
           m_local(QStringLiteral("boxtest-handover-%1").arg(quintptr(this))),
           m_plant(QStringLiteral("boxtest-plant-%1").arg(quintptr(this))) {}
 
@@ -341,20 +328,18 @@ class PlantWorker : public QObject {
         qint64 parts = 0;
         QString error;
         if (connectNow(Clock::now() + std::chrono::seconds(10)))
-            onServer(Store::kQuestionLimit,
-                     [&] { return exportToFile(m_plant, plan, range, path, &parts, &error); });
+            onServer(Store::kQuestionLimit, [&] {
+                if (m_plant.exportDfqFile(plan, range, QDateTime::currentDateTime(), path, &parts))
+                    return true;
+                error = m_plant.error();
+                return false;
+            });
         else
             error = m_error;
         toFront([request, parts, error](Store* f) { emit f->exportDone(request, parts, error); });
     }
 
   private:
-    template <typename F> void toFront(F f) {
-        Store* front = m_front;
-        QMetaObject::invokeMethod(
-            front, [front, f] { f(front); }, Qt::QueuedConnection);
-    }
-
     // One round: connect, hand plans and parts over, then wait: long while all is well, with a
     // growing back-off while the server is away.
     void cycle() {
@@ -485,8 +470,6 @@ class PlantWorker : public QObject {
     static constexpr int kLastBackoff = 60000;
     static constexpr int kPoll = 30000; // plans changed at other stations come this often
 
-    Store* m_front;
-    std::shared_ptr<Store::Shared> m_shared;
     QString m_localPath;
     PlantAddress m_address;
     SqlStore m_local;

@@ -129,6 +129,7 @@ class Store : public QObject {
     void passwordRequired(const QString& where);
 
   private:
+    friend class StoreWorker;
     friend class LocalWorker;
     friend class PlantWorker;
     struct Shared;

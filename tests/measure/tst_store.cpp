@@ -2,10 +2,12 @@
 // WAL mode, with its schema version and station id; a newer schema refused; parts and plans
 // kept verbatim; a writer killed in the middle of a part; several writers on one file; and a
 // caller that never waits while another program holds the file.
+#include "measure/dfq.h"
 #include "measure/sqlstore.h"
 #include "measure/store.h"
 #include "measure/storelocation.h"
 #include "measure/storeschema.h"
+#include "tests/support/measure/lateness.h"
 #include "tests/support/measure/storesamples.h"
 
 #include <QElapsedTimer>
@@ -410,24 +412,53 @@ class TestStore : public QObject {
         }
         QVERIFY2(worst < 20'000'000, qPrintable(QString::number(worst))); // 20 ms
         // The event loop runs on: a 10 ms timer is late by little while the worker waits.
-        QElapsedTimer since;
-        since.start();
-        qint64 late = 0;
-        qint64 last = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = since.elapsed();
-            late = std::max(late, now - last - 10);
-            last = now;
-        });
-        tick.start(10);
+        TimerLateness lateness;
         QTest::qWait(1000);
         QCOMPARE(stored.size(), 0); // nothing could be committed
-        QVERIFY2(late < 100, qPrintable(QString::number(late)));
+        QVERIFY2(lateness.worstMs() < 100, qPrintable(QString::number(lateness.worstMs())));
         QVERIFY(lock.exec(QStringLiteral("COMMIT")));
         QTRY_COMPARE_WITH_TIMEOUT(stored.size(), 20, 15000);
         QCOMPARE(stored.first().first().toString(), QStringLiteral("x0")); // in order
         QCOMPARE(stored.last().first().toString(), QStringLiteral("x19"));
+    }
+
+    void historyAndExportThroughTheFront() {
+        QTemporaryDir dir;
+        Store store(StoreLocation{dir.filePath(QStringLiteral("boxtest.sqlite")), std::nullopt});
+        QSignalSpy stored(&store, &Store::partStored);
+        for (int i = 0; i < 3; ++i)
+            store.storePart(nastyPart(QStringLiteral("Welle"), i));
+        QTRY_COMPARE(stored.size(), 3);
+
+        QSignalSpy history(&store, &Store::historyReady);
+        HistoryQuery query;
+        query.plan = QStringLiteral("Welle");
+        store.requestHistory(7, query);
+        QVERIFY(history.wait(5000));
+        QCOMPARE(history.first().at(0).toInt(), 7);
+        const History h = history.first().at(1).value<History>();
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QCOMPARE(h.parts, 3);
+        QCOMPARE(h.characteristics.size(), 2);
+        QCOMPARE(h.characteristics[0].values, 3);
+        QCOMPARE(h.characteristics[1].errors, 3);
+        QVERIFY(!h.fromPlant);
+
+        Plan plan = nastyPlan(QStringLiteral("x"));
+        plan.partNumber = QStringLiteral("Welle");
+        QSignalSpy exported(&store, &Store::exportDone);
+        const QString path = dir.filePath(QStringLiteral("welle.dfq"));
+        store.exportDfq(1, plan, HistoryRange{}, path);
+        store.exportDfq(2, plan, HistoryRange{}, dir.path()); // a folder: no file there
+        QTRY_COMPARE(exported.size(), 2);
+        QCOMPARE(exported[0].at(0).toInt(), 1);
+        QCOMPARE(exported[0].at(1).toLongLong(), 3);
+        QVERIFY2(exported[0].at(2).toString().isEmpty(), qPrintable(exported[0].at(2).toString()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith(Dfq::header(plan)));
+        QCOMPARE(exported[1].at(0).toInt(), 2);
+        QVERIFY(!exported[1].at(2).toString().isEmpty());
     }
 
     void plansThroughTheFront() {

@@ -7,6 +7,7 @@
 #include "measure/sqlstore.h"
 #include "measure/store.h"
 #include "measure/storelocation.h"
+#include "tests/support/measure/lateness.h"
 #include "tests/support/measure/postgresprocess.h"
 #include "tests/support/measure/storesamples.h"
 #include "texts/storetexts.h"
@@ -289,27 +290,19 @@ class TestUpload : public QObject {
         QVERIFY(allHandedOver(*store));
 
         QVERIFY(m_server->pause());
-        QElapsedTimer since;
-        since.start();
-        qint64 late = 0;
-        qint64 last = 0;
         qint64 slowestCall = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = since.elapsed();
-            late = std::max(late, now - last - 10);
-            last = now;
+        int given = 1;
+        TimerLateness lateness([&] {
             QElapsedTimer call;
             call.start();
-            if (stored.size() < 21) store->storePart(simplePart(int(now)));
+            if (stored.size() < 21) store->storePart(simplePart(given++));
             store->requestPlans();
             slowestCall = std::max(slowestCall, call.elapsed());
         });
-        tick.start(10);
         QTRY_VERIFY_WITH_TIMEOUT(stored.size() >= 21, 20000);
         QTest::qWait(500);
-        tick.stop();
-        QVERIFY2(late < 100, qPrintable(QString::number(late)));
+        lateness.stop();
+        QVERIFY2(lateness.worstMs() < 100, qPrintable(QString::number(lateness.worstMs())));
         QVERIFY2(slowestCall < 20, qPrintable(QString::number(slowestCall)));
 
         QElapsedTimer finishing;
