@@ -13,7 +13,6 @@
 namespace {
 // libpq's C interface, unchanged since PostgreSQL 8.
 struct PgConn;
-constexpr int kConnectionOk = 0;
 constexpr int kConnectionBad = 1;
 using ConnectFn = PgConn* (*)(const char*);
 using PollFn = int (*)(PgConn*);

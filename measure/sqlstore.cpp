@@ -325,6 +325,8 @@ SqlStore::PlantOpen SqlStore::openPlant(const PlantAddress& address, const QStri
         return PlantOpen::Failed;
     }
 
+    // The driver's own connection follows at once; libpq's time limit in the options bounds
+    // it should the server stop answering just between the two.
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
     db.setConnectOptions(address.connectOptions());
     if (!password.isEmpty()) db.setPassword(password);
