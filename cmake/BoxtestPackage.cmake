@@ -25,10 +25,12 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The Qt libraries and the C++ runtime, as dpkg-shlibdeps reads them off the programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window's layout is measured in Arial's metrics: without fonts of the same metrics
-# (Liberation Sans stands in for Arial) captions are cut off.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+# (Liberation Sans stands in for Arial) captions are cut off. Qt loads its SQL drivers as
+# plugins, which dpkg-shlibdeps does not see: the one for the local SQLite file is needed.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, libqt6sql6-sqlite")
 # Qt's own German words for the message boxes' buttons; without them the program has its own.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# A plant's PostgreSQL server needs Qt's driver for it; without it the parts stay on the PC.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libqt6sql6-psql")
 # A native window in a Wayland session; without it, the program runs through XWayland.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 include(CPack)
