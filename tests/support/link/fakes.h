@@ -175,8 +175,10 @@ class FakeSystemFacts : public SystemFacts {
     std::function<void()> beforeLocking;
     QMap<Pid, QString> programs;
     QStringList systemDevices;
-    QMap<QString, SerialPort> ports; // by canonical path
-    QMap<QString, QString> byId;     // by canonical path
+    QMap<QString, SerialPort> ports;      // by canonical path
+    QMap<QString, QString> byId;          // by canonical path
+    QMap<QString, QString> serialNumbers; // of USB adapters, by canonical path; none for others
+    QString devices;                      // where the system's devices appear; /dev unless set
 
     File file(const QString& path) const override {
         File f = SystemFacts::file(path);
@@ -222,4 +224,10 @@ class FakeSystemFacts : public SystemFacts {
     QStringList serialDevices() const override { return systemDevices; }
     QMap<QString, SerialPort> serialPorts() const override { return ports; }
     QMap<QString, QString> byIdNames() const override { return byId; }
+    QString usbSerialNumber(const QString& canonical) const override {
+        return serialNumbers.value(canonical);
+    }
+    QString deviceFolder() const override {
+        return devices.isEmpty() ? SystemFacts::deviceFolder() : devices;
+    }
 };
