@@ -119,8 +119,9 @@ void Form1::buildControls() {
         return w;
     };
     auto label = [&](QWidget* parent, const char* name, const QString& text, int left, int top,
-                     int width, int height, bool border = false) {
-        auto* l = place(new QLabel(text, parent), name, left, top, width, height);
+                     int width, int height, bool border = false, QLabel* made = nullptr) {
+        auto* l = place(made ? made : new QLabel(parent), name, left, top, width, height);
+        l->setText(text);
         l->setWordWrap(true);
         l->setTextFormat(Qt::PlainText); // box replies are shown as they came, never as markup
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -179,11 +180,11 @@ void Form1::buildControls() {
     Label3->setToolTip(kHomePage);
 
     // Port management
-    Status1 =
-        label(Frame3, "Status1",
-              QStringLiteral("Bitte wählen Sie erst die RS232-Schnittstelle, an welcher die Box "
-                             "angeschlossen ist:"),
-              120, 240, 5415, 1215, true);
+    Status1 = new ClickLabel(Frame3);
+    label(Frame3, "Status1",
+          QStringLiteral("Bitte wählen Sie erst die RS232-Schnittstelle, an welcher die Box "
+                         "angeschlossen ist:"),
+          120, 240, 5415, 1215, true, Status1);
     setColours(Status1, ConnectionControls::statusColour(ConnectionState::Unconnected), Qt::black);
     Status1->setFont(fonts::named(fonts::kSansSerif, 9.75));
     Label4 = label(Frame3, "Label4", QStringLiteral("Schnittstelle wählen"), 5880, 240, 1575, 255);
@@ -264,12 +265,21 @@ void Form1::wireEvents() {
     connect(ComAus, &EventCombo::Change, connector, &Connector::ComAus_Change);
     connect(ComAus, &EventCombo::popupShowing, m_portChoice.get(), &PortChoice::describePorts);
     connect(Verbinden, &QPushButton::clicked, connector, &Connector::Verbinden_Click);
+    connect(Status1, &ClickLabel::clicked, connector, &Connector::reconnect);
+    // A measurement the loss ended goes on with the box that came back: connected at once, on a
+    // turn of its own, as a click would.
+    connect(connector, &Connector::returned, this, [this] {
+        if (m_measure && m_measure->resumesOnReturn())
+            QMetaObject::invokeMethod(&m_box->connector(), &Connector::reconnect,
+                                      Qt::QueuedConnection);
+    });
     connect(&m_box->connection(), &Connection::changed, this,
             [this](const ConnectionState& state) { m_connectionControls->show(state); });
     // The measurement window measures while a box is connected.
     connect(&m_box->connection(), &Connection::changed, this, [this](const ConnectionState& state) {
         const bool connected = state.phase == ConnectionState::Connected;
         if (std::exchange(m_connected, connected) == connected) return;
+        if (m_measure && state.portLost) m_measure->portLost();
         if (m_measure) m_measure->connectionChanged(connected);
     });
     connect(Anf1, &QPushButton::clicked, this, [this] { m_box->examples().Anf_Click(0); });

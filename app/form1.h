@@ -102,7 +102,7 @@ class Form1 : public QWidget {
     QLabel* Label2;
     QLabel* Label11;
     ClickLabel* Label3;
-    QLabel* Status1;
+    ClickLabel* Status1; // a click connects again once a lost box is back
     QLabel* Label4;
     EventCombo* ComAus;
     QPushButton* Verbinden;

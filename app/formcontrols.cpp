@@ -30,6 +30,13 @@ void ConnectionControls::show(const ConnectionState& s) {
     if (s.connectCaption != was.connectCaption) m_c.Verbinden->setText(s.connectCaption);
     if (statusColour(s.phase) != statusColour(was.phase)) paintStatus();
     if (s.status != was.status) m_c.Status1->setText(s.status);
+    // Offering to connect again, the status line shows that it takes a click.
+    if (s.reconnectOffered != was.reconnectOffered) {
+        if (s.reconnectOffered)
+            m_c.Status1->setCursor(Qt::PointingHandCursor);
+        else
+            m_c.Status1->unsetCursor();
+    }
     if (s.portChoiceEnabled != was.portChoiceEnabled) m_c.ComAus->setEnabled(s.portChoiceEnabled);
     for (std::size_t i = 0; i < m_c.Anf.size(); ++i)
         if (s.exampleCaptions[i] != was.exampleCaptions[i])

@@ -234,7 +234,15 @@ void MeasureWindow::connectionChanged(bool connected) {
     m_connected = connected;
     if (!connected) m_run.stop();
     updateControls();
-    if (connected) checkChannels();
+    if (!connected) return;
+    checkChannels();
+    // As it was asked before the loss, not as the fields read now.
+    if (std::exchange(m_resume, false) && !m_run.start()) showNotice(texts::noBoxToAsk(), true);
+}
+
+void MeasureWindow::portLost() {
+    m_resume = m_run.running();
+    m_run.stop();
 }
 
 void MeasureWindow::heard(const QString& text) {
@@ -243,6 +251,7 @@ void MeasureWindow::heard(const QString& text) {
 
 void MeasureWindow::shutDown() {
     m_connected = false;
+    m_resume = false;
     m_run.stop();
     m_recording->stop();
     close();
@@ -250,6 +259,7 @@ void MeasureWindow::shutDown() {
 
 void MeasureWindow::closeEvent(QCloseEvent* event) {
     // Closed, it asks nothing: the main window is as it would be without it.
+    m_resume = false;
     m_run.stop();
     m_recording->stop();
     event->accept();

@@ -52,6 +52,11 @@ class MeasureWindow : public QWidget {
 
     // Whether a box is connected: only then can it measure.
     void connectionChanged(bool connected);
+    // The port was lost: a measurement that runs ends, and goes on as it was (its channels,
+    // interval and listening, its readings so far) once a box is connected again.
+    void portLost();
+    // Whether a measurement waits to go on once connected again.
+    bool resumesOnReturn() const { return m_resume; }
     // A piece of what the box sends while no command waits.
     void heard(const QString& text);
     // The main window closes: the measurement and the recording end, and so does this window.
@@ -91,6 +96,7 @@ class MeasureWindow : public QWidget {
     CsvRecording* m_recording;
     QTimer m_redraw;
     bool m_connected = false;
+    bool m_resume = false;        // the loss of the port ended a measurement
     bool m_resizeColumns = false; // to be sized to their contents again
     // The widest value each column was last sized for, in pixels, and the columns that now
     // hold a wider one.

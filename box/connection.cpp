@@ -26,6 +26,8 @@ void Connection::refreshEnded() {
 
 void Connection::attemptStarted() {
     m_state.phase = ConnectionState::Attempting;
+    m_state.portLost = false;
+    m_state.reconnectOffered = false;
     m_state.connectEnabled = false;
     m_state.status = texts::searching();
     // The list stays put while an attempt walks it.
@@ -68,7 +70,24 @@ void Connection::attemptFailed(bool portChosen) {
 }
 
 void Connection::disconnected(bool portChosen) {
+    leave(portChosen, false);
+}
+
+void Connection::lost(bool portChosen) {
+    leave(portChosen, true);
+}
+
+void Connection::boxReturned() {
+    m_state.connectEnabled = true;
+    m_state.status = texts::boxBackStatus();
+    m_state.reconnectOffered = true;
+    report();
+}
+
+void Connection::leave(bool portChosen, bool lost) {
     m_state.phase = ConnectionState::Unconnected;
+    m_state.portLost = lost;
+    m_state.reconnectOffered = false;
     m_state.port = 0;
     m_state.boxIdent.clear();
     m_state.boxMode.clear();

@@ -32,6 +32,11 @@ struct ConnectionState {
     bool composerShown = false;
     // The example, receive and send frames, with the controls enabled along with them.
     bool commandFramesEnabled = false;
+    // The connection ended because its port was lost, not by a click; until the next attempt.
+    bool portLost = false;
+    // The lost port's device is there again: the status line says so, and a click on it
+    // connects again.
+    bool reconnectOffered = false;
 };
 
 // The connection state, changed only by the steps below, each of which reports the state it
@@ -60,6 +65,11 @@ class Connection : public QObject {
     // portChosen: whether the port field still names a port, so that Verbinden stays usable.
     void attemptFailed(bool portChosen);
     void disconnected(bool portChosen);
+    // The port was lost under the connection: as disconnected, and remembered as such.
+    void lost(bool portChosen);
+    // The lost port's device is there again: the status line offers to connect, and so does
+    // Verbinden.
+    void boxReturned();
 
     // An example button: its result label emptied when it sends, and its decoded reply.
     void exampleResult(int index, const QString& text);
@@ -69,6 +79,7 @@ class Connection : public QObject {
 
   private:
     void report() { emit changed(m_state); }
+    void leave(bool portChosen, bool lost);
 
     ConnectionState m_state;
 };

@@ -65,13 +65,49 @@ void Connector::Verbinden_Click() {
 
 void Connector::portLost() {
     if (m_attempting) return; // the attempt's own finish reports it
+    const int16_t port = m_port.commPort();
     if (m_port.isOpen()) m_port.close();
-    m_connection.disconnected(portChosen());
+    m_connection.lost(portChosen());
+    watchReturn(port);
 }
 
-void Connector::connectBox() {
+void Connector::watchReturn(int16_t port) {
+    stopWatching();
+    m_return = m_directory.watchReturn(port);
+    if (!m_return) return;
+    connect(m_return.get(), &PortReturn::returned, this, [this, port] {
+        m_returned = port;
+        m_telling = true;
+        m_connection.boxReturned();
+        emit returned(port);
+        m_telling = false;
+    });
+}
+
+void Connector::stopWatching() {
+    m_returned = 0;
+    if (!m_return) return;
+    // Not while the watch tells of the return: it is still inside its signal, and spent anyway.
+    if (m_telling)
+        m_return->disconnect(this);
+    else
+        m_return.reset();
+}
+
+void Connector::reconnect() {
+    if (m_returned == 0 || m_attempting || m_port.isOpen()) return;
+    m_attempting = true;
+    connectBox(m_returned);
+    m_attempting = false;
+}
+
+void Connector::connectBox(int16_t to) {
+    const int16_t back = m_returned;
+    stopWatching();
     m_connection.attemptStarted();
-    const int16_t chosen = MakeComNum(m_ports.chosenPort());
+    int16_t chosen = to > 0 ? to : MakeComNum(m_ports.chosenPort());
+    // After a search the field names no port: Verbinden connects where the device came back.
+    if (chosen <= 0 && back > 0 && m_ports.chosenPort().isEmpty()) chosen = back;
     m_state.BoxMode = BoxModes::None;
     m_exchange.clearPortLost();
     const int16_t port = chosen > 0 ? tryOnePort(chosen) : search();

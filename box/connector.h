@@ -1,7 +1,10 @@
 #pragma once
 
+#include "link/portreturn.h"
+
 #include <QObject>
 #include <cstdint>
+#include <memory>
 
 class ComPort;
 class Connection;
@@ -28,13 +31,27 @@ class Connector : public QObject {
     // The text of the port field was edited.
     void ComAus_Change();
     void Verbinden_Click();
-    // The port was lost under a connection: show the window unconnected, as after disconnecting.
+    // The port was lost under a connection: show the window unconnected, as after disconnecting,
+    // and watch for its device to come back, where the port's kind can tell.
     void portLost();
+    // Connects to the lost port again once its device is back (returnedPort()); does nothing
+    // before that, or while an attempt runs.
+    void reconnect();
+    // The lost port whose device is back, until the next attempt; 0 for none.
+    int16_t returnedPort() const { return m_returned; }
+
+  signals:
+    // The device of the lost port is back, and reconnect() would connect to it. A slot that
+    // wants to connect at once does so on a later turn of the event loop, as a click would.
+    void returned(int16_t port);
 
   private:
     enum class Found { Box, NoBox, PortLost };
 
-    void connectBox();
+    // to: the port to connect to, or 0 for the one the port field names.
+    void connectBox(int16_t to = 0);
+    void watchReturn(int16_t port);
+    void stopWatching();
     // Chooses and opens a port: 0 or the error number.
     int openPort(int16_t port);
     // Asks the open port what answers there, twice when the first finds no box, and settles
@@ -56,4 +73,7 @@ class Connector : public QObject {
     Examples& m_examples;
     Connection& m_connection;
     bool m_attempting = false;
+    std::unique_ptr<PortReturn> m_return; // watches the lost port's device
+    int16_t m_returned = 0;
+    bool m_telling = false; // the watch tells of the return now
 };

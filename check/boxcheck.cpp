@@ -137,6 +137,15 @@ class BoxCheck::Session {
     void lateSinceLastStep();
     // Takes the step into the result; false when the check is to stop after it.
     bool done(CheckStep& step);
+    // When the connection reports the port lost: notes when, for the gap.
+    void noteLoss(const ConnectionState& shown);
+    // With --reconnect, after the port was lost: waits for its device to come back, connects
+    // again and notes the gap. True when the box is connected again and the check goes on.
+    bool regained();
+    // The part of --measure that is still to be asked, `reported` of its readings reported:
+    // the rest of the round that was cut off first, then the rounds after it. False when
+    // nothing is left. roundsBefore: the rounds before the part, for the steps' names.
+    bool measureLeft(qint64 reported, qint64& roundsBefore);
     bool goOn();
     bool interrupted() const { return !m_check.m_interrupted.isEmpty(); }
 
@@ -157,6 +166,10 @@ class BoxCheck::Session {
     QList<int> m_channels;
     qsizetype m_total = 0;
     bool m_halted = false;
+    // The loss of the port not yet waited for, and the clock's seconds when it came.
+    std::optional<CheckGap> m_lost;
+    double m_lostSeconds = 0;
+    bool m_lostShown = false; // the connection shows the port lost
 };
 
 BoxCheck::Session::Session(BoxCheck& check, const CheckOptions& options, CheckResult& result)
@@ -169,6 +182,8 @@ BoxCheck::Session::Session(BoxCheck& check, const CheckOptions& options, CheckRe
     m_state.setStartUpValues();
     QObject::connect(&m_box.connection(), &Connection::changed,
                      [this](const ConnectionState& shown) { m_view.record(shown); });
+    QObject::connect(&m_box.connection(), &Connection::changed,
+                     [this](const ConnectionState& shown) { noteLoss(shown); });
     m_received.setListener([this](const QString& text) { m_run.heard(text); });
     for (auto it = options.limits.cbegin(); it != options.limits.cend(); ++it)
         m_run.measurements().setLimits(it.key(), it.value());
@@ -314,7 +329,7 @@ bool BoxCheck::Session::examples(const QString& suffix) {
         judgeReply(step, std::nullopt);
         takeReading(step, ChannelRequest::channelAsked(commands[i], m_state.BoxMode));
         listenAfter(step);
-        if (!done(step)) return false;
+        if (!done(step) && !regained()) return false;
     }
     return true;
 }
@@ -357,7 +372,7 @@ bool BoxCheck::Session::actions(const QString& suffix) {
         judgeReply(step, action->expect);
         takeReading(step, ChannelRequest::channelAsked(command, m_state.BoxMode));
         listenAfter(step);
-        if (!done(step)) return false;
+        if (!done(step) && !regained()) return false;
     }
     return true;
 }
@@ -365,8 +380,6 @@ bool BoxCheck::Session::actions(const QString& suffix) {
 bool BoxCheck::Session::measure(const QString& suffix) {
     if (!m_options.measure || m_channels.isEmpty()) return true;
     const CheckMeasure& measure = *m_options.measure;
-    m_run.setChannels(m_channels);
-    m_run.setRounds(measure.count);
     m_run.setInterval(std::chrono::milliseconds(qRound64(measure.interval * 1000)));
     m_run.setMaker(measure.maker);
     m_run.setWait(m_wait);
@@ -374,8 +387,11 @@ bool BoxCheck::Session::measure(const QString& suffix) {
     // The request on its way, for a step that the port's loss or an interruption ends.
     std::optional<CheckStep> asked;
     QEventLoop loop;
+    qint64 reported = 0;     // steps reported, of all that --measure asks for
+    qint64 roundsBefore = 0; // rounds before those the run asks now, after a loss
+    bool lost = false;
     const auto name = [&](int channel, qint64 reading) {
-        return QStringLiteral("Kanal %1 #%2").arg(channel).arg(reading) + suffix;
+        return QStringLiteral("Kanal %1 #%2").arg(channel).arg(roundsBefore + reading) + suffix;
     };
     const QMetaObject::Connection connections[] = {
         QObject::connect(&m_run, &MeasureRun::asking,
@@ -392,6 +408,7 @@ bool BoxCheck::Session::measure(const QString& suffix) {
         QObject::connect(&m_run, &MeasureRun::stepDone,
                          [&](const RunStep& s) {
                              asked.reset();
+                             ++reported;
                              CheckStep step;
                              step.name = name(s.channel, s.round);
                              step.command = s.command;
@@ -436,14 +453,21 @@ bool BoxCheck::Session::measure(const QString& suffix) {
                                  asked->why = interrupted() ? QStringLiteral("interrupted")
                                                             : QStringLiteral("the port was lost");
                                  asked->couldNotTest = true;
+                                 ++reported;
                                  done(*asked);
                              }
+                             lost = end == MeasureRun::End::PortLost;
                              if (end != MeasureRun::End::Done) more = false;
                              loop.quit();
                          }),
     };
     lateSinceLastStep();
-    if (m_run.start()) loop.exec();
+    // After a loss, with the box back, the run goes on with what it has not asked yet.
+    while (measureLeft(reported, roundsBefore) && m_run.start()) {
+        loop.exec();
+        if (!more && !(lost && regained())) break;
+        more = true;
+    }
     for (const auto& connection : connections)
         QObject::disconnect(connection);
     m_view.late.clear();
@@ -543,6 +567,54 @@ void BoxCheck::Session::lateSinceLastStep() {
     if (m_result.steps.isEmpty()) return;
     late(m_result.steps.last(), text);
     if (m_options.stopOnFail) m_halted = true;
+}
+
+bool BoxCheck::Session::measureLeft(qint64 reported, qint64& roundsBefore) {
+    const qint64 rounds = m_options.measure->count;
+    const qint64 perRound = m_channels.size();
+    const qint64 round = reported / perRound; // rounds reported whole
+    const qint64 next = reported % perRound;  // the first channel not reported of the next
+    if (round >= rounds) return false;
+    m_run.setChannels(m_channels.mid(next));
+    m_run.setRounds(next > 0 ? 1 : rounds - round);
+    roundsBefore = round;
+    return true;
+}
+
+void BoxCheck::Session::noteLoss(const ConnectionState& shown) {
+    if (shown.portLost && !m_lostShown) {
+        CheckGap gap;
+        gap.port = m_check.m_port.commPort();
+        gap.device = m_check.m_directory.deviceName(gap.port);
+        gap.lost = QDateTime::currentDateTime();
+        m_lost = gap;
+        m_lostSeconds = m_check.m_clock.seconds();
+    }
+    m_lostShown = shown.portLost;
+}
+
+bool BoxCheck::Session::regained() {
+    if (m_options.reconnect <= 0 || !m_lost || !m_box.exchange().portLost() || m_halted ||
+        interrupted())
+        return false;
+    const Clock& clock = m_check.m_clock;
+    Connector& connector = m_box.connector();
+    CheckGap gap = *std::exchange(m_lost, std::nullopt);
+    // The wait sleeps until the device's return is told, or the time is up.
+    const double left = m_options.reconnect - (clock.seconds() - m_lostSeconds);
+    if (left > 0)
+        m_box.exchange().waitUntil([&] { return connector.returnedPort() > 0; }, float(left));
+    gap.seconds = clock.seconds() - m_lostSeconds;
+    if (connector.returnedPort() > 0 && !interrupted()) {
+        gap.back = QDateTime::currentDateTime();
+        connector.reconnect();
+        gap.reconnected = m_check.m_port.isOpen();
+    }
+    m_result.gaps << gap;
+    m_view.late.clear();
+    m_run.timing().unsettle(); // a new line: what is on its way is not known
+    if (!gap.reconnected) m_result.connected = false;
+    return gap.reconnected && goOn();
 }
 
 bool BoxCheck::Session::done(CheckStep& step) {

@@ -41,6 +41,17 @@ struct CheckError {
     bool couldNotTest = false; // the bench's trouble (a file, a signal), not the box's
 };
 
+// A time the check's port was lost and the check waited for its device to come back
+// (--reconnect).
+struct CheckGap {
+    int16_t port = 0;
+    QString device;     // the device that was lost
+    QDateTime lost;     // local time
+    QDateTime back;     // when its device was there again; invalid when it did not come in time
+    double seconds = 0; // from the loss to the return, or as long as the check waited in vain
+    bool reconnected = false; // the box was connected again
+};
+
 // What a check found.
 struct CheckResult {
     enum class Outcome { Pass, Fail, Error };
@@ -59,6 +70,7 @@ struct CheckResult {
     QList<CheckStep> steps;
     QList<CheckMessage> messages;
     QList<CheckError> errors;
+    QList<CheckGap> gaps;
     Measurements measurements; // the readings of every step that asked a channel
     QDateTime started;         // local time
     double durationMs = 0;

@@ -33,9 +33,9 @@ CommandLine checkCommandLine() {
             "       [--compose KANAL,FNUM,ANZAHL[,fuss] [--expect REGEX]]...\n"
             "       [--measure CHANNELS [--count N] [--interval SECONDS] [--maker N]\n"
             "       [--expect REGEX]] [--limits CHANNEL:LOW..HIGH]... [--repeat N]\n"
-            "       [--stop-on-fail] [--timeout SECONDS] [--wait-port SECONDS] [--json]\n"
-            "       [--junit FILE] [--csv FILE] [--log FILE] [--property NAME=VALUE]...\n"
-            "       [--progress | --no-progress]"));
+            "       [--stop-on-fail] [--timeout SECONDS] [--wait-port SECONDS]\n"
+            "       [--reconnect SECONDS] [--json] [--junit FILE] [--csv FILE] [--log FILE]\n"
+            "       [--property NAME=VALUE]... [--progress | --no-progress]"));
 }
 
 const QCommandLineOption kCom("com", "Connect to port N (\"Com N\").", "N");
@@ -93,6 +93,12 @@ const QCommandLineOption
               "A port of --com that is missing or held by another program is tried again until "
               "it opens, for up to SECONDS.",
               "SECONDS");
+const QCommandLineOption
+    kReconnect("reconnect",
+               "A port lost during the check is waited for up to SECONDS: when its device is "
+               "back (the same path, or the same USB adapter at another), the check connects "
+               "again and goes on with the steps not yet made.",
+               "SECONDS");
 const QCommandLineOption kJson("json", "Write the result as one JSON object.");
 const QCommandLineOption kJunit("junit", "Write the result as JUnit XML to FILE.", "FILE");
 const QCommandLineOption kCsv("csv", "Append each reading to FILE as a CSV row.", "FILE");
@@ -153,10 +159,10 @@ CheckOptions CheckOptions::parse(const QByteArrayList& arguments) {
     CommandLine commandLine = checkCommandLine();
     using Value = CommandLine::Value;
     for (const QCommandLineOption* option :
-         {&kCom,    &kSearch,     &kExamples, &kNoExamples, &kSend,  &kCompose,
-          &kExpect, &kMeasure,    &kCount,    &kInterval,   &kMaker, &kLimits,
-          &kRepeat, &kStopOnFail, &kTimeout,  &kWaitPort,   &kJson,  &kJunit,
-          &kCsv,    &kProperty,   &kProgress, &kNoProgress})
+         {&kCom,    &kSearch,     &kExamples, &kNoExamples, &kSend,      &kCompose,
+          &kExpect, &kMeasure,    &kCount,    &kInterval,   &kMaker,     &kLimits,
+          &kRepeat, &kStopOnFail, &kTimeout,  &kWaitPort,   &kReconnect, &kJson,
+          &kJunit,  &kCsv,        &kProperty, &kProgress,   &kNoProgress})
         commandLine.addOption(*option,
                               option == &kJunit || option == &kCsv ? Value::File : Value::Text);
     CheckOptions options;
@@ -186,8 +192,9 @@ CheckOptions CheckOptions::parse(const QByteArrayList& arguments) {
             return mistake("--com \"" + CommandLine::visible(com.first()) +
                            "\": a port number is a whole number from 1 to 32767.");
     }
-    for (const QCommandLineOption* once : {&kExamples, &kMeasure, &kCount, &kInterval, &kMaker,
-                                           &kRepeat, &kTimeout, &kWaitPort, &kJunit, &kCsv})
+    for (const QCommandLineOption* once :
+         {&kExamples, &kMeasure, &kCount, &kInterval, &kMaker, &kRepeat, &kTimeout, &kWaitPort,
+          &kReconnect, &kJunit, &kCsv})
         if (parser.values(*once).size() > 1)
             return mistake("--" + once->names().first() + " is given once.");
     // A value as the user gave it, for a message.
@@ -357,6 +364,12 @@ CheckOptions CheckOptions::parse(const QByteArrayList& arguments) {
             seconds(parser.value(kWaitPort), 0, 3600, "seconds from 0 to 3600, e.g. 30");
         if (!s.value) return mistake(given(kWaitPort) + ": " + s.why + ".");
         options.waitPort = *s.value;
+    }
+    if (parser.isSet(kReconnect)) {
+        const TypedValue s =
+            seconds(parser.value(kReconnect), 0, 3600, "seconds from 0 to 3600, e.g. 30");
+        if (!s.value) return mistake(given(kReconnect) + ": " + s.why + ".");
+        options.reconnect = *s.value;
     }
     static const QRegularExpression propertyName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]{0,63}$"));
     for (const QString& value : parser.values(kProperty)) {

@@ -49,6 +49,7 @@ struct CheckOptions {
     bool stopOnFail = false;
     std::optional<double> timeout; // seconds a step waits for its reply; the buttons' own else
     double waitPort = 0;           // seconds to wait for the port of --com to open
+    double reconnect = 0; // seconds to wait for a lost port's device to come back; 0: no wait
     QList<QPair<QString, QString>> properties; // --property NAME=VALUE, in order
     QString csvPath;
     QString junitPath;

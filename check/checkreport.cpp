@@ -45,10 +45,14 @@ QByteArray jsonStringOrNull(const QString& text, bool present) {
     return present ? jsonString(text) : QByteArray("null");
 }
 
-QString port(const CheckResult& r) {
-    QString out = QStringLiteral("Com %1").arg(r.port);
-    if (!r.device.isEmpty()) out += " (" + visible(r.device) + ")";
+QString port(int16_t number, const QString& device) {
+    QString out = QStringLiteral("Com %1").arg(number);
+    if (!device.isEmpty()) out += " (" + visible(device) + ")";
     return out;
+}
+
+QString port(const CheckResult& r) {
+    return port(r.port, r.device);
 }
 } // namespace
 
@@ -148,6 +152,44 @@ QString channelTable(const CheckResult& r) {
 }
 } // namespace
 
+namespace {
+QString clockTime(const QDateTime& at) {
+    return at.toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+// A line for each time the port was lost and waited for.
+QString gapLines(const CheckResult& r) {
+    QString out;
+    for (const CheckGap& g : r.gaps) {
+        out += "gap:    " + port(g.port, g.device) + " lost at " + clockTime(g.lost);
+        const QString seconds = QString::number(g.seconds, 'f', 1);
+        if (!g.back.isValid())
+            out += ", not back within " + seconds + " s\n";
+        else
+            out += ", back at " + clockTime(g.back) + " after " + seconds + " s, " +
+                   (g.reconnected ? QStringLiteral("connected again")
+                                  : QStringLiteral("not connected again")) +
+                   '\n';
+    }
+    return out;
+}
+
+QByteArray gapsJson(const CheckResult& r) {
+    QByteArray out = "[";
+    for (qsizetype i = 0; i < r.gaps.size(); ++i) {
+        const CheckGap& g = r.gaps[i];
+        if (i) out += ',';
+        out += "{\"port\":" + QByteArray::number(g.port) +
+               ",\"device\":" + jsonStringOrNull(g.device, !g.device.isEmpty()) +
+               ",\"lost\":" + jsonString(iso(g.lost)) +
+               ",\"back\":" + jsonStringOrNull(iso(g.back), g.back.isValid()) +
+               ",\"seconds\":" + QByteArray::number(g.seconds, 'f', 3) +
+               ",\"reconnected\":" + (g.reconnected ? "true" : "false") + '}';
+    }
+    return out + ']';
+}
+} // namespace
+
 QString textReport(const CheckResult& r) {
     QString out;
     out += "port:   " + (r.port > 0 ? port(r) : QStringLiteral("none with a box")) + '\n';
@@ -175,6 +217,7 @@ QString textReport(const CheckResult& r) {
     }
     for (const CheckError& error : r.errors)
         out += "error:  " + visible(error.text) + '\n';
+    out += gapLines(r);
     out += channelTable(r);
     out += QStringLiteral("result: ") + outcomeName(r.outcome) + '\n';
     return out;
@@ -244,7 +287,8 @@ QByteArray jsonReport(const CheckResult& r) {
     out += "],\"errors\":[";
     for (qsizetype i = 0; i < r.errors.size(); ++i)
         out += (i ? "," : "") + jsonString(r.errors[i].text);
-    out += "]}\n";
+    out += "],\"gaps\":" + gapsJson(r);
+    out += "}\n";
     return out;
 }
 

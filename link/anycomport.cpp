@@ -55,6 +55,22 @@ QStringList AnyComPort::Directory::deviceDescriptions(const QList<int16_t>& port
     return out;
 }
 
+std::unique_ptr<PortReturn> AnyComPort::Directory::watchReturn(int16_t port) const {
+    std::unique_ptr<PortReturn> watch = m_port.kindOf(port).watchReturn(port);
+    // Connected first, so the port names the new path before anyone else hears of it.
+    if (watch)
+        QObject::connect(watch.get(), &PortReturn::returned, &m_port,
+                         [this, port](const QString& name) { m_port.movePort(port, name); });
+    return watch;
+}
+
+void AnyComPort::movePort(int16_t port, const QString& path) {
+    if (m_map.path(port) == path) return;
+    m_map.move(port, path);
+    for (const std::unique_ptr<PortKind>& kind : m_kinds.all())
+        kind->portMoved(port, path);
+}
+
 void AnyComPort::setTrafficLog(TrafficLog* log) {
     for (const std::unique_ptr<PortKind>& kind : m_kinds.all())
         kind->setTrafficLog(log);

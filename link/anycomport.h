@@ -67,6 +67,7 @@ class AnyComPort final : public ComPort {
         }
         void probeInBackground(const QList<int16_t>& ports) override;
         bool probing(int16_t port) const override { return m_port.kindOf(port).probing(port); }
+        std::unique_ptr<PortReturn> watchReturn(int16_t port) const override;
 
       private:
         AnyComPort& m_port;
@@ -74,6 +75,8 @@ class AnyComPort final : public ComPort {
 
     // The first kind of the list that takes the port's name.
     PortKind& kindOf(int16_t port) const;
+    // The port's device came back at another path: the port's number names it there.
+    void movePort(int16_t port, const QString& path);
 
     PortMap m_map;
     OpenRecord m_opened;

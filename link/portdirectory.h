@@ -1,10 +1,13 @@
 #pragma once
 
+#include "link/portreturn.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 
 // What the program knows of its numbered ports without opening them: the device behind each
 // number, what the system says of it, and which ports are probed in the background rather than
@@ -45,6 +48,14 @@ class PortDirectory : public QObject {
     virtual bool probing(int16_t port) const {
         Q_UNUSED(port);
         return false;
+    }
+
+    // Watches for the device of a port that was lost to be there again; nullptr where nothing
+    // can tell. When the device comes back at another path (a USB adapter under another name),
+    // the port's number names it there before the watch's returned() reaches anyone else.
+    virtual std::unique_ptr<PortReturn> watchReturn(int16_t port) const {
+        Q_UNUSED(port);
+        return nullptr;
     }
 
   signals:

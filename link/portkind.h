@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/devicediagnosis.h"
+#include "link/portreturn.h"
 
 #include <QList>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class ComPort;
 class OpenRecord;
@@ -64,6 +66,18 @@ class PortKind {
     }
     // How long opening one of its ports may take, where it can take long.
     virtual void setOpenTimeout(std::chrono::milliseconds timeout) { Q_UNUSED(timeout); }
+
+    // Watches for the device of a port that was lost to be there again; nullptr where the kind
+    // cannot tell, and the program offers nothing then.
+    virtual std::unique_ptr<PortReturn> watchReturn(int16_t port) {
+        Q_UNUSED(port);
+        return nullptr;
+    }
+    // The port's device is at another path now (PortMap::move).
+    virtual void portMoved(int16_t port, const QString& path) {
+        Q_UNUSED(port);
+        Q_UNUSED(path);
+    }
 
     // For the port list's tooltips: what is known of each port, in order (empty where nothing
     // is), in one look at the system where asking port by port would look again for each.

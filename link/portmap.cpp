@@ -51,6 +51,14 @@ QString PortMap::path(int port) const {
 #endif
 }
 
+void PortMap::move(int port, const QString& path) {
+    if (port < 1 || port > m_devices.size()) return;
+    const QString old = m_devices.at(port - 1);
+    const qsizetype other = m_devices.indexOf(path);
+    if (other >= 0) m_devices[other] = old;
+    m_devices[port - 1] = path;
+}
+
 QStringList PortMap::systemDevices(const QString& dir) {
     // Kinds in the order a user meets them: built-in UARTs, USB adapters, modems, boards,
     // bluetooth.

@@ -19,6 +19,10 @@ class PortMap {
     // the COM ports follow them.
     const QStringList& devices() const { return m_devices; }
     bool includesSystemDevices() const { return m_includesSystemDevices; }
+    // The device of a port is at another path now (a USB adapter came back under another name):
+    // from now on the port's number names that path, and a number that named it before names
+    // the port's old path, so that each device keeps one number and the box its own.
+    void move(int port, const QString& path);
 
     // The system's serial devices found under dir, in a stable order.
     static QStringList systemDevices(const QString& dir = QStringLiteral("/dev"));

@@ -100,6 +100,8 @@ int QtComPort::open() {
     const QSerialPort::SerialPortError error =
         openLocked(path, file.canonical.isEmpty() ? path : file.canonical, inTheWay);
     if (error != QSerialPort::NoError) return openFailed(path, error, inTheWay);
+    // Now, while the adapter is there: once it is gone, nothing tells its number any more.
+    m_opened = {path, m_facts->usbSerialNumber(file.canonical)};
 #else
     m_port.setPortName(path);
     const bool opened = m_port.open(QIODevice::ReadWrite);

@@ -43,6 +43,14 @@ class QtComPort final : public ComPort {
 
     // The device behind a port number.
     QString deviceName(int16_t port) const { return m_map.path(port); }
+    // The port's device is at another path now (PortMap::move).
+    void movePort(int16_t port, const QString& path) { m_map.move(port, path); }
+    // The serial number of the USB adapter that path led to when the port last opened it, so
+    // that the adapter is known again wherever it comes back; empty for none, or for a path it
+    // did not open last.
+    QString openedSerialNumber(const QString& path) const {
+        return path == m_opened.path ? m_opened.serialNumber : QString();
+    }
     QString lastFailureReason() const override { return m_failureReason; }
     void setTrafficLog(TrafficLog* log) override;
     QString lastFailureDetail() const override;
@@ -87,8 +95,14 @@ class QtComPort final : public ComPort {
     // names the device (no open of the device itself), by which Qt Serial Port opens it.
     QString m_ownLock;
     int m_pinned = -1;
-    OpenRecord m_opened;
-    OpenRecord* m_record = &m_opened;
+    OpenRecord m_ownRecord;
+    OpenRecord* m_record = &m_ownRecord;
+    // What the last open() opened: its path, and its USB adapter's serial number.
+    struct Opened {
+        QString path;
+        QString serialNumber;
+    };
+    Opened m_opened;
     // Open as the program sees it, from a successful open() to close(). When the device fails
     // underneath, the serial port is closed at once (Qt would report the error without end),
     // but the port stays open for the program until it closes it: what was received before the

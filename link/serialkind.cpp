@@ -1,5 +1,6 @@
 #include "link/serialkind.h"
 
+#include "link/devicewatch.h"
 #include "link/portmap.h"
 
 SerialKind::SerialKind(const PortMap& map, OpenRecord& record, const SystemFacts* facts)
@@ -32,4 +33,17 @@ QStringList SerialKind::describe(const QStringList& names) const {
 
 DeviceDiagnosis SerialKind::diagnose(const QString& name, const OpenRecord& opened) const {
     return DeviceDiagnosis::of(name, *m_facts, opened);
+}
+
+std::unique_ptr<PortReturn> SerialKind::watchReturn(int16_t port) {
+#ifdef Q_OS_WIN
+    // A COM port is no file whose coming and going the system tells.
+    Q_UNUSED(port);
+    return nullptr;
+#else
+    const QString path = m_port.deviceName(port);
+    if (path.isEmpty()) return nullptr;
+    return std::make_unique<DeviceWatch>(DeviceWatch::Device{path, m_port.openedSerialNumber(path)},
+                                         *m_facts);
+#endif
 }

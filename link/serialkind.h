@@ -20,6 +20,8 @@ class SerialKind final : public PortKind {
     QStringList describe(const QStringList& names) const override;
     DeviceDiagnosis diagnose(const QString& name, const OpenRecord& opened) const override;
     bool systemDevices() const override { return true; }
+    std::unique_ptr<PortReturn> watchReturn(int16_t port) override;
+    void portMoved(int16_t port, const QString& path) override { m_port.movePort(port, path); }
 
   private:
     SystemFacts m_systemFacts;

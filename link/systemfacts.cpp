@@ -149,7 +149,7 @@ QString SystemFacts::processName(Pid pid) const {
 }
 
 QStringList SystemFacts::serialDevices() const {
-    return PortMap::systemDevices();
+    return PortMap::systemDevices(deviceFolder());
 }
 
 QMap<QString, SystemFacts::SerialPort> SystemFacts::serialPorts() const {
@@ -177,12 +177,32 @@ QMap<QString, QString> SystemFacts::byIdNames() const {
     return out;
 }
 
+namespace {
+// The device's folder in the kernel's list of devices, for a device right under /dev; empty
+// for any other.
+QString kernelDevice(const QString& canonical) {
+    if (!canonical.startsWith(QLatin1String("/dev/")) || canonical.indexOf('/', 5) >= 0) return {};
+    return QFileInfo(QStringLiteral("/sys/class/tty/") + canonical.mid(5) +
+                     QStringLiteral("/device"))
+        .canonicalFilePath();
+}
+} // namespace
+
+QString SystemFacts::usbSerialNumber(const QString& canonical) const {
+    // Above the tty's device lie the USB interface and then the USB device, which has the
+    // vendor's number and, where the maker gave one, the serial number.
+    QString device = kernelDevice(canonical);
+    for (int level = 0; level < 4 && device.startsWith(QLatin1String("/sys/devices/")); ++level) {
+        if (QFileInfo::exists(device + QStringLiteral("/idVendor")))
+            return QString::fromLatin1(readSmallFile(device + QStringLiteral("/serial"))).trimmed();
+        device = QFileInfo(device).path();
+    }
+    return {};
+}
+
 QString SystemFacts::driver(const QString& canonical) const {
     // Only a device right under /dev has its own entry in the kernel's tty class.
-    if (!canonical.startsWith(QLatin1String("/dev/")) || canonical.indexOf('/', 5) >= 0) return {};
-    QString device =
-        QFileInfo(QStringLiteral("/sys/class/tty/") + canonical.mid(5) + QStringLiteral("/device"))
-            .canonicalFilePath();
+    QString device = kernelDevice(canonical);
     // Newer kernels put the serial core's own port and controller devices between the tty
     // and the device that its driver (8250, pnp, a USB adapter's) drives.
     for (int level = 0; level < 3 && !device.isEmpty(); ++level) {

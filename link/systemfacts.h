@@ -58,4 +58,11 @@ class SystemFacts : public LockFiles {
     virtual QMap<QString, QString> byIdNames() const;
     // The kernel driver behind a device, e.g. "ftdi_sio"; empty when there is none.
     virtual QString driver(const QString& canonical) const;
+    // The serial number of the USB adapter behind a device, as its maker wrote it into the
+    // adapter; empty for a device that is no USB adapter or whose adapter has none. Read from
+    // the kernel's list of devices, which is quick, unlike the serial port list.
+    virtual QString usbSerialNumber(const QString& canonical) const;
+    // The folder where the system's serial devices appear, and where one that comes back
+    // appears again.
+    virtual QString deviceFolder() const { return QStringLiteral("/dev"); }
 };

@@ -15,14 +15,20 @@
 // one after the other, each about as quickly as it answers at all. So after such a reply, and
 // only while the line is unsettled, the caller listens twice as long as the box's quickest
 // answer took (the line time of a command and its reply, and the box's turn-around), at least
-// the reply's own line time. A listen that hears nothing settles the line: from then on a reply
-// costs no more than its line's time until a command goes without one again.
+// the reply's own line time, and at least a quarter of a second: the box that fell behind may
+// be a process or an adapter that the system lets run again only after a while, so its second
+// line can lag behind its first by more than the line needs. That quarter second is paid once,
+// after a command went without its reply, which itself cost the whole wait. A listen that hears
+// nothing settles the line: from then on a reply costs no more than its line's time until a
+// command goes without one again.
 class ReplyTiming {
   public:
     // A byte on a 9600-baud line: a start bit, eight data bits and a stop bit.
     static constexpr double kByteSeconds = 10.0 / 9600;
     // A reply's line end, as most boxes write it: CR and LF.
     static constexpr int kLineEndBytes = 2;
+    // The least listen while a reply may be on its way, in seconds.
+    static constexpr double kLeastListen = 0.25;
 
     // A command got its reply line after `seconds`.
     void answered(double seconds) {
@@ -39,7 +45,7 @@ class ReplyTiming {
     double listenAfter(QStringView reply, double longest) const {
         if (!m_unsettled || leadingChannel(reply) != 0) return 0;
         const double line = double(reply.size() + kLineEndBytes) * kByteSeconds;
-        return std::min(std::max(line, 2 * m_fastest), longest);
+        return std::min(std::max({line, 2 * m_fastest, kLeastListen}), longest);
     }
 
   private:

@@ -622,6 +622,9 @@ QString attemptFailed() {
 QString disconnectedStatus() {
     return QStringLiteral("Verbindung zur Box ist beendet!");
 }
+QString boxBackStatus() {
+    return QStringLiteral("Box wieder da – neu verbinden");
+}
 QString disconnectCaption() {
     return QStringLiteral("Verbindung zur Box beenden!");
 }

@@ -205,6 +205,7 @@ QString testingFormat();
 QString connectedStatus(const QString& ident, int port, const QString& format);
 QString attemptFailed();
 QString disconnectedStatus();
+QString boxBackStatus(); // the lost port's device is back; a click on the status connects
 QString disconnectCaption();
 QString reconnectCaption();
 

@@ -1,11 +1,13 @@
 // Connecting, searching and disconnecting, end to end through the real serial layer against
 // simulated boxes on pseudo-terminals.
+#include "app/clicklabel.h"
 #include "app/deviceoverview.h"
 #include "app/eventcombo.h"
 #include "app/form1.h"
 #include "app/receivedisplay.h"
 #include "link/anycomport.h"
 #include "link/qtcomport.h"
+#include "link/trafficlog.h"
 #include "tests/support/app/controlchanges.h"
 #include "tests/support/app/windowrig.h"
 #include "tests/support/box/scenarios.h"
@@ -780,6 +782,66 @@ class TestConnect : public QObject {
         rig.get<QPushButton>("Verbinden")->click();
         QCOMPARE(rig.messages.shown.size(), 2);
         QVERIFY(rig.messages.shown[1].text.startsWith("ComPort 1 ist nicht vorhanden!"));
+    }
+
+    // The simulator is unplugged and plugged in again behind the same path: once the box is
+    // back the status line says so, and a click on it or on Verbinden connects to it again.
+    // The traffic log shows the gap: the port closed at the loss, opened again with the box.
+    void aLostBoxComesBack_data() {
+        QTest::addColumn<QString>("click");
+        QTest::newRow("on the status line") << "Status1";
+        QTest::newRow("on Verbinden") << "Verbinden";
+    }
+    void aLostBoxComesBack() {
+        QFETCH(QString, click);
+        QTemporaryDir dir;
+        TrafficLog log(dir.filePath("traffic.log"));
+        QVERIFY(log.open());
+        BoxSimProcess sim({"--kind", "mitcr"});
+        Rig rig({sim.path()});
+        rig.port.setTrafficLog(&log);
+        rig.connectVia("Com 1");
+        QVERIFY(rig.connectedLook());
+        const QString connected = rig.status();
+        sim.unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.messages.texts(), QStringList{kGone}, 5000);
+        QCOMPARE(rig.status(), QString("Verbindung zur Box ist beendet!"));
+        QTest::qWait(500); // the box stays away a while
+        QCOMPARE(rig.status(), QString("Verbindung zur Box ist beendet!"));
+        QVERIFY(sim.replug());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.status(), QString::fromUtf8("Box wieder da – neu verbinden"),
+                                  3000);
+        QCOMPARE(rig.get("Status1")->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(rig.get<QPushButton>("Verbinden")->isEnabled());
+        QVERIFY(!rig.port.isOpen()); // only when asked
+        if (click == "Status1")
+            QTest::mouseClick(rig.get<ClickLabel>("Status1"), Qt::LeftButton);
+        else
+            rig.get<QPushButton>("Verbinden")->click();
+        QVERIFY(rig.connectedLook());
+        QCOMPARE(rig.status(), connected);
+        QCOMPARE(rig.get("Status1")->cursor().shape(), Qt::ArrowCursor);
+        rig.clickAnf(1);
+        QCOMPARE(rig.beispiel(1), QString("MUX-8 V3.2"));
+        QCOMPARE(rig.messages.shown.size(), 1); // the loss, told once
+
+        rig.port.setTrafficLog(nullptr);
+        QFile file(dir.filePath("traffic.log"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+        const auto at = [&](const QString& what, qsizetype from = 0) {
+            for (qsizetype i = from; i < lines.size(); ++i)
+                if (lines[i].mid(24).startsWith(what))
+                    return std::pair(
+                        i, QDateTime::fromString(lines[i].left(23), "yyyy-MM-dd HH:mm:ss.zzz"));
+            return std::pair(qsizetype(-1), QDateTime());
+        };
+        const auto [broken, brokenAt] = at("-- Com 1: Leitung unterbrochen");
+        const auto [closed, closedAt] = at("-- Com 1 geschlossen", broken);
+        const auto [reopened, reopenedAt] = at("-- Com 1 geöffnet", closed);
+        QVERIFY2(broken > 0 && closed > broken && reopened > closed, qPrintable(lines.join('\n')));
+        QVERIFY(closedAt.msecsTo(reopenedAt) >= 500);
+        QVERIFY(lines.value(reopened + 1).mid(24).startsWith("tx I")); // identified again
     }
 
     void unpluggedDuringAnExchange() {

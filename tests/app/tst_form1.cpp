@@ -104,7 +104,7 @@ class TestForm1 : public QObject {
         row("Frame2", "QGroupBox", "Form1", "Empfangspuffer", 6120, 2760, 2925, 3855, false);
         row("GeManager", "QPushButton", "Form1", "Gerätemanager starten ...", 120, 6120, 2055, 375);
         row("Label11", "QLabel", "Form1", " Tel.: 0123 456789-0", 5520, 6745, 1815, 350);
-        row("Status1", "QLabel", "Frame3",
+        row("Status1", "ClickLabel", "Frame3",
             "Bitte wählen Sie erst die RS232-Schnittstelle, an welcher die Box angeschlossen ist:",
             120, 240, 5415, 1215);
         row("Label4", "QLabel", "Frame3", "Schnittstelle wählen", 5880, 240, 1575, 255);

@@ -3,6 +3,7 @@
 // the end of a measurement by a disconnect, an unplug or closing, the readings as CSV read
 // back by another program, and the chart's zoom and pan.
 #include "app/measurewindow.h"
+#include "link/anycomport.h"
 #include "link/qtcomport.h"
 #include "tests/support/app/simwindow.h"
 #include "tests/support/app/windowrig.h"
@@ -309,6 +310,52 @@ class TestMeasureWindow : public QObject {
         const QString sent = rig.sent();
         QTest::qWait(300);
         QCOMPARE(rig.sent(), sent);
+    }
+
+    // The box is unplugged while it is measured, and plugged in again behind the same path: the
+    // window connects to it by itself and measures on, the same channels at the same interval;
+    // the readings go on after the gap, which the chart shows between them. The loss is told
+    // once.
+    void aMeasurementGoesOnWhenTheBoxIsBack() {
+        BoxSimProcess sim({"--kind", "mitcr"});
+        WindowRig<AnyComPort> rig(PortMap({sim.path()}, false));
+        rig.form.Form_Load();
+        rig.form.show();
+        rig.choose("Com 1");
+        rig.get<QPushButton>("Verbinden")->click();
+        QVERIFY(rig.port.isOpen());
+        QWidget* w = &rig.form.openMeasureWindow();
+        const Table table(w);
+        start(w, "1,2", false, 0.1);
+        QTRY_VERIFY_WITH_TIMEOUT(table.number(2, Column::Count) >= 2, 5000);
+        sim.unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!running(w), 5000);
+        QCOMPARE(rig.messages.texts(), QStringList{texts::portGone(1).text});
+        QTest::qWait(700); // the gap
+        const qint64 before = table.number(1, Column::Count);
+        QVERIFY(!running(w));
+        QVERIFY(sim.replug());
+        QTRY_VERIFY_WITH_TIMEOUT(running(w), 5000);
+        QVERIFY(rig.port.isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(table.number(1, Column::Count) >= before + 3, 5000);
+        QCOMPARE(control<QLineEdit>(w, "channels")->text(), QString("1,2"));
+        // identified again, then the channels asked as before the gap: 1 and 2 in turn
+        const QString log = sim.log();
+        const QString after = log.mid(log.lastIndexOf("rx I<CR>"));
+        QVERIFY2(after.contains("rx 1<CR>") && after.contains("rx 2<CR>"), qPrintable(after));
+        QCOMPARE(rig.messages.shown.size(), 1);
+
+        halt(w);
+        // In the chart, channel 1's readings before and after the gap.
+        QXYSeries* run = nullptr;
+        for (QAbstractSeries* s : chartOf(w)->series())
+            if (s->name() == texts::chartChannel("1")) run = static_cast<QXYSeries*>(s);
+        QVERIFY(run);
+        QTRY_VERIFY(run->count() >= before + 3);
+        double widest = 0;
+        for (int i = 1; i < run->count(); ++i)
+            widest = std::max(widest, run->at(i).x() - run->at(i - 1).x());
+        QVERIFY2(widest >= 700, qPrintable(QString::number(widest)));
     }
 
     // "Messwerte speichern unter" writes every reading kept; "Aufzeichnen in CSV" appends them

@@ -17,6 +17,7 @@ const QString kFailed = QString::fromUtf8(
     "Sie andere Progamme, die auf die Schnittstelle zugreifen! Anschließend versuchen Sie es "
     "erneut.");
 const QString kDisconnected = QStringLiteral("unconnected: Verbindung zur Box ist beendet!");
+const QString kBack = QString::fromUtf8("unconnected: Box wieder da – neu verbinden");
 const QString kNoBox = QStringLiteral("message Box Suche: Es wurde keine Box gefunden!");
 const QString kGone = QString::fromUtf8(
     "message ComPort 1 Fehler: Com 1 ist nicht mehr verfügbar!\r Bitte schließen Sie die Box "
@@ -387,6 +388,87 @@ class TestConnector : public QObject {
         QCOMPARE(rig.state.BoxMode, QString("mitCR"));
         QCOMPARE(rig.shown().phase, ConnectionState::Connected);
         QVERIFY(!rig.box.exchange().portLost());
+        QVERIFY(rig.directory.watches.isEmpty()); // the attempt's port is not watched
+    }
+
+    // The lost port's device comes back: the view offers to connect again, and a click on the
+    // status line or on Verbinden connects to that port again; after a search, when the port
+    // field names no port, without searching again.
+    void aLostPortComesBack_data() {
+        QTest::addColumn<QString>("entry"); // how the box was connected
+        QTest::addColumn<QString>("click"); // the status line, or Verbinden
+        QTest::newRow("a click on the status line") << "Com 1"
+                                                    << "status";
+        QTest::newRow("Verbinden") << "Com 1"
+                                   << "Verbinden";
+        QTest::newRow("Verbinden after a search") << "Box suchen"
+                                                  << "Verbinden";
+    }
+    void aLostPortComesBack() {
+        QFETCH(QString, entry);
+        QFETCH(QString, click);
+        BoxRig rig;
+        rig.plug(1, BoxModel::Kind::WithCr);
+        rig.connectVia(entry);
+        QVERIFY(rig.port.isOpen());
+        const ConnectionState connected = rig.shown();
+        const int fills = rig.ports.fills;
+        rig.record.lines.clear();
+        rig.port.openErrors.remove(1); // pulled while nothing is asked
+        rig.port.failLine();
+        QCOMPARE(rig.record.lines, (QStringList{kGone, kDisconnected}));
+        QVERIFY(rig.shown().portLost);
+        QVERIFY(!rig.shown().reconnectOffered);
+        QCOMPARE(rig.shown().connectEnabled, entry == "Com 1");
+        rig.box.connector().reconnect(); // nothing before the device is back
+        QCOMPARE(rig.record.lines.size(), 2);
+
+        rig.port.openErrors[1] = 0;
+        QVERIFY(rig.directory.bringBack(1));
+        QCOMPARE(rig.record.lines.last(), kBack);
+        QVERIFY(rig.shown().reconnectOffered);
+        QVERIFY(rig.shown().connectEnabled);
+        QCOMPARE(rig.box.connector().returnedPort(), int16_t(1));
+        rig.record.lines.clear();
+        if (click == "status")
+            rig.box.connector().reconnect();
+        else
+            rig.box.connector().Verbinden_Click();
+        QCOMPARE(rig.record.lines,
+                 (QStringList{kSearching, kTesting, "connected: " + connected.status}));
+        QVERIFY(rig.port.isOpen());
+        QCOMPARE(rig.ports.fills, fills); // no search
+        QVERIFY(!rig.shown().portLost);
+        QVERIFY(!rig.shown().reconnectOffered);
+        QCOMPARE(rig.box.connector().returnedPort(), int16_t(0));
+        QCOMPARE(rig.messages.shown.size(), 1);
+        rig.box.connector().reconnect(); // connected: nothing more
+        QCOMPARE(rig.record.lines.size(), 3);
+    }
+
+    // Nothing is offered for a port whose kind cannot tell of its return, nor after the user
+    // has tried to connect again meanwhile.
+    void noOffer_data() {
+        QTest::addColumn<bool>("watched");
+        QTest::newRow("a port that cannot be watched") << false;
+        QTest::newRow("an attempt before the return") << true;
+    }
+    void noOffer() {
+        QFETCH(bool, watched);
+        BoxRig rig;
+        if (!watched) rig.directory.unwatched = {1};
+        rig.plug(1, BoxModel::Kind::WithCr);
+        rig.connectVia("Com 1");
+        rig.port.openErrors.remove(1);
+        rig.port.failLine();
+        if (watched) rig.box.connector().Verbinden_Click(); // not there yet
+        rig.port.openErrors[1] = 0;
+        QVERIFY(!rig.directory.bringBack(1));
+        rig.record.lines.clear();
+        rig.box.connector().reconnect();
+        QVERIFY(rig.record.lines.isEmpty());
+        QVERIFY(!rig.shown().reconnectOffered);
+        QVERIFY(!rig.port.isOpen());
     }
 };
 

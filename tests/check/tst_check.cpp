@@ -6,6 +6,7 @@
 #include "link/qtcomport.h"
 #include "link/systemfacts.h"
 #include "tests/support/link/boxsimprocess.h"
+#include "tests/support/link/cputime.h"
 #include "tests/support/link/lockplace.h"
 #include "tests/support/link/netservers.h"
 #include "tests/support/link/programrun.h"
@@ -630,6 +631,110 @@ class TestCheck : public QObject {
         QCOMPARE(r["steps"].toArray().size(), 1);             // no step after the unplug
         QCOMPARE(r["steps"][0]["ok"].toBool(), false);
         QCOMPARE(r["messages"].toArray().size(), 1);
+        QCOMPARE(r["gaps"].toArray(), QJsonArray()); // not waited for
+    }
+
+    // With --reconnect the adapter is pulled while a step waits for its reply, and plugged in
+    // again behind the same path: the check connects again and goes on with the steps it has
+    // not made. The lost step could not be tested, so the check ends as one that could not
+    // test everything; the gap is in the JSON and in the JUnit report's text.
+    void aBoxThatComesBack_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("lostAt"); // the box has received this when it is pulled
+        QTest::addColumn<QStringList>("steps");
+        const QString b = QStringLiteral("Beispiel %1: ");
+        QTest::newRow("the examples")
+            << QStringList{"--send", "2"} << "I<CR>1<CR>I<CR>"
+            << QStringList{b.arg(1) + "Firmwareversion der Box: FAILED",
+                           b.arg(2) + "Messmittel an Kanal 1: ok",
+                           b.arg(3) + "Messmittel an Kanal 5: ok", "--send 2: ok"};
+        QTest::newRow("a measurement, in the middle of a round")
+            << QStringList{"--no-examples", "--measure", "1,2", "--count", "3"}
+            << "I<CR>1<CR>1<CR>2<CR>1<CR>"
+            << QStringList{"Kanal 1 #1: ok", "Kanal 2 #1: ok", "Kanal 1 #2: FAILED",
+                           "Kanal 2 #2: ok", "Kanal 1 #3: ok", "Kanal 2 #3: ok"};
+    }
+    void aBoxThatComesBack() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, lostAt);
+        QFETCH(QStringList, steps);
+        // Each reply comes late, but within the identification's wait.
+        BoxSimProcess sim(QStringList{"--kind", "mitcr", "--delay", "200"});
+        QTemporaryDir dir;
+        const QString report = dir.filePath("junit.xml");
+        QProcess process;
+        process.start(kCheck, QStringList{"--port", sim.path(), "--no-system-ports", "--com", "1",
+                                          "--json", "--reconnect", "10", "--junit", report} +
+                                  args);
+        QVERIFY(sim.waitReceived(lostAt, 10000));
+        sim.unplug();
+        QTest::qWait(600); // away a while
+        QVERIFY(sim.replug());
+        QVERIFY(process.waitForFinished(20000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        const QJsonObject r = json(
+            {true, process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()), err});
+        QCOMPARE(stepResults(r), steps);
+        for (const QJsonValue& step : r["steps"].toArray())
+            if (!step["ok"].toBool())
+                QCOMPARE(step["why"].toString(), QString("the port was lost"));
+        QCOMPARE(process.exitCode(), 3); // one step could not be tested
+        QCOMPARE(r["result"].toString(), QString("error"));
+        QCOMPARE(lines(err).size(), 1); // the loss, told once
+        QVERIFY(err.contains(QString::fromUtf8("Com 1 ist nicht mehr verfügbar!")));
+        const QJsonArray gaps = r["gaps"].toArray();
+        QCOMPARE(gaps.size(), 1);
+        QCOMPARE(gaps[0]["port"].toInt(), 1);
+        QCOMPARE(gaps[0]["device"].toString(), sim.path());
+        QVERIFY(gaps[0]["reconnected"].toBool());
+        const QDateTime lost = QDateTime::fromString(gaps[0]["lost"].toString(), Qt::ISODateWithMs);
+        const QDateTime back = QDateTime::fromString(gaps[0]["back"].toString(), Qt::ISODateWithMs);
+        QVERIFY(lost.isValid() && back.isValid());
+        QVERIFY2(lost.msecsTo(back) >= 600 && lost.msecsTo(back) < 5000,
+                 qPrintable(QString::number(lost.msecsTo(back))));
+        QVERIFY(qAbs(gaps[0]["seconds"].toDouble() - lost.msecsTo(back) / 1000.0) < 0.1);
+        // the steps after the gap were sent after it
+        const QJsonArray all = r["steps"].toArray();
+        const QDateTime next = QDateTime::fromString(
+            all[steps.indexOf(steps.filter("FAILED").first()) + 1]["started"].toString(),
+            Qt::ISODateWithMs);
+        QVERIFY(next >= back);
+        const QString out = junit(report)["out"].toString();
+        QVERIFY2(out.contains(QRegularExpression(
+                     "gap:    Com 1 \\(.*\\) lost at [0-9:.]+, back at [0-9:.]+ after "
+                     "[0-9.]+ s, connected again\n")),
+                 qPrintable(out));
+    }
+
+    // A box that does not come back within --reconnect: the check ends as without it, after the
+    // wait, and says so; waiting costs the check no processor time that the kernel can count.
+    void aBoxThatDoesNotComeBack() {
+        BoxSimProcess sim(QStringList{"--kind", "mitcr", "--delay", "200"});
+        QProcess process;
+        process.start(kCheck, {"--port", sim.path(), "--no-system-ports", "--com", "1", "--json",
+                               "--reconnect", "3"});
+        QVERIFY(sim.waitReceived("I<CR>1<CR>I<CR>", 10000));
+        sim.unplug();
+        QElapsedTimer took;
+        took.start();
+        QTest::qWait(500); // the loss told, the wait begun
+        const double before = cpuSeconds(process.processId());
+        QTest::qWait(2000);
+        const double used = cpuSeconds(process.processId()) - before;
+        QVERIFY(before >= 0);
+        QVERIFY2(used <= 0.02, qPrintable(QString::number(used)));
+        QVERIFY(process.waitForFinished(5000));
+        QVERIFY2(took.elapsed() >= 2800, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(process.exitCode(), 3);
+        const QJsonObject r = json({true, 3, QString::fromUtf8(process.readAllStandardOutput()),
+                                    QString::fromUtf8(process.readAllStandardError())});
+        QCOMPARE(r["steps"].toArray().size(), 1);
+        const QJsonArray gaps = r["gaps"].toArray();
+        QCOMPARE(gaps.size(), 1);
+        QVERIFY(gaps[0]["back"].isNull());
+        QVERIFY(!gaps[0]["reconnected"].toBool());
+        QVERIFY2(qAbs(gaps[0]["seconds"].toDouble() - 3) < 0.5,
+                 qPrintable(QString::number(gaps[0]["seconds"].toDouble())));
     }
 
     // Ended from outside while a command waits: the check ends at once and in order, its port

@@ -532,7 +532,7 @@ class TestCheckParts : public QObject {
         QCOMPARE(o["messages"][0]["detail"].toString(), QString("/dev/x\nmehr"));
         QCOMPARE(o["messages"][1]["text"].toString(), QString("eins\n\nzwei"));
         QCOMPARE(o.keys(), (QStringList{"box", "channels", "device", "duration_ms", "errors",
-                                        "format", "messages", "mode", "port", "properties",
+                                        "format", "gaps", "messages", "mode", "port", "properties",
                                         "result", "started", "steps", "version", "why"}));
     }
 

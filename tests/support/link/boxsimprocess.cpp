@@ -7,7 +7,7 @@
 #include <csignal>
 #include <sys/prctl.h>
 
-BoxSimProcess::BoxSimProcess(const QStringList& arguments) {
+BoxSimProcess::BoxSimProcess(const QStringList& arguments) : m_arguments(arguments) {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test that dies leaves no simulator behind.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -15,13 +15,23 @@ BoxSimProcess::BoxSimProcess(const QStringList& arguments) {
     // when it stops: an unplugged box stays gone even when the system reuses its terminal.
     QString name = QFileInfo(m_dir.path()).fileName();
     name.remove(QRegularExpression("[^A-Za-z0-9]"));
-    const QString link = m_dir.filePath("ttySim" + name);
-    m_process.start(QStringLiteral(BOXSIM_PATH),
-                    QStringList(arguments) << "--log" << m_dir.filePath("log") << "--link" << link);
-    if (!m_process.waitForStarted(5000)) return;
+    m_link = m_dir.filePath("ttySim" + name);
+    if (start()) m_path = m_link;
+}
+
+bool BoxSimProcess::start() {
+    // The log goes on where the last simulator left it.
+    m_process.start(QStringLiteral(BOXSIM_PATH), QStringList(m_arguments)
+                                                     << "--log" << m_dir.filePath("log") << "--link"
+                                                     << m_link);
+    if (!m_process.waitForStarted(5000)) return false;
     while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
     }
-    if (!m_process.readLine().trimmed().isEmpty()) m_path = link;
+    return !m_process.readLine().trimmed().isEmpty();
+}
+
+bool BoxSimProcess::replug() {
+    return m_process.state() == QProcess::NotRunning && start();
 }
 
 BoxSimProcess::~BoxSimProcess() {

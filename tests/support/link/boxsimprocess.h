@@ -25,9 +25,17 @@ class BoxSimProcess {
     void resume();
     // Pulls the plug: the simulator dies, its terminal is gone.
     void unplug();
+    // Plugs the box in again after unplug(): a new simulator, as the first, on a new terminal
+    // behind the same path. False when it does not start.
+    bool replug();
+    qint64 processId() const { return m_process.processId(); }
 
   private:
+    bool start();
+
     QTemporaryDir m_dir;
     QProcess m_process;
+    QStringList m_arguments;
+    QString m_link;
     QString m_path;
 };

@@ -10,8 +10,10 @@
 #include <QFileInfo>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 // Records every message box and answers from a script (OK when the script is empty).
 class FakeMessageBoxes : public MessageBoxes {
@@ -125,11 +127,34 @@ class FakeComPort : public ComPort {
                             [this] { return m_open && !m_failed && !incoming.isEmpty(); }};
 };
 
+// A watch for a lost port's device whose return the test tells.
+class FakePortReturn : public PortReturn {
+  public:
+    void comeBack(const QString& name) { emit returned(name); }
+};
+
 // What a fake knows of the ports: a device name for each number, the descriptions a test gives,
 // and the ports it probes in the background, which it only records; a test tells their
-// outcomes through probed().
+// outcomes through probed(). It watches every lost port but those in `unwatched`, and a test
+// brings their devices back.
 class FakePortDirectory : public PortDirectory {
   public:
+    QList<int> unwatched;                                // ports whose kind cannot watch
+    mutable QMap<int, QPointer<FakePortReturn>> watches; // handed out, while they live
+    std::unique_ptr<PortReturn> watchReturn(int16_t port) const override {
+        if (unwatched.contains(port)) return nullptr;
+        auto watch = std::make_unique<FakePortReturn>();
+        watches[port] = watch.get();
+        return watch;
+    }
+    // The device of a watched port is back; false when no watch of it lives.
+    bool bringBack(int port) {
+        const QPointer<FakePortReturn> watch = watches.value(port);
+        if (!watch) return false;
+        watch->comeBack(deviceName(port));
+        return true;
+    }
+
     // The device behind a number; /dev/fakeN unless set.
     std::function<QString(int16_t port)> names;
     QString deviceName(int16_t port) const override {
@@ -178,8 +203,10 @@ class FakeSystemFacts : public SystemFacts {
     std::function<void()> beforeLocking;
     QMap<Pid, QString> programs;
     QStringList systemDevices;
-    QMap<QString, SerialPort> ports; // by canonical path
-    QMap<QString, QString> byId;     // by canonical path
+    QMap<QString, SerialPort> ports;      // by canonical path
+    QMap<QString, QString> byId;          // by canonical path
+    QMap<QString, QString> serialNumbers; // of USB adapters, by canonical path; none for others
+    QString devices;                      // where the system's devices appear; /dev unless set
 
     File file(const QString& path) const override {
         File f = SystemFacts::file(path);
@@ -225,4 +252,10 @@ class FakeSystemFacts : public SystemFacts {
     QStringList serialDevices() const override { return systemDevices; }
     QMap<QString, SerialPort> serialPorts() const override { return ports; }
     QMap<QString, QString> byIdNames() const override { return byId; }
+    QString usbSerialNumber(const QString& canonical) const override {
+        return serialNumbers.value(canonical);
+    }
+    QString deviceFolder() const override {
+        return devices.isEmpty() ? SystemFacts::deviceFolder() : devices;
+    }
 };
