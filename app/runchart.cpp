@@ -43,8 +43,8 @@ RunChart::RunChart(QObject* parent) : QObject(parent), m_chart(new QChart) {
 }
 
 RunChart::~RunChart() {
-    // The chart is its view's once shown; a chart never shown is this one's.
-    if (!m_chart->parent() && !m_chart->scene()) delete m_chart;
+    // A chart never shown is this one's.
+    if (m_chart && !m_chart->parent() && !m_chart->scene()) delete m_chart;
 }
 
 void RunChart::add(int channel, double msecs, double value) {

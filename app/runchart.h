@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 
 class QChart;
@@ -57,7 +58,8 @@ class RunChart : public QObject {
     // Fits the axes to the shown runs and their limits where these have left them.
     bool fitAxes(const QList<int>& shown);
 
-    QChart* m_chart;
+    // The chart is its view's once shown, and goes with the view, which may go first.
+    QPointer<QChart> m_chart;
     QDateTimeAxis* m_timeAxis;
     QValueAxis* m_valueAxis;
     QHash<int, RunSeries> m_runs;

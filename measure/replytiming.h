@@ -15,12 +15,12 @@
 // one after the other, each about as quickly as it answers at all. So after such a reply, and
 // only while the line is unsettled, the caller listens twice as long as the box's quickest
 // answer took (the line time of a command and its reply, and the box's turn-around), at least
-// the reply's own line time, and at least a quarter of a second: the box that fell behind may
-// be a process or an adapter that the system lets run again only after a while, so its second
-// line can lag behind its first by more than the line needs. That quarter second is paid once,
-// after a command went without its reply, which itself cost the whole wait. A listen that hears
-// nothing settles the line: from then on a reply costs no more than its line's time until a
-// command goes without one again.
+// the reply's own line time; once a reply has gone missing, at least a quarter of a second: the
+// box that fell behind may be a process or an adapter that the system lets run again only after
+// a while, so its second line can lag behind its first by more than the line needs. That quarter
+// second is paid once, after a command went without its reply, which itself cost the whole
+// wait. A listen that hears nothing settles the line: from then on a reply costs no more than its
+// line's time until a command goes without one again.
 class ReplyTiming {
   public:
     // A byte on a 9600-baud line: a start bit, eight data bits and a stop bit.
@@ -35,9 +35,9 @@ class ReplyTiming {
         m_fastest = m_fastest > 0 ? std::min(m_fastest, seconds) : seconds;
     }
     // A command's wait ended without its reply, or a line came that no command asked for.
-    void unsettle() { m_unsettled = true; }
+    void unsettle() { m_unsettled = m_missed = true; }
     // A listen heard nothing: no reply is on its way.
-    void settle() { m_unsettled = false; }
+    void settle() { m_unsettled = m_missed = false; }
     bool unsettled() const { return m_unsettled; }
 
     // How long to listen after a step whose reply is `reply`, at most `longest` seconds (the
@@ -45,10 +45,11 @@ class ReplyTiming {
     double listenAfter(QStringView reply, double longest) const {
         if (!m_unsettled || leadingChannel(reply) != 0) return 0;
         const double line = double(reply.size() + kLineEndBytes) * kByteSeconds;
-        return std::min(std::max({line, 2 * m_fastest, kLeastListen}), longest);
+        return std::min(std::max({line, 2 * m_fastest, m_missed ? kLeastListen : 0}), longest);
     }
 
   private:
-    double m_fastest = 0; // seconds; 0 before the first reply
-    bool m_unsettled = true;
+    double m_fastest = 0;    // seconds; 0 before the first reply
+    bool m_unsettled = true; // nothing is known of the line right after connecting
+    bool m_missed = false;   // a reply went missing, or a line came unasked
 };
