@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringView>
 #include <functional>
 
 class Clock;
@@ -19,6 +20,16 @@ class ReceiveSink {
     // brought, so that the newest lines are the ones in view. A sink that keeps no lines has
     // nothing to do.
     virtual void TrimAfterBatch() {}
+};
+
+// Lines the box may send of its own accord that are never the reply an exchange waits for.
+class OwnLines {
+  public:
+    virtual ~OwnLines() = default;
+    // Whether a whole line, without its line end, is one of them.
+    virtual bool isOwn(QStringView line) const = 0;
+    // Whether more characters can still make the start of a line one of them.
+    virtual bool mayBecomeOwn(QStringView start) const = 0;
 };
 
 // Sends a command and collects its reply; shows whatever else the box sends; recovers a port
@@ -42,7 +53,13 @@ class Exchange : public QObject {
     // Lets window events run until done() holds or Wartezeit seconds have passed.
     void waitUntil(const std::function<bool()>& done, float Wartezeit);
     // Transmits Kommando as it is and waits for a line end or Wartezeit seconds.
-    void Wait4Com(const QString& Kommando, float Wartezeit);
+    //
+    // Given `own`, the lines it knows are no reply: each goes to the display with its line end,
+    // as between exchanges, and the wait goes on for the rest of its time; Response holds what
+    // it would hold had the box sent none of them. Such a line may have begun before the
+    // exchange, and one that is on its way when the exchange ends goes to the display too, for
+    // its rest follows there.
+    void Wait4Com(const QString& Kommando, float Wartezeit, const OwnLines* own = nullptr);
     void MSComm1_OnComm();
     bool HandleComError();
 
@@ -91,6 +108,12 @@ class Exchange : public QObject {
     // At a CR: whether to wait for an LF that may follow it (see MSComm1_OnComm).
     bool waitAfterCr(int16_t waiting) const;
     template <typename Done> void pumpUntil(double start, float Wartezeit, Done done);
+    // Follows the line that the character continues or ends, to the display or the reply.
+    void lineGoesOn(const QString& ch);
+    // Whether the line that a line end ends is the box's own: not the reply.
+    bool ownLineEnds() const;
+    // The line that has come so far of the exchange's reply goes to the display instead.
+    void showLineOfReply(const QString& lineEnd);
 
     ComPort& m_port;
     FormState& m_state;
@@ -110,4 +133,18 @@ class Exchange : public QObject {
     QString m_afterFirstLine;
     bool m_midLine = false;
     bool m_endedMidLine = false;
+    // The line the box is sending, from its first character to the latest, whether they went
+    // to the display or to a reply: a line that began before an exchange is judged whole. Kept
+    // up to a length no reading line reaches.
+    static constexpr qsizetype kMaxLine = 1024;
+    QString m_line;
+    bool m_lineTooLong = false;
+    // Where it begins in Response and in m_afterFirstLine: before that, what came of it went to
+    // the display.
+    qsizetype m_lineInResponse = 0;
+    qsizetype m_lineInAfter = 0;
+    // The waiting exchange's own lines, and whether the last character was the CR of such a
+    // line: an LF right behind it is the same line's end.
+    const OwnLines* m_own = nullptr;
+    bool m_ownCr = false;
 };
