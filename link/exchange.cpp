@@ -113,7 +113,7 @@ void Exchange::MSComm1_OnComm() {
             if (!runStep([&] { return m_port.input(ch); })) return;
             if (!ch.isEmpty()) {
                 m_midLine = ch != CR && ch != LF;
-                m_ownCr = false;
+                m_shownCr = ch == CR ? ShownCr::Between : ShownCr::None;
             }
             m_display.AppendToDisplay(ch);
             lineGoesOn(ch);
@@ -127,18 +127,19 @@ void Exchange::MSComm1_OnComm() {
         if (!runStep([&] { return m_port.input(ch); })) return;
         // The character is the reply's, or its own line's, before anything else can fail.
         const bool lineEnd = ch == CR || ch == LF;
-        const bool afterOwnCr = m_ownCr;
+        const ShownCr shownCr = m_shownCr;
         if (!ch.isEmpty()) {
             m_midLine = !lineEnd;
-            m_ownCr = false;
+            m_shownCr = ShownCr::None;
         }
         bool reply = false;
-        if (afterOwnCr && ch == LF) {
+        if (ch == LF &&
+            (shownCr == ShownCr::Own || (shownCr == ShownCr::Between && m_own != nullptr))) {
             m_display.AppendToDisplay(ch);
             shown = true;
         } else if (lineEnd && ownLineEnds()) {
             showLineOfReply(ch);
-            m_ownCr = ch == CR;
+            if (ch == CR) m_shownCr = ShownCr::Own;
             shown = true;
         } else {
             reply = true;

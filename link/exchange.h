@@ -44,6 +44,9 @@ class Exchange : public QObject {
     // line carries in the longest wait (about 2,900 characters in 3 s at 9600 baud), so a long
     // reply arrives whole, while a box that floods without a line end cannot grow it further.
     static constexpr qsizetype kMaxResponse = 64 * 1024;
+    // The line the box is sending is followed up to this length, which no line of its own
+    // reaches.
+    static constexpr qsizetype kMaxLine = 1024;
 
     Exchange(ComPort& port, FormState& state, ReceiveSink& display, MessageBoxes& messages,
              const Clock& clock, QObject* parent = nullptr);
@@ -98,6 +101,9 @@ class Exchange : public QObject {
     // Whether the last character reception handled, into a reply or to the display, was no
     // line end: a line is on its way, and what comes next up to its end is the rest of it.
     bool midLine() const { return m_midLine; }
+    // What has come so far of the line the box is sending (empty after a line end), whether it
+    // went to the display or into a reply; no more than kMaxLine characters of it.
+    QStringView lineSoFar() const { return m_line; }
     // Whether the last exchange ended with a line on its way: what reaches the display next, up
     // to a line end, is the rest of a line that began in its reply.
     bool endedMidLine() const { return m_endedMidLine; }
@@ -134,17 +140,18 @@ class Exchange : public QObject {
     bool m_midLine = false;
     bool m_endedMidLine = false;
     // The line the box is sending, from its first character to the latest, whether they went
-    // to the display or to a reply: a line that began before an exchange is judged whole. Kept
-    // up to a length no reading line reaches.
-    static constexpr qsizetype kMaxLine = 1024;
+    // to the display or to a reply: a line that began before an exchange is judged whole.
     QString m_line;
     bool m_lineTooLong = false;
     // Where it begins in Response and in m_afterFirstLine: before that, what came of it went to
     // the display.
     qsizetype m_lineInResponse = 0;
     qsizetype m_lineInAfter = 0;
-    // The waiting exchange's own lines, and whether the last character was the CR of such a
-    // line: an LF right behind it is the same line's end.
+    // The waiting exchange's own lines.
     const OwnLines* m_own = nullptr;
-    bool m_ownCr = false;
+    // Whether the last character was a CR that went to the display: one that ended a line
+    // between exchanges, or a line of the box's own during one. An LF right behind it is the
+    // same line's end, in an exchange that knows own lines, and behind an own line in any.
+    enum class ShownCr { None, Between, Own };
+    ShownCr m_shownCr = ShownCr::None;
 };

@@ -249,11 +249,20 @@ class TestExchange : public QObject {
         QCOMPARE(rig.exchange.endedMidLine(), !reply.endsWith('\r') && !reply.endsWith('\n'));
     }
 
-    // The line the box was sending when the exchange began is judged whole, and the LF of an
-    // own line's CR that comes in the next exchange is that line's, not an empty reply.
+    // The line the box was sending when the exchange began is judged whole, and the LF of a
+    // CR that ended a line on the display (between exchanges, or an own line during one) is
+    // that line's, not an empty reply.
     void anOwnLineAcrossExchanges() {
         Rig rig;
         const PlusLines own;
+        rig.pty.write("+0\r");
+        QTRY_COMPARE(rig.display.text, QString("+0\r"));
+        rig.answer("0\r", "\nBOX\r\n");
+        rig.exchange.Wait4Com("0\r", 3.0f, &own);
+        QCOMPARE(rig.state.Response, QString("BOX"));
+        QCOMPARE(rig.display.text, QString("+0\r\n"));
+        rig.display.text.clear();
+
         rig.pty.write("+1");
         QTRY_COMPARE(rig.display.text, QString("+1"));
         rig.answer("I", "2\rBOX\r");
@@ -269,12 +278,17 @@ class TestExchange : public QObject {
         QCOMPARE(rig.state.Response, QString("K00"));
         QCOMPARE(rig.display.text, QString("+12\r+3\r\n"));
 
-        // Without own lines the rest of a line is the reply, as ever.
+        // Without own lines the rest of a line is the reply, and so is an LF, as ever.
         rig.pty.write("+4");
         QTRY_VERIFY(rig.display.text.endsWith("+4"));
         rig.answer("2\r", "5\r\n");
         rig.exchange.Wait4Com("2\r", 3.0f);
         QCOMPARE(rig.state.Response, QString("5"));
+        rig.pty.write("+6\r");
+        QTRY_VERIFY(rig.display.text.endsWith("+6\r"));
+        rig.answer("3\r", "\n7\r\n");
+        rig.exchange.Wait4Com("3\r", 3.0f);
+        QCOMPARE(rig.exchange.firstLineLength(), 0);
     }
 
     // Own lines neither end the wait nor make it longer: a reply among them is found in its
