@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (qsizetype i = reading->unitBegin; i < reading->unitEnd; ++i)
             FUZZ_CHECK(line[i].isLetter());
     }
-    // A reading line is its own start, and so is each of its beginnings.
-    if (reading)
+    // A reading line is its own start, and so is each of its beginnings (checked on lines of
+    // a length a box sends, for the check takes the square of it).
+    if (reading && line.size() <= 400)
         for (qsizetype n = 0; n <= line.size(); ++n)
             FUZZ_CHECK(mayBeginReadingLine(QStringView(line).left(n)));
     // What cannot become a reading line stays none as more comes.
