@@ -293,6 +293,29 @@ class TestCheck : public QObject {
         QCOMPARE(run.exitCode, 0);
     }
 
+    // Channels asked of a box that streams, not listening: each reading is the asked channel's,
+    // whatever other channels' lines come around its reply.
+    void aBoxThatStreamsIsMeasured() {
+        BoxSimProcess boxSim(
+            QStringList{"--kind", "mitcr", "--format", "long", "--rate", "100", "--gauges", "4"});
+        QVERIFY(boxSim.started());
+        const ProgramRun run = check({boxSim.path()}, {"--com", "1", "--json", "--no-examples",
+                                                       "--measure", "2-3", "--count", "3"});
+        QVERIFY2(run.finished, "still running");
+        const QJsonObject r = json(run);
+        QCOMPARE(r["mode"].toString(), QString("mitCR"));
+        const QJsonArray steps = r["steps"].toArray();
+        QCOMPARE(steps.size(), 6); // two channels three times
+        for (int i = 0; i < steps.size(); ++i) {
+            const QJsonObject step = steps[i].toObject();
+            const int channel = i % 2 ? 3 : 2;
+            QCOMPARE(step["channel"].toInt(), channel);
+            QVERIFY2(step["reply"].toString().startsWith(QString("0%1  +").arg(channel)),
+                     qPrintable(step["reply"].toString()));
+            QCOMPARE(int(step["value"].toDouble()), 12 + channel);
+        }
+    }
+
     // The composer is a Zelk box's: for another box, a clear error, nothing sent, a failure.
     void composeNeedsAZelkBox() {
         BoxSimProcess sim(QStringList{"--kind", "mitcr"});
