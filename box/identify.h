@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/readingline.h"
+
 class Connection;
 class Exchange;
 struct FormState;
@@ -17,4 +19,7 @@ class Identify {
     FormState& m_state;
     Exchange& m_exchange;
     Connection& m_connection;
+    // A box that streams its readings sends them while it is asked who it is: they are not its
+    // answer.
+    ReadingLines m_readings;
 };

@@ -37,25 +37,62 @@ void Exchange::waitUntil(const std::function<bool()>& done, float Wartezeit) {
     pumpUntil(m_clock.seconds(), Wartezeit, done);
 }
 
-void Exchange::Wait4Com(const QString& Kommando, float Wartezeit) {
+void Exchange::Wait4Com(const QString& Kommando, float Wartezeit, const OwnLines* own) {
     m_state.Idle = false;
     m_state.ResponseComplete = false;
     m_state.Response.clear();
     m_firstLineLength = -1;
     m_afterFirstLine.clear();
+    m_lineInResponse = 0;
+    m_lineInAfter = 0;
     if (m_shutDown || m_portLost || !runStep([&] { return m_port.output(Kommando); })) {
         m_state.Idle = true;
         return;
     }
     const quint64 outer = m_current;
+    const OwnLines* outerOwn = m_own;
     m_current = ++m_exchanges;
+    m_own = own;
     const double sent = m_clock.seconds();
     pumpUntil(sent, Wartezeit, [this] { return m_state.ResponseComplete || m_portLost; });
     if (m_state.ResponseComplete)
         m_slowestReply = std::max(m_slowestReply, m_clock.seconds() - sent);
+    if (m_own && m_lineInResponse < m_state.Response.size() && !m_lineTooLong &&
+        m_own->mayBecomeOwn(m_line)) {
+        showLineOfReply({});
+        m_display.TrimAfterBatch();
+    }
+    m_own = outerOwn;
     m_current = outer;
     m_endedMidLine = m_midLine;
     m_state.Idle = true;
+}
+
+void Exchange::lineGoesOn(const QString& ch) {
+    if (ch.isEmpty()) return;
+    if (ch == CR || ch == LF) {
+        m_line.clear();
+        m_lineTooLong = false;
+        m_lineInResponse = m_state.Response.size();
+        m_lineInAfter = m_afterFirstLine.size();
+    } else if (m_line.size() < kMaxLine) {
+        m_line += ch;
+    } else {
+        m_lineTooLong = true;
+    }
+}
+
+bool Exchange::ownLineEnds() const {
+    return m_own && !m_lineTooLong && m_own->isOwn(m_line);
+}
+
+void Exchange::showLineOfReply(const QString& lineEnd) {
+    // Character by character, as reception hands them over between exchanges.
+    for (qsizetype i = m_lineInResponse; i < m_state.Response.size(); ++i)
+        m_display.AppendToDisplay(m_state.Response.at(i));
+    if (!lineEnd.isEmpty()) m_display.AppendToDisplay(lineEnd);
+    m_state.Response.truncate(m_lineInResponse);
+    m_afterFirstLine.truncate(m_lineInAfter);
 }
 
 bool Exchange::waitAfterCr(int16_t waiting) const {
@@ -74,29 +111,51 @@ void Exchange::MSComm1_OnComm() {
     if (m_state.Idle) {
         do {
             if (!runStep([&] { return m_port.input(ch); })) return;
-            if (!ch.isEmpty()) m_midLine = ch != CR && ch != LF;
+            if (!ch.isEmpty()) {
+                m_midLine = ch != CR && ch != LF;
+                m_shownCr = ch == CR ? ShownCr::Between : ShownCr::None;
+            }
             m_display.AppendToDisplay(ch);
+            lineGoesOn(ch);
             if (!runStep([&] { return m_port.inBufferCount(count); })) return;
         } while (count != 0);
         m_display.TrimAfterBatch();
         return;
     }
+    bool shown = false; // whether a line of the box's own went to the display
     do {
         if (!runStep([&] { return m_port.input(ch); })) return;
-        // The character is the reply's before anything else can fail.
+        // The character is the reply's, or its own line's, before anything else can fail.
         const bool lineEnd = ch == CR || ch == LF;
-        if (!ch.isEmpty()) m_midLine = !lineEnd;
-        if (m_firstLineLength >= 0) {
-            // The line end's own LF after its CR is no more than the line end.
-            const bool more = !(lineEnd && m_afterFirstLine.isEmpty());
-            if (more && m_afterFirstLine.size() < kMaxResponse) m_afterFirstLine += ch;
-        } else if (lineEnd) {
-            m_firstLineLength = m_state.Response.size();
+        const ShownCr shownCr = m_shownCr;
+        if (!ch.isEmpty()) {
+            m_midLine = !lineEnd;
+            m_shownCr = ShownCr::None;
         }
-        if (ch == LF) m_state.ResponseComplete = true;
-        if (!lineEnd && m_state.Response.size() < kMaxResponse) m_state.Response += ch;
+        bool reply = false;
+        if (ch == LF &&
+            (shownCr == ShownCr::Own || (shownCr == ShownCr::Between && m_own != nullptr))) {
+            m_display.AppendToDisplay(ch);
+            shown = true;
+        } else if (lineEnd && ownLineEnds()) {
+            showLineOfReply(ch);
+            if (ch == CR) m_shownCr = ShownCr::Own;
+            shown = true;
+        } else {
+            reply = true;
+            if (m_firstLineLength >= 0) {
+                // The line end's own LF after its CR is no more than the line end.
+                const bool more = !(lineEnd && m_afterFirstLine.isEmpty());
+                if (more && m_afterFirstLine.size() < kMaxResponse) m_afterFirstLine += ch;
+            } else if (lineEnd) {
+                m_firstLineLength = m_state.Response.size();
+            }
+            if (ch == LF) m_state.ResponseComplete = true;
+            if (!lineEnd && m_state.Response.size() < kMaxResponse) m_state.Response += ch;
+        }
+        lineGoesOn(ch);
         if (!runStep([&] { return m_port.inBufferCount(count); })) return;
-        if (ch == CR) {
+        if (reply && ch == CR) {
             if (waitAfterCr(count)) {
                 const quint64 before = m_crWaitOf;
                 m_crWaitOf = m_current;
@@ -107,6 +166,7 @@ void Exchange::MSComm1_OnComm() {
             m_state.ResponseComplete = true;
         }
     } while (count != 0);
+    if (shown) m_display.TrimAfterBatch();
 }
 
 bool Exchange::runStep(const std::function<int()>& step) {

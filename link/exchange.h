@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringView>
 #include <functional>
 
 class Clock;
@@ -21,6 +22,16 @@ class ReceiveSink {
     virtual void TrimAfterBatch() {}
 };
 
+// Lines the box may send of its own accord that are never the reply an exchange waits for.
+class OwnLines {
+  public:
+    virtual ~OwnLines() = default;
+    // Whether a whole line, without its line end, is one of them.
+    virtual bool isOwn(QStringView line) const = 0;
+    // Whether more characters can still make the start of a line one of them.
+    virtual bool mayBecomeOwn(QStringView start) const = 0;
+};
+
 // Sends a command and collects its reply; shows whatever else the box sends; recovers a port
 // that fails by reopening it.
 class Exchange : public QObject {
@@ -33,6 +44,9 @@ class Exchange : public QObject {
     // line carries in the longest wait (about 2,900 characters in 3 s at 9600 baud), so a long
     // reply arrives whole, while a box that floods without a line end cannot grow it further.
     static constexpr qsizetype kMaxResponse = 64 * 1024;
+    // The line the box is sending is followed up to this length, which no line of its own
+    // reaches.
+    static constexpr qsizetype kMaxLine = 1024;
 
     Exchange(ComPort& port, FormState& state, ReceiveSink& display, MessageBoxes& messages,
              const Clock& clock, QObject* parent = nullptr);
@@ -42,7 +56,13 @@ class Exchange : public QObject {
     // Lets window events run until done() holds or Wartezeit seconds have passed.
     void waitUntil(const std::function<bool()>& done, float Wartezeit);
     // Transmits Kommando as it is and waits for a line end or Wartezeit seconds.
-    void Wait4Com(const QString& Kommando, float Wartezeit);
+    //
+    // Given `own`, the lines it knows are no reply: each goes to the display with its line end,
+    // as between exchanges, and the wait goes on for the rest of its time; Response holds what
+    // it would hold had the box sent none of them. Such a line may have begun before the
+    // exchange, and one that is on its way when the exchange ends goes to the display too, for
+    // its rest follows there.
+    void Wait4Com(const QString& Kommando, float Wartezeit, const OwnLines* own = nullptr);
     void MSComm1_OnComm();
     bool HandleComError();
 
@@ -81,6 +101,9 @@ class Exchange : public QObject {
     // Whether the last character reception handled, into a reply or to the display, was no
     // line end: a line is on its way, and what comes next up to its end is the rest of it.
     bool midLine() const { return m_midLine; }
+    // What has come so far of the line the box is sending (empty after a line end), whether it
+    // went to the display or into a reply; no more than kMaxLine characters of it.
+    QStringView lineSoFar() const { return m_line; }
     // Whether the last exchange ended with a line on its way: what reaches the display next, up
     // to a line end, is the rest of a line that began in its reply.
     bool endedMidLine() const { return m_endedMidLine; }
@@ -91,6 +114,12 @@ class Exchange : public QObject {
     // At a CR: whether to wait for an LF that may follow it (see MSComm1_OnComm).
     bool waitAfterCr(int16_t waiting) const;
     template <typename Done> void pumpUntil(double start, float Wartezeit, Done done);
+    // Follows the line that the character continues or ends, to the display or the reply.
+    void lineGoesOn(const QString& ch);
+    // Whether the line that a line end ends is the box's own: not the reply.
+    bool ownLineEnds() const;
+    // The line that has come so far of the exchange's reply goes to the display instead.
+    void showLineOfReply(const QString& lineEnd);
 
     ComPort& m_port;
     FormState& m_state;
@@ -110,4 +139,19 @@ class Exchange : public QObject {
     QString m_afterFirstLine;
     bool m_midLine = false;
     bool m_endedMidLine = false;
+    // The line the box is sending, from its first character to the latest, whether they went
+    // to the display or to a reply: a line that began before an exchange is judged whole.
+    QString m_line;
+    bool m_lineTooLong = false;
+    // Where it begins in Response and in m_afterFirstLine: before that, what came of it went to
+    // the display.
+    qsizetype m_lineInResponse = 0;
+    qsizetype m_lineInAfter = 0;
+    // The waiting exchange's own lines.
+    const OwnLines* m_own = nullptr;
+    // Whether the last character was a CR that went to the display: one that ended a line
+    // between exchanges, or a line of the box's own during one. An LF right behind it is the
+    // same line's end, in an exchange that knows own lines, and behind an own line in any.
+    enum class ShownCr { None, Between, Own };
+    ShownCr m_shownCr = ShownCr::None;
 };

@@ -17,12 +17,10 @@ struct Reading {
 };
 
 // What a reply of the box says under its data format (BoxFormat): an error where KlarText
-// spells one out; else the reading of a line as the formats send it: what it may name first
-// ("K00", "05", "05," or "05 "), a sign, digits with at most one decimal point or comma, and
-// a word of letters as its unit, blanks between and around them. Any other reply (an
-// exponent, grouped digits, a second number) is "keine Zahl", never another number than the
-// one written. Only the value fields are set, not the time and the channel. The work is
-// linear in the reply's length.
+// spells one out; else the value and unit of a reading line as the formats send it
+// (readingLine, commands/readingline.h). Any other reply (an exponent, grouped digits, a
+// second number) is "keine Zahl", never another number than the one written. Only the value
+// fields are set, not the time and the channel. The work is linear in the reply's length.
 Reading readReply(const QString& reply, const QString& boxFormat);
 
 // The channel a line the box sends of its own accord names at its start ("05," or "05 "), 0

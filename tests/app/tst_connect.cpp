@@ -270,6 +270,24 @@ class TestConnect : public QObject {
             << "MUX10"
             << "MUX-8 V3.2"
             << "I<CR>1<CR>" << mux;
+        // A box that streams its readings is the box it is without them.
+        QTest::newRow("with CR, long, streaming 100 lines a second")
+            << QStringList{"--kind", "mitcr", "--format", "long", "--rate", "100"} << "mitCR"
+            << "MUX50"
+            << "MUX-8 V3.2"
+            << "I<CR>1<CR>" << mux;
+        QTest::newRow("without CR, streaming 20 lines a second")
+            << QStringList{"--kind", "ohnecr", "--rate", "20"} << "ohneCR"
+            << "MUX10"
+            << "MUX-8 V3.2"
+            << "I1" << mux;
+        QTest::newRow("Zelk, its foot switch sending 5 lines a second")
+            << QStringList{"--kind", "zelk", "--rate", "5"} << "Zelk"
+            << "Zelk"
+            << "ZELK-MUX V2.10"
+            << "I<CR>1011110000001<CR>"
+            << QStringList{"Firmwareversion der Box:", "Mitutoyo-Messmittel an Kanal 1:",
+                           "Standard Opto an Kanal 5:"};
     }
     void connectsToEachKind() {
         QFETCH(QStringList, args);

@@ -171,6 +171,15 @@ class TestMeasureWindow : public QObject {
         QTest::newRow("backwards")
             << QStringList{} << "8-1" << texts::channelRangeBackwards("8", "1");
         QTest::newRow("none, not listening") << QStringList{} << "" << texts::noChannels();
+        // A box that streams is found as the box it is, whatever it streams meanwhile.
+        for (const char* rate : {"5", "20", "100"}) {
+            QTest::addRow("with CR, streaming %s lines a second: 1 to 99", rate)
+                << QStringList{"--kind", "mitcr", "--rate", rate} << "5,100"
+                << texts::channelOutOfRange("100", 99);
+            QTest::addRow("without CR, streaming %s lines a second: 1 to 9", rate)
+                << QStringList{"--kind", "ohnecr", "--rate", rate} << "1-10"
+                << texts::channelOutOfRange("10", 9);
+        }
     }
     void channelsAreCheckedAgainstTheBox() {
         QFETCH(QStringList, args);

@@ -254,6 +254,69 @@ class TestCheck : public QObject {
         QVERIFY2(said.startsWith('"') && said.endsWith("\r\n\""), qPrintable(said));
     }
 
+    // A box that streams its readings is found as the box it is without them, with the same
+    // format; the report names it so.
+    void aBoxThatStreams_data() {
+        QTest::addColumn<QStringList>("sim");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("format");
+        for (const char* rate : {"5", "20", "100"}) {
+            QTest::addRow("with CR, long, %s lines a second", rate)
+                << QStringList{"--kind", "mitcr", "--format", "long", "--rate", rate}
+                << "MUX-8 V3.2"
+                << "mitCR"
+                << "MUX50";
+            QTest::addRow("without CR, short, %s lines a second", rate)
+                << QStringList{"--kind", "ohnecr", "--rate", rate} << "MUX-8 V3.2"
+                << "ohneCR"
+                << "MUX10";
+            QTest::addRow("Zelk, %s lines of its foot switch a second", rate)
+                << QStringList{"--kind", "zelk", "--rate", rate} << "ZELK-MUX V2.10"
+                << "Zelk"
+                << "Zelk";
+        }
+    }
+    void aBoxThatStreams() {
+        QFETCH(QStringList, sim);
+        QFETCH(QString, box);
+        QFETCH(QString, mode);
+        QFETCH(QString, format);
+        BoxSimProcess boxSim(sim);
+        QVERIFY(boxSim.started());
+        const ProgramRun run = check({boxSim.path()}, {"--com", "1", "--json", "--no-examples"});
+        QVERIFY2(run.finished, "still running");
+        QCOMPARE(run.err, QString());
+        const QJsonObject r = json(run);
+        QCOMPARE(r["box"].toString(), box);
+        QCOMPARE(r["mode"].toString(), mode);
+        QCOMPARE(r["format"].toString(), format);
+        QCOMPARE(run.exitCode, 0);
+    }
+
+    // Channels asked of a box that streams, not listening: each reading is the asked channel's,
+    // whatever other channels' lines come around its reply.
+    void aBoxThatStreamsIsMeasured() {
+        BoxSimProcess boxSim(
+            QStringList{"--kind", "mitcr", "--format", "long", "--rate", "100", "--gauges", "4"});
+        QVERIFY(boxSim.started());
+        const ProgramRun run = check({boxSim.path()}, {"--com", "1", "--json", "--no-examples",
+                                                       "--measure", "2-3", "--count", "3"});
+        QVERIFY2(run.finished, "still running");
+        const QJsonObject r = json(run);
+        QCOMPARE(r["mode"].toString(), QString("mitCR"));
+        const QJsonArray steps = r["steps"].toArray();
+        QCOMPARE(steps.size(), 6); // two channels three times
+        for (int i = 0; i < steps.size(); ++i) {
+            const QJsonObject step = steps[i].toObject();
+            const int channel = i % 2 ? 3 : 2;
+            QCOMPARE(step["channel"].toInt(), channel);
+            QVERIFY2(step["reply"].toString().startsWith(QString("0%1  +").arg(channel)),
+                     qPrintable(step["reply"].toString()));
+            QCOMPARE(int(step["value"].toDouble()), 12 + channel);
+        }
+    }
+
     // The composer is a Zelk box's: for another box, a clear error, nothing sent, a failure.
     void composeNeedsAZelkBox() {
         BoxSimProcess sim(QStringList{"--kind", "mitcr"});

@@ -1,6 +1,7 @@
 // Decoding replies, normalising typed numbers, encoding command fields.
 #include "commands/composer.h"
 #include "commands/klartext.h"
+#include "commands/readingline.h"
 #include "link/numbertext.h"
 
 #include <QLocale>
@@ -140,6 +141,36 @@ class TestCommands : public QObject {
         QFETCH(int, width);
         QFETCH(QString, field);
         QCOMPARE(Composer::field(text, width), field);
+    }
+
+    // Whether what has come of a line can still become a reading: every start of one can, and
+    // nothing that has gone past the form.
+    void mayBeginReadingLine_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("may");
+        for (const QString line :
+             {"K00+0013.349", "01  +00013.3460 mm", "03,+0012.3460", " -1,5 \u00b5m ", "07+1."})
+            for (qsizetype n = 0; n <= line.size(); ++n)
+                QTest::addRow("start of \"%s\", %d characters", qPrintable(line), int(n))
+                    << line.left(n) << true;
+        QTest::newRow("a letter for the sign") << "MUX-8" << false;
+        QTest::newRow("an error code") << "E,1101" << false;
+        QTest::newRow("a channel of three digits") << "050" << false;
+        QTest::newRow("K and one digit") << "K0X" << false;
+        QTest::newRow("the rest of a line without its start") << "13.349" << false;
+        QTest::newRow("an exponent") << "+1e" << false;
+        QTest::newRow("a second decimal point") << "+1.2." << false;
+        QTest::newRow("a second number") << "+1 mm 2" << false;
+        QTest::newRow("a unit of 17 letters") << "+1 " + QString(17, 'm') << false;
+        QTest::newRow("a unit of 16 letters") << "+1 " + QString(16, 'm') << true;
+        QTest::newRow("beyond a double") << "+1" + QString(400, '9') << false;
+    }
+    void mayBeginReadingLine() {
+        QFETCH(QString, start);
+        QFETCH(bool, may);
+        QCOMPARE(::mayBeginReadingLine(start), may);
+        QCOMPARE(ReadingLines().mayBecomeOwn(start), may);
+        if (!may) QVERIFY(!readingLine(start));
     }
 };
 

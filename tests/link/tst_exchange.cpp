@@ -29,6 +29,17 @@ class RecordingDisplay : public ReceiveSink {
     }
 };
 
+// A box's own lines, as simple as can tell them: a plus and digits.
+class PlusLines : public OwnLines {
+  public:
+    bool isOwn(QStringView line) const override { return line.size() > 1 && mayBecomeOwn(line); }
+    bool mayBecomeOwn(QStringView start) const override {
+        for (qsizetype i = 0; i < start.size(); ++i)
+            if (i == 0 ? start[i] != u'+' : !start[i].isDigit()) return false;
+        return true;
+    }
+};
+
 struct Rig {
     Pty pty;
     QtComPort port{PortMap({pty.slavePath()}, false)};
@@ -191,6 +202,116 @@ class TestExchange : public QObject {
         QCOMPARE(rig.state.Response, QString("12.3"));
         QTest::qWait(50);
         QCOMPARE(rig.display.text, QString()); // the LF went with the reply
+    }
+
+    // An exchange that knows the box's own lines: they go to the display as between exchanges,
+    // and the reply is what it would be without them.
+    void ownLinesAreNoReply_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("response");
+        QTest::addColumn<int>("firstLine"); // its length, -1 when no line came
+        QTest::addColumn<QString>("display");
+        QTest::newRow("before the reply, CR LF")
+            << QByteArray("+12\r\nBOX\r\n") << "BOX" << 3 << "+12\r\n";
+        QTest::newRow("before the reply, CR alone")
+            << QByteArray("+12\rBOX\r") << "BOX" << 3 << "+12\r";
+        QTest::newRow("before the reply, LF alone")
+            << QByteArray("+12\n+13\nBOX\n") << "BOX" << 3 << "+12\n+13\n";
+        QTest::newRow("behind the reply in the same burst")
+            << QByteArray("BOX\r\n+12\r\n+13\r\n") << "BOX" << 3 << "+12\r\n+13\r\n";
+        QTest::newRow("other characters behind the reply stay in it")
+            << QByteArray("BOX\r\n+12\r\nCD") << "BOXCD" << 3 << "+12\r\n";
+        QTest::newRow("own lines only: no reply")
+            << QByteArray("+12\r\n+13\r\n") << "" << -1 << "+12\r\n+13\r\n";
+        QTest::newRow("one cut off by the end of the wait: its rest follows on the display")
+            << QByteArray("+12\r\n+1") << "" << -1 << "+12\r\n+1";
+        QTest::newRow("a reply without line end that can be no own line")
+            << QByteArray("+1X") << "+1X" << -1 << "";
+        QTest::newRow("a line like one but longer is a reply")
+            << QByteArray("+12 V1\r\n") << "+12 V1" << 6 << "";
+    }
+    void ownLinesAreNoReply() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, response);
+        QFETCH(int, firstLine);
+        QFETCH(QString, display);
+        const bool complete = firstLine >= 0;
+        Rig rig;
+        const PlusLines own;
+        rig.answer("1\r", reply);
+        rig.exchange.Wait4Com("1\r", complete ? 3.0f : 0.3f, &own);
+        QCOMPARE(rig.state.Response, response);
+        QCOMPARE(rig.state.ResponseComplete, complete);
+        QCOMPARE(rig.exchange.firstLineLength(), firstLine);
+        QVERIFY(rig.state.Idle);
+        QCOMPARE(rig.display.text, display);
+        if (!display.isEmpty()) QCOMPARE(rig.display.calls.last(), QString("T"));
+        QCOMPARE(rig.exchange.endedMidLine(), !reply.endsWith('\r') && !reply.endsWith('\n'));
+    }
+
+    // The line the box was sending when the exchange began is judged whole, and the LF of a
+    // CR that ended a line on the display (between exchanges, or an own line during one) is
+    // that line's, not an empty reply.
+    void anOwnLineAcrossExchanges() {
+        Rig rig;
+        const PlusLines own;
+        rig.pty.write("+0\r");
+        QTRY_COMPARE(rig.display.text, QString("+0\r"));
+        rig.answer("0\r", "\nBOX\r\n");
+        rig.exchange.Wait4Com("0\r", 3.0f, &own);
+        QCOMPARE(rig.state.Response, QString("BOX"));
+        QCOMPARE(rig.display.text, QString("+0\r\n"));
+        rig.display.text.clear();
+
+        rig.pty.write("+1");
+        QTRY_COMPARE(rig.display.text, QString("+1"));
+        rig.answer("I", "2\rBOX\r");
+        rig.exchange.Wait4Com("I", 3.0f, &own);
+        QCOMPARE(rig.state.Response, QString("BOX"));
+        QCOMPARE(rig.display.text, QString("+12\r"));
+
+        rig.answer("\r", "+3\r");
+        rig.exchange.Wait4Com("\r", 0.2f, &own);
+        QCOMPARE(rig.state.Response, QString());
+        rig.answer("1\r", "\nK00\r\n");
+        rig.exchange.Wait4Com("1\r", 3.0f);
+        QCOMPARE(rig.state.Response, QString("K00"));
+        QCOMPARE(rig.display.text, QString("+12\r+3\r\n"));
+
+        // Without own lines the rest of a line is the reply, and so is an LF, as ever.
+        rig.pty.write("+4");
+        QTRY_VERIFY(rig.display.text.endsWith("+4"));
+        rig.answer("2\r", "5\r\n");
+        rig.exchange.Wait4Com("2\r", 3.0f);
+        QCOMPARE(rig.state.Response, QString("5"));
+        rig.pty.write("+6\r");
+        QTRY_VERIFY(rig.display.text.endsWith("+6\r"));
+        rig.answer("3\r", "\n7\r\n");
+        rig.exchange.Wait4Com("3\r", 3.0f);
+        QCOMPARE(rig.exchange.firstLineLength(), 0);
+    }
+
+    // Own lines neither end the wait nor make it longer: a reply among them is found in its
+    // time, and without one the wait ends when it would.
+    void ownLinesLeaveTheWaitAsItIs() {
+        Rig rig;
+        rig.display.record = false;
+        const PlusLines own;
+        PtyStream stream(rig.pty, "+1234\r\n", std::chrono::milliseconds(2));
+        QTest::qWait(50);
+        QElapsedTimer timer;
+        timer.start();
+        rig.exchange.Wait4Com("I", 0.25f, &own);
+        const qint64 took = timer.elapsed();
+        QVERIFY2(took >= 245 && took < 400, qPrintable(QString("took %1 ms").arg(took)));
+        QCOMPARE(rig.state.Response, QString());
+        QVERIFY(stream.written() > 50);
+
+        QTimer::singleShot(100, [&] { rig.pty.write("BOX\r\n"); });
+        timer.restart();
+        rig.exchange.Wait4Com("I", 3.0f, &own);
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString("took %1 ms").arg(timer.elapsed())));
+        QCOMPARE(rig.state.Response, QString("BOX"));
     }
 
     void aLineFailureIsRecoveredAtOnce_data() {
