@@ -1,7 +1,7 @@
 #include "sqlstore.h"
 
 #include "measure/dfq.h"
-#include "measure/libpq.h"
+#include "measure/serverprobe.h"
 #include "measure/storeschema.h"
 #include "texts/storetexts.h"
 #include "texts/texts.h"
@@ -293,49 +293,53 @@ bool SqlStore::openLocal(const QString& path) {
 }
 
 SqlStore::PlantOpen SqlStore::openPlant(const PlantAddress& address, const QString& password,
-                                        std::chrono::milliseconds timeout, int cancel) {
+                                        std::chrono::milliseconds timeout) {
     close();
     m_dialect = Dialect::Postgres;
     m_where = address.shown;
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")) || !Libpq::available()) {
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
         fail(texts::psqlDriverMissing());
         return PlantOpen::NoDriver;
     }
-    // libpq says whether the server wants a password, and which: Qt's driver only that
-    // connecting failed. A second connection, once per connecting, is cheap beside a failure
-    // the user cannot act on.
-    QString conninfo = address.connectOptions();
-    if (!password.isEmpty()) {
-        QString quoted = password;
-        quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
-        conninfo += QStringLiteral(" password='") + quoted + u'\'';
-    }
-    const Libpq::Probe probe = Libpq::probe(conninfo.toLocal8Bit(), timeout, cancel);
+    // Whether a server is there at all, told by what it does rather than by the driver's
+    // words (see serverprobe.h): one that is not, or does not answer, is no question of a
+    // password.
+    const ServerProbe::Result probe =
+        ServerProbe::probe(ServerProbe::endpointsOf(address), timeout);
     switch (probe.outcome) {
-    case Libpq::Probe::Outcome::Connected:
+    case ServerProbe::Outcome::Answers:
+    case ServerProbe::Outcome::Unknown:
         break;
-    case Libpq::Probe::Outcome::NeedsPassword:
-        fail(texts::plantPasswordNeeded(m_where));
-        return PlantOpen::NeedsPassword;
-    case Libpq::Probe::Outcome::WrongPassword:
-        fail(texts::plantPasswordRefused(m_where, probe.message));
-        return PlantOpen::NeedsPassword;
-    case Libpq::Probe::Outcome::Failed:
-        fail(texts::plantUnreachable(m_where, probe.message));
+    case ServerProbe::Outcome::Silent:
+        fail(texts::plantUnreachable(m_where, texts::plantNoAnswer()));
+        return PlantOpen::Failed;
+    case ServerProbe::Outcome::Unreachable:
+        fail(texts::plantUnreachable(m_where, probe.detail));
         return PlantOpen::Failed;
     }
 
-    // The driver's own connection follows at once; libpq's time limit in the options bounds
-    // it should the server stop answering just between the two.
+    // libpq's connect_timeout in the options bounds the login should the server stop
+    // answering just now.
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
     db.setConnectOptions(address.connectOptions());
     if (!password.isEmpty()) db.setPassword(password);
-    if (!db.open()) {
-        fail(texts::plantUnreachable(m_where, db.lastError().databaseText().trimmed()));
-        return PlantOpen::Failed;
+    if (db.open()) {
+        if (!ensureSchema()) return PlantOpen::Failed;
+        return PlantOpen::Open;
     }
-    if (!ensureSchema()) return PlantOpen::Failed;
-    return PlantOpen::Open;
+    const QString detail = db.lastError().databaseText().trimmed();
+    db = QSqlDatabase();
+    close();
+    // A server that answers and does not let the driver in is asked for a password: the one
+    // given refused, or none given and libpq's own places (PGPASSWORD, ~/.pgpass) without one
+    // it takes. The server's words go with it, since they may name another reason.
+    if (probe.outcome == ServerProbe::Outcome::Answers) {
+        fail(password.isEmpty() ? texts::plantPasswordNeeded(m_where, detail)
+                                : texts::plantPasswordRefused(m_where, detail));
+        return PlantOpen::NeedsPassword;
+    }
+    fail(texts::plantUnreachable(m_where, detail));
+    return PlantOpen::Failed;
 }
 
 bool SqlStore::ensureSchema() {

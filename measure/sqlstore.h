@@ -57,11 +57,11 @@ class SqlStore {
     // and the station's id is made at the first start.
     bool openLocal(const QString& path);
     // A plant's server: the schema made by the first station that finds none (under an
-    // advisory lock, so that two starting at once make it once). Connecting gives up after
-    // `timeout`, or when `cancel` (a file descriptor) becomes readable.
+    // advisory lock, so that two starting at once make it once). Finding the server and
+    // logging in each give up after `timeout` (libpq's connect_timeout in the address bounds
+    // the login).
     PlantOpen openPlant(const PlantAddress& address, const QString& password = {},
-                        std::chrono::milliseconds timeout = std::chrono::seconds(10),
-                        int cancel = -1);
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void close();
     bool isOpen() const;
     Dialect dialect() const { return m_dialect; }

@@ -21,40 +21,23 @@
 #include <QTest>
 #include <QUuid>
 #include <csignal>
-#include <dlfcn.h>
+#include <libpq-fe.h>
 
 namespace {
 using namespace StoreSamples;
 // libpq's own reading of a connection text, as the oracle for ours: its keywords with values.
-// Declared here as libpq declares it (its C interface has not changed since version 8).
-struct ConnInfoOption {
-    char* keyword;
-    char* envvar;
-    char* compiled;
-    char* val;
-    char* label;
-    char* dispchar;
-    int dispsize;
-};
-std::optional<QMap<QString, QString>> libpqReads(const QString& text) {
-    static void* library = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return std::nullopt;
-    using Parse = ConnInfoOption* (*)(const char*, char**);
-    using Free = void (*)(ConnInfoOption*);
-    using FreeMem = void (*)(void*);
-    const auto parse = reinterpret_cast<Parse>(dlsym(library, "PQconninfoParse"));
-    const auto release = reinterpret_cast<Free>(dlsym(library, "PQconninfoFree"));
-    const auto freeMem = reinterpret_cast<FreeMem>(dlsym(library, "PQfreemem"));
+// Only this test links libpq; the programs reach the server through Qt's driver alone.
+QMap<QString, QString> libpqReads(const QString& text) {
     char* error = nullptr;
-    ConnInfoOption* options = parse(text.toUtf8().constData(), &error);
+    PQconninfoOption* options = PQconninfoParse(text.toUtf8().constData(), &error);
     if (!options) {
-        if (error) freeMem(error);
-        return QMap<QString, QString>{{QStringLiteral("!"), QStringLiteral("refused")}};
+        if (error) PQfreemem(error);
+        return {{QStringLiteral("!"), QStringLiteral("refused")}};
     }
     QMap<QString, QString> out;
-    for (ConnInfoOption* o = options; o->keyword; ++o)
+    for (PQconninfoOption* o = options; o->keyword; ++o)
         if (o->val) out.insert(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
-    release(options);
+    PQconninfoFree(options);
     return out;
 }
 
@@ -191,11 +174,9 @@ class TestStore : public QObject {
             pairs << it.key() + u'=' + it.value();
         QCOMPARE(pairs.join(u' '), plant);
         // libpq reads the text the same way.
-        const auto theirs = libpqReads(text.trimmed());
-        if (!theirs) QSKIP("libpq is not installed");
-        QCOMPARE(ours, *theirs);
+        QCOMPARE(ours, libpqReads(text.trimmed()));
         // What goes to the driver is read back by libpq as the same.
-        QMap<QString, QString> passed = *libpqReads(read.location->plant->connectOptions());
+        QMap<QString, QString> passed = libpqReads(read.location->plant->connectOptions());
         QCOMPARE(passed.take(QStringLiteral("connect_timeout")), QStringLiteral("10"));
         QCOMPARE(passed.take(QStringLiteral("fallback_application_name")),
                  QStringLiteral("boxtest"));

@@ -13,6 +13,7 @@
 #include "texts/storetexts.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -304,14 +305,20 @@ class TestUpload : public QObject {
         lateness.stop();
         QVERIFY2(lateness.worstMs() < 100, qPrintable(QString::number(lateness.worstMs())));
         QVERIFY2(slowestCall < 20, qPrintable(QString::number(slowestCall)));
+        // The window's status line: the server does not answer, and the parts wait.
+        QTRY_VERIFY_WITH_TIMEOUT(!store->plantState().reachable, 10000);
+        QCOMPARE(store->plantState().waiting, qint64(stored.size() - 1));
+        QCOMPARE(store->plantState().message,
+                 texts::plantUnreachable(m_server->conninfo(db), texts::plantNoAnswer()));
 
+        // The check's end: the deadline kept, though the worker is held by its statement.
         QElapsedTimer finishing;
         finishing.start();
         const FinishReport report = store->finish(std::chrono::seconds(2));
-        QVERIFY2(finishing.elapsed() < 8000, qPrintable(QString::number(finishing.elapsed())));
+        QVERIFY2(finishing.elapsed() < 3500, qPrintable(QString::number(finishing.elapsed())));
         QVERIFY(report.stored);
-        QVERIFY(report.notHandedOver >= 20);
-        QVERIFY(!report.handOverError.isEmpty());
+        QCOMPARE(report.notHandedOver, qint64(stored.size() - 1));
+        QCOMPARE(report.handOverError, store->plantState().message);
 
         QElapsedTimer closing;
         closing.start();
