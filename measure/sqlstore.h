@@ -29,11 +29,24 @@ struct PlanSummary {
     qint64 changedMs = 0;
 };
 
+// What the store keeps with a reading besides the reading itself: its moving range, the
+// distance of its value from the station's value of the same characteristic before it (of the
+// same plan, errors passed over), and when that one was measured. Worked out once, as the
+// reading is stored, so that a history needs no pass over the readings in their order: it sums
+// the moving ranges whose earlier value lies in its range too. On a plant's server the ranges
+// are each station's own, as its local file worked them out.
+struct MovingRange {
+    std::optional<double> range; // none for a station's first value, and for an error
+    std::optional<qint64> previousAtMs;
+    bool operator==(const MovingRange&) const = default;
+};
+
 // A measured part with the number its station gave it: the station's id and this number name
 // it in a plant's database, so that handing it over twice stores it once.
 struct StoredPart {
     qint64 localId = 0;
     MeasuredPart part;
+    QList<MovingRange> movingRanges; // one for each reading, in their order
 };
 
 // One connection to the database of plans and measured parts: the local SQLite file, or a

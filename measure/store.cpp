@@ -43,9 +43,10 @@ struct Store::Shared {
     PlantWorker* plant = nullptr;
     // When the plant's worker began what it waits for on the server (ms since the epoch), or 0.
     std::atomic<qint64> plantBusySinceMs{0};
-    // The plant's thread has ended.
+    // The plant's thread has begun (its worker is there), and has ended.
     QMutex endMutex;
     QWaitCondition endCondition;
+    bool plantStarted = false;
     bool plantEnded = false;
 
     // Runs f(front) on the front's thread; dropped if the front is gone by then.
@@ -500,6 +501,11 @@ void Store::runPlant(std::shared_ptr<Shared> shared, QString localPath, PlantAdd
             QMutexLocker lock(&shared->peers);
             shared->plant = &worker;
         }
+        {
+            QMutexLocker lock(&shared->endMutex);
+            shared->plantStarted = true;
+            shared->endCondition.wakeAll();
+        }
         worker.start();
         if (!shared->stopping) loop.exec();
         QMutexLocker lock(&shared->peers);
@@ -527,6 +533,10 @@ Store::Store(const StoreLocation& location, QObject* parent)
 
     if (location.plant) {
         std::thread(runPlant, m_shared, location.localPath, *location.plant).detach();
+        // Its worker is there before anything is asked of it (it does nothing slow first).
+        QMutexLocker lock(&m_shared->endMutex);
+        while (!m_shared->plantStarted)
+            m_shared->endCondition.wait(&m_shared->endMutex);
         connect(&m_watchdog, &QTimer::timeout, this, &Store::watch);
         m_watchdog.start(500);
     }

@@ -215,21 +215,86 @@ class TestStore : public QObject {
             SqlStore store(QStringLiteral("made"));
             QVERIFY(store.openLocal(path));
         }
-        Peek(path).value(QStringLiteral(
-            "UPDATE boxtest_meta SET value = '2' WHERE key = 'schema_version' RETURNING value"));
+        const QString newer = QString::number(StoreSchema::kVersion + 1);
+        Peek(path).value("UPDATE boxtest_meta SET value = '" + newer +
+                         "' WHERE key = 'schema_version' RETURNING value");
         SqlStore store(QStringLiteral("newer"));
         QVERIFY(!store.openLocal(path));
-        QVERIFY2(store.error().contains(QStringLiteral("Version 2")), qPrintable(store.error()));
+        QVERIFY2(store.error().contains("Version " + newer), qPrintable(store.error()));
         QVERIFY(store.error().contains(path));
         QCOMPARE(Peek(path).value(
                      QStringLiteral("SELECT value FROM boxtest_meta WHERE key = 'schema_version'")),
-                 QStringLiteral("2")); // not touched
+                 newer); // not touched
 
         // Through the front: told, and the part given meanwhile stays in memory.
         Store front(StoreLocation{path, std::nullopt});
         QSignalSpy failed(&front, &Store::failed);
         QVERIFY(failed.wait(5000));
-        QVERIFY(failed.first().first().toString().contains(QStringLiteral("Version 2")));
+        QVERIFY(failed.first().first().toString().contains("Version " + newer));
+    }
+
+    // A file of version 1, without the readings' moving ranges, brought up to date: each
+    // reading gets the one storing it now would have given it, and parts stored after go on
+    // from the last value.
+    void olderSchemaMigrated() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("boxtest.sqlite"));
+        const QList<double> values = {5.0, 5.5, 4.25, 6.0};
+        const auto partWith = [](int number, std::optional<double> one, double two) {
+            MeasuredPart p;
+            p.plan = QStringLiteral("M");
+            p.partId = QString::number(number);
+            p.started = QDateTime::fromMSecsSinceEpoch(1700000000000 + number * 1000, Qt::UTC);
+            for (int c : {1, 2}) {
+                PartReading r;
+                r.characteristic = c;
+                r.value = c == 1 ? one : std::optional<double>(two);
+                if (!r.value) r.error = QStringLiteral("Zeitüberschreitung");
+                r.at = p.started.addMSecs(c);
+                p.readings << r;
+            }
+            return p;
+        };
+        {
+            SqlStore store(QStringLiteral("v1"));
+            QVERIFY(store.openLocal(path));
+            QList<MeasuredPart> parts;
+            for (int i = 0; i < values.size(); ++i)
+                parts << partWith(i, i == 2 ? std::nullopt : std::optional<double>(values[i]),
+                                  10.0 * i);
+            QList<qint64> ids;
+            QVERIFY(store.writeParts(parts, &ids));
+        }
+        {
+            // As version 1 had it.
+            Peek old(path);
+            QSqlQuery q(old.db());
+            QVERIFY(q.exec("ALTER TABLE boxtest_readings DROP COLUMN moving_range"));
+            QVERIFY(q.exec("ALTER TABLE boxtest_readings DROP COLUMN previous_at_ms"));
+            QVERIFY(q.exec("UPDATE boxtest_meta SET value = '1' WHERE key = 'schema_version'"));
+        }
+        SqlStore store(QStringLiteral("v2"));
+        QVERIFY2(store.openLocal(path), qPrintable(store.error()));
+        QList<qint64> ids;
+        QVERIFY(store.writeParts({partWith(9, 8.0, 35.0)}, &ids));
+        QCOMPARE(Peek(path).value(
+                     QStringLiteral("SELECT value FROM boxtest_meta WHERE key = 'schema_version'")),
+                 QString::number(StoreSchema::kVersion));
+        QList<StoredPart> parts;
+        QVERIFY(store.waitingParts(1000, &parts));
+        QCOMPARE(parts.size(), 5);
+        const auto at = [&](int part, int c) {
+            return parts[part].part.started.toMSecsSinceEpoch() + c;
+        };
+        const QList<QList<MovingRange>> want = {
+            {{}, {}},
+            {{0.5, at(0, 1)}, {10.0, at(0, 2)}},
+            {{}, {10.0, at(1, 2)}}, // an error: the next one goes on from 5.5
+            {{0.5, at(1, 1)}, {10.0, at(2, 2)}},
+            {{2.0, at(3, 1)}, {5.0, at(3, 2)}},
+        };
+        for (int i = 0; i < parts.size(); ++i)
+            QCOMPARE(parts[i].movingRanges, want[i]);
     }
 
     void notAFile() {

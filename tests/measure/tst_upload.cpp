@@ -7,6 +7,7 @@
 #include "measure/sqlstore.h"
 #include "measure/store.h"
 #include "measure/storelocation.h"
+#include "measure/storeschema.h"
 #include "tests/support/measure/lateness.h"
 #include "tests/support/measure/postgresprocess.h"
 #include "tests/support/measure/storesamples.h"
@@ -113,7 +114,7 @@ class TestUpload : public QObject {
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QCOMPARE(opened.load(), kStations);
         QCOMPARE(count(db, "SELECT value FROM boxtest_meta WHERE key = 'schema_version'"),
-                 QStringLiteral("1"));
+                 QString::number(StoreSchema::kVersion));
     }
 
     void newerSchemaRefused() {
