@@ -156,19 +156,26 @@ bool inServer(QSqlQuery& q, const QVariantList& range, int maxBuckets, Character
     const qint64 width = std::max<qint64>(1, (last - first) / slices + 1);
     const qint64 rangeFrom = range[2].toLongLong();
 
+    // A slice at a time, each from its own stretch of the index: the server need not sort or
+    // hash a million rows into their slices (nor guess how many slices come of them), and
+    // touches no reading outside the range.
+    const QString stretch =
+        QStringLiteral("plan = ? AND characteristic = ? AND at_ms >= "
+                       "greatest(?::bigint + s * ?::bigint, ?::bigint) AND "
+                       "at_ms < least(?::bigint + (s + 1) * ?::bigint, ?::bigint)");
     if (!run(q,
-             "SELECT (at_ms - ?) / ? AS slice, count(value), count(*),"
-             " count(*) FILTER (WHERE verdict = ?), min(value), max(value), sum(value - ?),"
-             " sum((value - ?) * (value - ?)),"
+             "SELECT s, a.* FROM generate_series(0, ?::integer) AS s, LATERAL ("
+             " SELECT count(value), count(*) AS readings, count(*) FILTER (WHERE verdict = ?),"
+             " min(value), max(value), sum(value - ?), sum((value - ?) * (value - ?)),"
              " sum(moving_range) FILTER (WHERE previous_at_ms >= ?),"
              " count(moving_range) FILTER (WHERE previous_at_ms >= ?),"
              " min(at_ms) FILTER (WHERE value IS NOT NULL),"
              " max(at_ms) FILTER (WHERE value IS NOT NULL)"
              " FROM boxtest_readings WHERE " +
-                 kRange + " GROUP BY slice ORDER BY slice",
-             QVariantList{first, width, StoreSchema::verdictCode(Verdict::Outside), shift, shift,
-                          shift, rangeFrom, rangeFrom} +
-                 range))
+                 stretch + ") AS a WHERE a.readings > 0 ORDER BY s",
+             QVariantList{(last - first) / width, StoreSchema::verdictCode(Verdict::Outside), shift,
+                          shift, shift, rangeFrom, rangeFrom, range[0], range[1], first, width,
+                          range[2], first, width, range[3]}))
         return false;
     struct Slice {
         qint64 values;

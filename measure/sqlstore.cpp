@@ -350,7 +350,10 @@ SqlStore::PlantOpen SqlStore::openPlant(const PlantAddress& address, const QStri
     db.setConnectOptions(address.connectOptions());
     if (!password.isEmpty()) db.setPassword(password);
     if (db.open()) {
-        if (!ensureSchema()) return PlantOpen::Failed;
+        // Compiling a statement (PostgreSQL 11 and newer) takes longer than the history's
+        // pass gains by it, a quarter of a second and more on a busy server.
+        QSqlQuery q(db);
+        if (!exec(q, QStringLiteral("SET jit = off")) || !ensureSchema()) return PlantOpen::Failed;
         return PlantOpen::Open;
     }
     const QString detail = db.lastError().databaseText().trimmed();
