@@ -3,10 +3,12 @@
 // kept verbatim; a writer killed in the middle of a part; several writers on one file; and a
 // caller that never waits while another program holds the file.
 #include "measure/dfq.h"
+#include "measure/serverprobe.h"
 #include "measure/sqlstore.h"
 #include "measure/store.h"
 #include "measure/storelocation.h"
 #include "measure/storeschema.h"
+#include "tests/support/link/netservers.h"
 #include "tests/support/measure/lateness.h"
 #include "tests/support/measure/storesamples.h"
 
@@ -17,6 +19,7 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -181,6 +184,99 @@ class TestStore : public QObject {
         QCOMPARE(passed.take(QStringLiteral("fallback_application_name")),
                  QStringLiteral("boxtest"));
         QCOMPARE(passed, ours);
+    }
+
+    // Where the server is looked for, as libpq looks: the connection's keywords first, then
+    // a service file, then PGHOST and PGPORT, then Debian's socket folder.
+    void endpoints_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("environment"); // NAME=value
+        QTest::addColumn<QStringList>("expected");    // host:port, or a socket's path
+        const QString socket = QStringLiteral("/var/run/postgresql/.s.PGSQL.");
+        QTest::newRow("host and port")
+            << "host=db.example port=6543" << QStringList{} << QStringList{"db.example:6543"};
+        QTest::newRow("nothing named: Debian's socket")
+            << "dbname=x" << QStringList{} << QStringList{socket + "5432"};
+        QTest::newRow("PGHOST and PGPORT")
+            << "dbname=x" << QStringList{"PGHOST=/tmp/s", "PGPORT=7000"}
+            << QStringList{"/tmp/s/.s.PGSQL.7000"};
+        QTest::newRow("the text before the environment")
+            << "host=db port=1" << QStringList{"PGHOST=other", "PGPORT=2"} << QStringList{"db:1"};
+        QTest::newRow("a socket folder")
+            << "host=/tmp/sock" << QStringList{} << QStringList{"/tmp/sock/.s.PGSQL.5432"};
+        QTest::newRow("hosts with a port each")
+            << "host=a,b port=1,2" << QStringList{} << QStringList{"a:1", "b:2"};
+        QTest::newRow("hosts with one port")
+            << "host=a,,b port=7" << QStringList{} << QStringList{"a:7", socket + "7", "b:7"};
+        QTest::newRow("ports and hosts that do not pair")
+            << "host=a,b,c port=1,2" << QStringList{} << QStringList{};
+        QTest::newRow("hostaddr is where it connects")
+            << "host=name hostaddr=10.0.0.1 port=5" << QStringList{} << QStringList{"10.0.0.1:5"};
+        QTest::newRow("the abstract namespace")
+            << "host=@abstract" << QStringList{} << QStringList{};
+        QTest::newRow("a URI") << "postgresql://[::1]:5433/db" << QStringList{}
+                               << QStringList{"::1:5433"};
+        QTest::newRow("a service, its port overridden")
+            << "service=plant port=7000" << QStringList{} << QStringList{"srv:7000"};
+        QTest::newRow("PGSERVICE")
+            << "dbname=x" << QStringList{"PGSERVICE=plant"} << QStringList{"srv:6000"};
+        QTest::newRow("a service of the system's file")
+            << "service=central" << QStringList{} << QStringList{"central.example:5432"};
+        QTest::newRow("a service nowhere") << "service=missing" << QStringList{} << QStringList{};
+    }
+    void endpoints() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, environment);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const auto write = [&](const QString& name, const QByteArray& content) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+        write(QStringLiteral("user.conf"),
+              "# the user's\n[other]\nhost=wrong\n[plant]\nhost = srv\nport=6000\n"
+              "[next]\nport=1\n");
+        write(QStringLiteral("pg_service.conf"),
+              "[central]\nhost=central.example\n[plant]\nhost=not-this-one\n");
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PGSERVICEFILE"), dir.filePath(QStringLiteral("user.conf")));
+        env.insert(QStringLiteral("PGSYSCONFDIR"), dir.path());
+        for (const QString& pair : environment)
+            env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        const ConnInfoRead read = readConnInfo(text);
+        QVERIFY2(read.address, qPrintable(read.error));
+        QStringList got;
+        for (const ServerProbe::Endpoint& e : ServerProbe::endpointsOf(*read.address, env))
+            got << (e.local ? e.host : e.host + u':' + QString::number(e.port));
+        QCOMPARE(got, expected);
+    }
+
+    // A server is told by what it does: nothing there, or a machine that takes the connection
+    // and says nothing, is no question of a password. (One that answers: tst_upload.)
+    void probeTellsNoServerApart() {
+        using ServerProbe::Outcome;
+        QTcpServer silent; // the system takes connections; nobody here answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QTemporaryDir dir;
+        const QList<std::pair<QList<ServerProbe::Endpoint>, Outcome>> cases = {
+            {{{QStringLiteral("127.0.0.1"), closedPort(), false}}, Outcome::Unreachable},
+            {{{dir.filePath(QStringLiteral(".s.PGSQL.5432")), 5432, true}}, Outcome::Unreachable},
+            {{{QStringLiteral("127.0.0.1"), silent.serverPort(), false}}, Outcome::Silent},
+            // of several, the one that took the connection counts
+            {{{QStringLiteral("127.0.0.1"), silent.serverPort(), false},
+              {QStringLiteral("127.0.0.1"), closedPort(), false}},
+             Outcome::Silent},
+            {{}, Outcome::Unknown},
+        };
+        for (const auto& [endpoints, outcome] : cases) {
+            QElapsedTimer timer;
+            timer.start();
+            const ServerProbe::Result r = ServerProbe::probe(endpoints, std::chrono::seconds(1));
+            QCOMPARE(r.outcome, outcome);
+            QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+            if (outcome == Outcome::Unreachable) QVERIFY(!r.detail.isEmpty());
+        }
     }
 
     void localFileMade() {

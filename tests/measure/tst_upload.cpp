@@ -352,6 +352,31 @@ class TestUpload : public QObject {
         QCOMPARE(count(db, "SELECT count(*) FROM boxtest_parts"), QStringLiteral("1"));
     }
 
+    // Whether to ask for a password is told by what the server does, not by its words: held,
+    // it takes the connection and says nothing, which is no question of a password; going on,
+    // it answers, and refuses the login without one.
+    void passwordOnlyWhereTheServerAnswers() {
+        const PlantAddress address = addressOf(m_server->conninfo() + QStringLiteral(" user=") +
+                                               PostgresProcess::passwordUser());
+        SqlStore store(QStringLiteral("asking"));
+        QVERIFY(m_server->pause());
+        QElapsedTimer timer;
+        timer.start();
+        const SqlStore::PlantOpen held = store.openPlant(address, {}, std::chrono::seconds(2));
+        const qint64 took = timer.elapsed();
+        QVERIFY(m_server->resume());
+        QCOMPARE(held, SqlStore::PlantOpen::Failed);
+        QVERIFY2(store.error().contains(texts::plantNoAnswer()), qPrintable(store.error()));
+        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+
+        QCOMPARE(store.openPlant(address), SqlStore::PlantOpen::NeedsPassword);
+        QVERIFY(store.error().contains(QStringLiteral("Kennwort")));
+        QCOMPARE(store.openPlant(address, QStringLiteral("falsch")),
+                 SqlStore::PlantOpen::NeedsPassword);
+        QVERIFY(!store.error().contains(QStringLiteral("falsch")));
+        QCOMPARE(store.openPlant(address, PostgresProcess::password()), SqlStore::PlantOpen::Open);
+    }
+
     void passwordFromPgpass() {
         const QString db = freshDatabase();
         QTemporaryDir dir;
