@@ -41,8 +41,9 @@ struct Store::Shared {
     QMutex peers;
     Store* front = nullptr;
     PlantWorker* plant = nullptr;
-    // When the plant's worker began what it waits for on the server (ms since the epoch), or 0.
-    std::atomic<qint64> plantBusySinceMs{0};
+    // Until when the plant's worker may wait for the server before it counts as not answering
+    // (ms since the epoch), or 0 while it does not wait for it.
+    std::atomic<qint64> plantBusyUntilMs{0};
     // The plant's thread has begun (its worker is there), and has ended.
     QMutex endMutex;
     QWaitCondition endCondition;
@@ -288,10 +289,12 @@ class PlantWorker : public StoreWorker {
     void history(int request, const HistoryQuery& query) {
         History h;
         if (connectNow(Clock::now() + std::chrono::seconds(10))) {
-            onServer([&] {
-                h = m_plant.history(query, QDateTime::currentDateTime());
-                return h.error.isEmpty();
-            });
+            onServer(
+                [&] {
+                    h = m_plant.history(query, QDateTime::currentDateTime());
+                    return h.error.isEmpty();
+                },
+                Store::kQuestionLimit);
         } else {
             h.error = m_error;
             h.fromPlant = true;
@@ -305,12 +308,15 @@ class PlantWorker : public StoreWorker {
         qint64 parts = 0;
         QString error;
         if (connectNow(Clock::now() + std::chrono::seconds(10)))
-            onServer([&] {
-                if (m_plant.exportDfqFile(plan, range, QDateTime::currentDateTime(), path, &parts))
-                    return true;
-                error = m_plant.error();
-                return false;
-            });
+            onServer(
+                [&] {
+                    if (m_plant.exportDfqFile(plan, range, QDateTime::currentDateTime(), path,
+                                              &parts))
+                        return true;
+                    error = m_plant.error();
+                    return false;
+                },
+                Store::kQuestionLimit);
         else
             error = m_error;
         toFront([request, parts, error](Store* f) {
@@ -354,7 +360,7 @@ class PlantWorker : public StoreWorker {
                 : std::clamp(duration_cast<milliseconds>(deadline - Clock::now()),
                              milliseconds(500), milliseconds(kConnectLimit));
         if (m_shared->stopping) return fail(texts::handOverTimeUp());
-        const Busy busy(m_shared.get());
+        const Busy busy(m_shared.get(), Store::kNoAnswerAfter);
         switch (m_plant.openPlant(m_address, m_password, left)) {
         case SqlStore::PlantOpen::Open:
             return true;
@@ -375,13 +381,14 @@ class PlantWorker : public StoreWorker {
         return fail(m_plant.error());
     }
 
-    // The time the worker waits for the server, for the front to see (Store::kNoAnswerAfter).
+    // The time the worker waits for the server, for the front to see: past `limit`, the
+    // server counts as not answering.
     class Busy {
       public:
-        explicit Busy(Store::Shared* shared) : m_shared(shared) {
-            m_shared->plantBusySinceMs = nowMs();
+        Busy(Store::Shared* shared, std::chrono::milliseconds limit) : m_shared(shared) {
+            m_shared->plantBusyUntilMs = nowMs() + limit.count();
         }
-        ~Busy() { m_shared->plantBusySinceMs = 0; }
+        ~Busy() { m_shared->plantBusyUntilMs = 0; }
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;
 
@@ -393,8 +400,9 @@ class PlantWorker : public StoreWorker {
     // again. A statement a stopped server never answers holds this thread (libpq waits for it,
     // and Qt's driver offers no way to cut it off): the front does not wait for it, and tells
     // the window so once it has waited too long.
-    template <typename F> bool onServer(F work) {
-        const Busy busy(m_shared.get());
+    template <typename F>
+    bool onServer(F work, std::chrono::milliseconds limit = Store::kNoAnswerAfter) {
+        const Busy busy(m_shared.get(), limit);
         const bool ok = work();
         if (!ok) {
             m_error = m_plant.error();
@@ -665,7 +673,7 @@ FinishReport Store::finish(std::chrono::milliseconds handOverTime) {
     }
     report.notHandedOver = flushLocal().notHandedOver;
     report.handOverError =
-        m_shared->plantBusySinceMs > 0
+        m_shared->plantBusyUntilMs > 0
             ? texts::plantUnreachable(m_location.plant->shown, texts::plantNoAnswer())
             : texts::handOverTimeUp();
     return report;
@@ -682,9 +690,9 @@ FinishReport Store::flushLocal() {
 
 void Store::watch() {
     const qint64 now = nowMs();
-    // The worker waits for the server longer than a working one would take.
-    const qint64 busySince = m_shared->plantBusySinceMs;
-    if (busySince > 0 && now - busySince > std::chrono::milliseconds(kNoAnswerAfter).count())
+    // The worker waits for the server longer than a working one would make it.
+    const qint64 busyUntil = m_shared->plantBusyUntilMs;
+    if (busyUntil > 0 && now > busyUntil)
         updatePlant(false,
                     texts::plantUnreachable(m_location.plant->shown, texts::plantNoAnswer()));
     // Questions the server has not answered in time are answered here, once.
