@@ -95,6 +95,10 @@ class TestStore : public QObject {
                                                    << "./a=b.sqlite"
                                                    << ""
                                                    << "";
+        QTest::newRow("time limits of its own")
+            << "host=db connect_timeout=3 tcp_user_timeout=1000" << home
+            << "connect_timeout=3 host=db tcp_user_timeout=1000"
+            << "";
         QTest::newRow("a URI") << "postgresql://qs@db.werk:5433/messwerte?sslmode=require" << home
                                << "dbname=messwerte host=db.werk port=5433 sslmode=require user=qs"
                                << "";
@@ -180,7 +184,14 @@ class TestStore : public QObject {
         QCOMPARE(ours, libpqReads(text.trimmed()));
         // What goes to the driver is read back by libpq as the same.
         QMap<QString, QString> passed = libpqReads(read.location->plant->connectOptions());
-        QCOMPARE(passed.take(QStringLiteral("connect_timeout")), QStringLiteral("10"));
+        // Bounds of its own where the text gives none.
+        const QList<std::pair<QString, QString>> bounds = {{"connect_timeout", "10"},
+                                                           {"keepalives_idle", "30"},
+                                                           {"keepalives_interval", "10"},
+                                                           {"keepalives_count", "3"},
+                                                           {"tcp_user_timeout", "60000"}};
+        for (const auto& [keyword, value] : bounds)
+            if (!ours.contains(keyword)) QCOMPARE(passed.take(keyword), value);
         QCOMPARE(passed.take(QStringLiteral("fallback_application_name")),
                  QStringLiteral("boxtest"));
         QCOMPARE(passed, ours);
