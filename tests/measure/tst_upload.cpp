@@ -142,6 +142,64 @@ class TestUpload : public QObject {
         QCOMPARE(count(db, "SELECT count(*) FROM boxtest_parts"), QStringLiteral("0"));
     }
 
+    // A plant's database of version 1 brought up to date: each station's readings get the
+    // moving ranges of their own sequence, though the two stations measured in turns, and the
+    // history's index is the new one.
+    void olderSchemaMigratedStationByStation() {
+        const QString db = freshDatabase();
+        {
+            SqlStore plant(QStringLiteral("made"));
+            QCOMPARE(plant.openPlant(addressOf(m_server->conninfo(db))), SqlStore::PlantOpen::Open);
+            // Station A measures 1, 3, 6 and B 10, 20 on one characteristic, alternately.
+            const auto partOf = [](qint64 localId, double value, int second) {
+                StoredPart s;
+                s.localId = localId;
+                s.part.plan = QStringLiteral("M");
+                s.part.started =
+                    QDateTime::fromMSecsSinceEpoch(1700000000000 + second * 1000, Qt::UTC);
+                PartReading r;
+                r.characteristic = 1;
+                r.value = value;
+                r.at = s.part.started;
+                s.part.readings << r;
+                s.movingRanges << MovingRange{};
+                return s;
+            };
+            qint64 inserted = 0;
+            QVERIFY(plant.acceptParts(QStringLiteral("A"),
+                                      {partOf(1, 1, 0), partOf(2, 3, 2), partOf(3, 6, 4)},
+                                      &inserted));
+            QVERIFY(plant.acceptParts(QStringLiteral("B"), {partOf(1, 10, 1), partOf(2, 20, 3)},
+                                      &inserted));
+        }
+        // As version 1 had it.
+        for (const char* sql :
+             {"ALTER TABLE boxtest_readings DROP COLUMN moving_range",
+              "ALTER TABLE boxtest_readings DROP COLUMN previous_at_ms",
+              "CREATE INDEX boxtest_readings_history ON boxtest_readings"
+              " (plan, characteristic, at_ms, part, seq, value, verdict)",
+              "UPDATE boxtest_meta SET value = '1' WHERE key = 'schema_version'"}) {
+            bool ok = false;
+            const QString out = m_server->psql(QString::fromLatin1(sql), db, &ok);
+            QVERIFY2(ok, qPrintable(out));
+        }
+        SqlStore plant(QStringLiteral("migrated"));
+        QCOMPARE(plant.openPlant(addressOf(m_server->conninfo(db))), SqlStore::PlantOpen::Open);
+        QCOMPARE(count(db, "SELECT string_agg(p.station_id || ':' ||"
+                           " coalesce(r.moving_range::text, '-'), ' ' ORDER BY r.at_ms)"
+                           " FROM boxtest_readings r JOIN boxtest_parts p ON p.id = r.part"),
+                 QStringLiteral("A:- B:- A:2 B:10 A:3"));
+        QCOMPARE(count(db, "SELECT string_agg(indexname, ' ' ORDER BY indexname) FROM pg_indexes"
+                           " WHERE tablename = 'boxtest_readings'"),
+                 QStringLiteral("boxtest_readings_pkey boxtest_readings_stats"));
+        HistoryQuery query;
+        query.plan = QStringLiteral("M");
+        const History h = plant.history(query, QDateTime::currentDateTime());
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QCOMPARE(h.characteristics.size(), 1);
+        QCOMPARE(h.characteristics[0].meanMovingRange, 5.0); // (2 + 10 + 3) / 3
+    }
+
     void keptVerbatimAndOnce() {
         const QString db = freshDatabase();
         QTemporaryDir dir;
