@@ -199,9 +199,11 @@ void million(const QString& dir, PostgresProcess* server) {
           " finished_ms, operator, station, box, port) SELECT 'b', n, 'million', n::text,"
           " 1700000000000 + n * 1000, 0, '', '', '', '' FROM generate_series(1, 1000) n",
           "INSERT INTO boxtest_readings (part, seq, plan, characteristic, name, channel, value,"
-          " error, reply, unit, verdict, at_ms) SELECT p.id, i, 'million', 1, '', 1,"
-          " 12 + ((p.local_id * 1000 + i) % 997) * 1e-5, '', '', '', 2, p.started_ms + i"
-          " FROM boxtest_parts p, generate_series(0, 999) i",
+          " error, reply, unit, verdict, at_ms, moving_range, previous_at_ms)"
+          " SELECT id, i, 'million', 1, '', 1, v, '', '', '', 2, at, abs(v - lag(v) OVER w),"
+          " lag(at) OVER w FROM (SELECT p.id, i, 12 + ((p.local_id * 1000 + i) % 997) * 1e-5"
+          " AS v, p.started_ms + i AS at FROM boxtest_parts p, generate_series(0, 999) i) AS r"
+          " WINDOW w AS (ORDER BY at)",
           "VACUUM ANALYZE boxtest_readings"}) {
         bool ok = false;
         const QString out = server->psql(QString::fromLatin1(sql), QStringLiteral("million"), &ok);

@@ -10,11 +10,6 @@
 #include <cmath>
 
 namespace {
-std::optional<double> optionalDouble(const QVariant& v) {
-    if (v.isNull()) return std::nullopt;
-    return v.toDouble();
-}
-
 // A statement with its values bound in order, run forward only: the driver never keeps more
 // than the row at hand.
 bool run(QSqlQuery& q, const QString& sql, const QVariantList& values) {
@@ -34,6 +29,8 @@ QString reason(const QSqlQuery& q) {
 
 const QString kRange =
     QStringLiteral("plan = ? AND characteristic = ? AND at_ms >= ? AND at_ms < ?");
+// A server's pass sums the readings in slices of time, this many for each bucket of the chart.
+constexpr qint64 kSlicesPerBucket = 4;
 
 // Values in buckets of neighbours, each bucket's lowest and highest kept. Buckets hold a power
 // of two of values, the fewest that keep them within the number asked for: a pass that does
@@ -129,8 +126,16 @@ bool inOnePass(QSqlQuery& q, const QVariantList& range, int maxBuckets, Characte
     return true;
 }
 
-// On a server, the work stays there: aggregates, then the moving ranges and the buckets in one
-// more scan with window functions; what comes back is a few numbers and the buckets.
+// On a server, the work stays there, in one pass over the characteristic's index and no
+// window function: the readings are summed in slices of time, each slice's sums, lowest and
+// highest value come back (a few thousand rows), and the figures and the chart's buckets are
+// put together from them here. A reading's moving range was worked out when it was stored
+// (MovingRange in sqlstore.h); it counts when the value before it lies in the range too.
+//
+// The buckets join neighbouring slices until each holds its share of the values, so that they
+// stand for about as many values each as the ones SQLite gives, without the server numbering
+// every value in order; many values in one slice of time (a burst within a few milliseconds)
+// make a bucket larger than its share.
 bool inServer(QSqlQuery& q, const QVariantList& range, int maxBuckets, CharacteristicHistory* c) {
     // Sums of the values' distances from the range's first value lose no digits on values far
     // from zero, as sums of the values themselves would.
@@ -141,56 +146,89 @@ bool inServer(QSqlQuery& q, const QVariantList& range, int maxBuckets, Character
              range))
         return false;
     if (q.next()) shift = q.value(0).toDouble();
-    if (!run(q,
-             "SELECT count(value), count(*), sum(CASE WHEN verdict = ? THEN 1 ELSE 0 END),"
-             " min(value), max(value), sum(value - ?), sum((value - ?) * (value - ?))"
-             " FROM boxtest_readings WHERE " +
-                 kRange,
-             QVariantList{StoreSchema::verdictCode(Verdict::Outside), shift, shift, shift} + range))
+    // Where the range's readings begin and end, from the ends of the index.
+    if (!run(q, "SELECT min(at_ms), max(at_ms) FROM boxtest_readings WHERE " + kRange, range))
         return false;
-    if (!q.next()) return false;
-    c->values = q.value(0).toLongLong();
-    c->errors = q.value(1).toLongLong() - c->values;
-    c->outside = q.value(2).toLongLong();
+    if (!q.next() || q.value(0).isNull()) return true; // no readings
+    const qint64 first = q.value(0).toLongLong();
+    const qint64 last = q.value(1).toLongLong();
+    const qint64 slices = qint64(maxBuckets) * kSlicesPerBucket;
+    const qint64 width = std::max<qint64>(1, (last - first) / slices + 1);
+    const qint64 rangeFrom = range[2].toLongLong();
+
+    // A slice at a time, each from its own stretch of the index: the server need not sort or
+    // hash a million rows into their slices (nor guess how many slices come of them), and
+    // touches no reading outside the range.
+    const QString stretch =
+        QStringLiteral("plan = ? AND characteristic = ? AND at_ms >= "
+                       "greatest(?::bigint + s * ?::bigint, ?::bigint) AND "
+                       "at_ms < least(?::bigint + (s + 1) * ?::bigint, ?::bigint)");
+    if (!run(q,
+             "SELECT s, a.* FROM generate_series(0, ?::integer) AS s, LATERAL ("
+             " SELECT count(value), count(*) AS readings, count(*) FILTER (WHERE verdict = ?),"
+             " min(value), max(value), sum(value - ?), sum((value - ?) * (value - ?)),"
+             " sum(moving_range) FILTER (WHERE previous_at_ms >= ?),"
+             " count(moving_range) FILTER (WHERE previous_at_ms >= ?),"
+             " min(at_ms) FILTER (WHERE value IS NOT NULL),"
+             " max(at_ms) FILTER (WHERE value IS NOT NULL)"
+             " FROM boxtest_readings WHERE " +
+                 stretch + ") AS a WHERE a.readings > 0 ORDER BY s",
+             QVariantList{(last - first) / width, StoreSchema::verdictCode(Verdict::Outside), shift,
+                          shift, shift, rangeFrom, rangeFrom, range[0], range[1], first, width,
+                          range[2], first, width, range[3]}))
+        return false;
+    struct Slice {
+        qint64 values;
+        double low;
+        double high;
+        qint64 firstAtMs;
+        qint64 lastAtMs;
+    };
+    QList<Slice> withValues;
+    qint64 all = 0;
+    double sum = 0;
+    double squares = 0;
+    double rangeSum = 0;
+    qint64 ranges = 0;
+    while (q.next()) {
+        const qint64 values = q.value(1).toLongLong();
+        all += q.value(2).toLongLong();
+        c->outside += q.value(3).toLongLong();
+        rangeSum += q.value(8).toDouble();
+        ranges += q.value(9).toLongLong();
+        if (values == 0) continue;
+        const double low = q.value(4).toDouble();
+        const double high = q.value(5).toDouble();
+        c->values += values;
+        c->min = c->min ? std::min(*c->min, low) : low;
+        c->max = c->max ? std::max(*c->max, high) : high;
+        sum += q.value(6).toDouble();
+        squares += q.value(7).toDouble();
+        withValues.append({values, low, high, q.value(10).toLongLong(), q.value(11).toLongLong()});
+    }
+    if (q.lastError().isValid()) return false;
+    c->errors = all - c->values;
+    if (ranges > 0) c->meanMovingRange = rangeSum / double(ranges);
     if (c->values == 0) return true;
-    c->min = optionalDouble(q.value(3));
-    c->max = optionalDouble(q.value(4));
     const double n = double(c->values);
-    const double sum = q.value(5).toDouble();
-    const double squares = q.value(6).toDouble();
     c->mean = shift + sum / n;
     if (c->values > 1)
         c->standardDeviation = std::sqrt(std::max(0.0, (squares - sum * sum / n) / (n - 1)));
 
-    const qint64 size = Series::sizeFor(c->values, maxBuckets);
-    if (!run(q,
-             "SELECT b, count(*), min(at_ms), max(at_ms), min(value), max(value),"
-             " count(d), sum(abs(d)) FROM ("
-             "  SELECT at_ms, value, value - LAG(value) OVER w AS d,"
-             "   (ROW_NUMBER() OVER w - 1) / ? AS b"
-             "  FROM boxtest_readings WHERE " +
-                 kRange +
-                 " AND value IS NOT NULL"
-                 "  WINDOW w AS (ORDER BY at_ms, part, seq)) AS s"
-                 " GROUP BY b ORDER BY b",
-             QVariantList{size} + range))
-        return false;
-    qint64 ranges = 0;
-    double rangeSum = 0;
-    while (q.next()) {
-        SeriesBucket b;
-        b.first = q.value(0).toLongLong() * size;
-        b.count = q.value(1).toLongLong();
-        b.firstAtMs = q.value(2).toLongLong();
-        b.lastAtMs = q.value(3).toLongLong();
-        b.low = q.value(4).toDouble();
-        b.high = q.value(5).toDouble();
-        c->series << b;
-        ranges += q.value(6).toLongLong();
-        rangeSum += q.value(7).toDouble();
+    // Each bucket takes slices until it holds its share: at most maxBuckets of them.
+    const qint64 share = (c->values + maxBuckets - 1) / std::max(1, maxBuckets);
+    qint64 place = 0;
+    for (const Slice& s : withValues) {
+        if (c->series.isEmpty() || c->series.last().count >= share) {
+            c->series.append({place, 0, s.firstAtMs, s.lastAtMs, s.low, s.high});
+        }
+        SeriesBucket& b = c->series.last();
+        b.count += s.values;
+        b.lastAtMs = s.lastAtMs;
+        b.low = std::min(b.low, s.low);
+        b.high = std::max(b.high, s.high);
+        place += s.values;
     }
-    if (q.lastError().isValid()) return false;
-    if (ranges > 0) c->meanMovingRange = rangeSum / double(ranges);
     return true;
 }
 } // namespace

@@ -56,8 +56,9 @@ struct CharacteristicHistory {
     std::optional<double> mean;
     std::optional<double> standardDeviation; // of a sample; from two values
     // The mean of the moving ranges |x[i] - x[i-1]| of consecutive values in the order they
-    // were measured (readings without a value left out): the spread within the process that
-    // Cp and Cpk take (as MR̄/d2).
+    // were measured (readings without a value left out), both in the range; of each station's
+    // own values where several stations measured: the spread within the process that Cp and
+    // Cpk take (as MR̄/d2).
     std::optional<double> meanMovingRange;
     QList<SeriesBucket> series;
 };
@@ -78,7 +79,9 @@ std::optional<qint64> rangeStart(QSqlDatabase& db, const QString& plan, const Hi
 
 // Asks the database for a plan's history, per characteristic over its index, so that memory
 // stays small however many readings are stored: from SQLite, which runs in this process, in
-// one pass over the index; from a server in the server (aggregates and window functions), so
-// that only the figures and the buckets come over the network. The series of each
-// characteristic is thinned to `seriesPoints`: buckets of a power of two of values each.
+// one pass over the index in the readings' order, the series in buckets of a power of two of
+// values each; from a server in the server, in one pass of aggregates over slices of time, so
+// that only the figures and the slices come over the network, the series in buckets of about
+// equal numbers of values. Either keeps at most `seriesPoints` points a characteristic. The
+// mean moving range is each station's own on a server (see MovingRange in sqlstore.h).
 History queryHistory(QSqlDatabase& db, const HistoryQuery& query, const QDateTime& now);

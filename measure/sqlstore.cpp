@@ -1,7 +1,7 @@
 #include "sqlstore.h"
 
 #include "measure/dfq.h"
-#include "measure/libpq.h"
+#include "measure/serverprobe.h"
 #include "measure/storeschema.h"
 #include "texts/storetexts.h"
 #include "texts/texts.h"
@@ -152,6 +152,32 @@ const QStringList& schemaV1() {
     };
     return statements;
 }
+// Version 2: each reading's moving range, worked out for the readings already there as storing
+// them would have, station by station; on a server, an index for the history's one pass that
+// holds everything it reads.
+const QStringList& schemaV2() {
+    static const QStringList statements = {
+        "ALTER TABLE boxtest_readings ADD COLUMN moving_range DOUBLE PRECISION",
+        "ALTER TABLE boxtest_readings ADD COLUMN previous_at_ms BIGINT",
+        "UPDATE boxtest_readings SET moving_range = m.mr, previous_at_ms = m.prev FROM ("
+        " SELECT r.part, r.seq, abs(r.value - LAG(r.value) OVER w) AS mr, LAG(r.at_ms) OVER w"
+        " AS prev FROM boxtest_readings r JOIN boxtest_parts p ON p.id = r.part"
+        " WHERE r.value IS NOT NULL"
+        " WINDOW w AS (PARTITION BY p.station_id, r.plan, r.characteristic"
+        " ORDER BY r.at_ms, r.part, r.seq)) AS m"
+        " WHERE boxtest_readings.part = m.part AND boxtest_readings.seq = m.seq",
+    };
+    return statements;
+}
+const QStringList& serverSchemaV2() {
+    static const QStringList statements = {
+        "CREATE INDEX IF NOT EXISTS boxtest_readings_stats ON boxtest_readings"
+        " (plan, characteristic, at_ms)"
+        " INCLUDE (value, verdict, moving_range, previous_at_ms)",
+        "DROP INDEX IF EXISTS boxtest_readings_history",
+    };
+    return statements;
+}
 // Only the local file hands parts and plans over.
 const QStringList& localSchemaV1() {
     static const QStringList statements = {
@@ -293,49 +319,56 @@ bool SqlStore::openLocal(const QString& path) {
 }
 
 SqlStore::PlantOpen SqlStore::openPlant(const PlantAddress& address, const QString& password,
-                                        std::chrono::milliseconds timeout, int cancel) {
+                                        std::chrono::milliseconds timeout) {
     close();
     m_dialect = Dialect::Postgres;
     m_where = address.shown;
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")) || !Libpq::available()) {
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
         fail(texts::psqlDriverMissing());
         return PlantOpen::NoDriver;
     }
-    // libpq says whether the server wants a password, and which: Qt's driver only that
-    // connecting failed. A second connection, once per connecting, is cheap beside a failure
-    // the user cannot act on.
-    QString conninfo = address.connectOptions();
-    if (!password.isEmpty()) {
-        QString quoted = password;
-        quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
-        conninfo += QStringLiteral(" password='") + quoted + u'\'';
-    }
-    const Libpq::Probe probe = Libpq::probe(conninfo.toLocal8Bit(), timeout, cancel);
+    // Whether a server is there at all, told by what it does rather than by the driver's
+    // words (see serverprobe.h): one that is not, or does not answer, is no question of a
+    // password.
+    const ServerProbe::Result probe =
+        ServerProbe::probe(ServerProbe::endpointsOf(address), timeout);
     switch (probe.outcome) {
-    case Libpq::Probe::Outcome::Connected:
+    case ServerProbe::Outcome::Answers:
+    case ServerProbe::Outcome::Unknown:
         break;
-    case Libpq::Probe::Outcome::NeedsPassword:
-        fail(texts::plantPasswordNeeded(m_where));
-        return PlantOpen::NeedsPassword;
-    case Libpq::Probe::Outcome::WrongPassword:
-        fail(texts::plantPasswordRefused(m_where, probe.message));
-        return PlantOpen::NeedsPassword;
-    case Libpq::Probe::Outcome::Failed:
-        fail(texts::plantUnreachable(m_where, probe.message));
+    case ServerProbe::Outcome::Silent:
+        fail(texts::plantUnreachable(m_where, texts::plantNoAnswer()));
+        return PlantOpen::Failed;
+    case ServerProbe::Outcome::Unreachable:
+        fail(texts::plantUnreachable(m_where, probe.detail));
         return PlantOpen::Failed;
     }
 
-    // The driver's own connection follows at once; libpq's time limit in the options bounds
-    // it should the server stop answering just between the two.
+    // libpq's connect_timeout in the options bounds the login should the server stop
+    // answering just now.
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
     db.setConnectOptions(address.connectOptions());
     if (!password.isEmpty()) db.setPassword(password);
-    if (!db.open()) {
-        fail(texts::plantUnreachable(m_where, db.lastError().databaseText().trimmed()));
-        return PlantOpen::Failed;
+    if (db.open()) {
+        // Compiling a statement (PostgreSQL 11 and newer) takes longer than the history's
+        // pass gains by it, a quarter of a second and more on a busy server.
+        QSqlQuery q(db);
+        if (!exec(q, QStringLiteral("SET jit = off")) || !ensureSchema()) return PlantOpen::Failed;
+        return PlantOpen::Open;
     }
-    if (!ensureSchema()) return PlantOpen::Failed;
-    return PlantOpen::Open;
+    const QString detail = db.lastError().databaseText().trimmed();
+    db = QSqlDatabase();
+    close();
+    // A server that answers and does not let the driver in is asked for a password: the one
+    // given refused, or none given and libpq's own places (PGPASSWORD, ~/.pgpass) without one
+    // it takes. The server's words go with it, since they may name another reason.
+    if (probe.outcome == ServerProbe::Outcome::Answers) {
+        fail(password.isEmpty() ? texts::plantPasswordNeeded(m_where, detail)
+                                : texts::plantPasswordRefused(m_where, detail));
+        return PlantOpen::NeedsPassword;
+    }
+    fail(texts::plantUnreachable(m_where, detail));
+    return PlantOpen::Failed;
 }
 
 bool SqlStore::ensureSchema() {
@@ -395,8 +428,8 @@ bool SqlStore::ensureSchema() {
 
 bool SqlStore::createSchema(int from) {
     QSqlQuery q(database());
-    // Version 1 is the first: a database without the schema is version 0. A later version
-    // adds its steps here, each from the one before.
+    // Version 1 is the first: a database without the schema is version 0. Each later version
+    // adds its steps from the one before.
     if (from < 1) {
         QStringList statements = schemaV1();
         if (m_dialect == Dialect::Sqlite) statements += localSchemaV1();
@@ -412,6 +445,14 @@ bool SqlStore::createSchema(int from) {
                                                        : QString());
             if (!exec(q, sql)) return false;
         }
+    }
+    if (from < 2) {
+        QStringList statements = schemaV2();
+        // The server asks its history with aggregates in one pass over this index; SQLite,
+        // which runs in this process, walks the first one in the readings' order.
+        if (m_dialect == Dialect::Postgres) statements += serverSchemaV2();
+        for (const QString& sql : statements)
+            if (!exec(q, sql)) return false;
     }
     return exec(q,
                 "INSERT INTO boxtest_meta (key, value) VALUES ('schema_version', ?)"
@@ -529,14 +570,19 @@ bool SqlStore::clearPendingPlan(const QString& partNumber, qint64 changedMs) {
 namespace {
 const QString kReadingColumns =
     QStringLiteral("part, seq, plan, characteristic, name, channel, value, error, reply, unit,"
-                   " nominal, lower_limit, upper_limit, verdict, at_ms");
-constexpr int kReadingColumnCount = 15;
+                   " nominal, lower_limit, upper_limit, verdict, at_ms, moving_range,"
+                   " previous_at_ms");
+constexpr int kReadingColumnCount = 17;
 const QString kPartColumns = QStringLiteral("station_id, local_id, plan, part_id, started_ms,"
                                             " finished_ms, operator, station, box, port");
 constexpr int kPartColumnCount = 10;
 
+QVariant optional(const std::optional<qint64>& v) {
+    return v ? QVariant(*v) : QVariant(QMetaType::fromType<qint64>());
+}
+
 QVariantList readingValues(qint64 part, int seq, const QString& plan, const PartReading& r,
-                           const MeasuredPart& of) {
+                           const MeasuredPart& of, const MovingRange& m) {
     return {part,
             seq,
             text(plan),
@@ -551,7 +597,9 @@ QVariantList readingValues(qint64 part, int seq, const QString& plan, const Part
             optional(r.lower),
             optional(r.upper),
             StoreSchema::verdictCode(r.verdict),
-            msOf(r.at, of.started)};
+            msOf(r.at, of.started),
+            optional(m.range),
+            optional(m.previousAtMs)};
 }
 
 QVariantList partValues(const QString& stationId, qint64 localId, const MeasuredPart& p) {
@@ -601,16 +649,22 @@ bool SqlStore::writeParts(const QList<MeasuredPart>& parts, QList<qint64>* local
     QSqlQuery own(db);
     QSqlQuery waiting(db);
     QSqlQuery reading(db);
+    QSqlQuery previous(db);
+    previous.setForwardOnly(true);
     if (!part.prepare("INSERT INTO boxtest_parts (" + kPartColumns + ") VALUES (" +
                       placeholders(kPartColumnCount) + ")") ||
         !own.prepare("UPDATE boxtest_parts SET local_id = id WHERE id = ?") ||
         !waiting.prepare("INSERT INTO boxtest_waiting (part) VALUES (?)") ||
         !reading.prepare("INSERT INTO boxtest_readings (" + kReadingColumns + ") VALUES (" +
-                         placeholders(kReadingColumnCount) + ")")) {
+                         placeholders(kReadingColumnCount) + ")") ||
+        !previous.prepare("SELECT value, at_ms FROM boxtest_readings WHERE plan = ? AND"
+                          " characteristic = ? AND value IS NOT NULL"
+                          " ORDER BY at_ms DESC, part DESC, seq DESC LIMIT 1")) {
         fail(part.lastError().isValid()      ? part
              : own.lastError().isValid()     ? own
              : waiting.lastError().isValid() ? waiting
-                                             : reading);
+             : reading.lastError().isValid() ? reading
+                                             : previous);
         rollback();
         return false;
     }
@@ -618,6 +672,34 @@ bool SqlStore::writeParts(const QList<MeasuredPart>& parts, QList<qint64>* local
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, bound(values[i]));
         return q.exec() || fail(q);
+    };
+    // The last value of each characteristic, looked up once for all these parts: the moving
+    // ranges go on from it. The write lock taken at the start keeps it the last.
+    struct Last {
+        double value = 0;
+        qint64 atMs = 0;
+    };
+    QHash<std::pair<QString, int>, std::optional<Last>> last;
+    const auto movingRange = [&](const QString& plan, const PartReading& r, qint64 atMs,
+                                 MovingRange* m) {
+        const std::pair<QString, int> key{plan, r.characteristic};
+        auto it = last.find(key);
+        if (it == last.end()) {
+            if (!run(previous, {text(plan), r.characteristic})) return false;
+            std::optional<Last> found;
+            if (previous.next())
+                found = Last{previous.value(0).toDouble(), previous.value(1).toLongLong()};
+            previous.finish();
+            it = last.insert(key, found);
+        }
+        *m = {};
+        if (!r.value) return true;
+        if (*it) {
+            m->range = std::abs(*r.value - (*it)->value);
+            m->previousAtMs = (*it)->atMs;
+        }
+        *it = Last{*r.value, atMs};
+        return true;
     };
     for (const MeasuredPart& p : parts) {
         // The station's number of the part is the file's own key for it, which AUTOINCREMENT
@@ -633,7 +715,9 @@ bool SqlStore::writeParts(const QList<MeasuredPart>& parts, QList<qint64>* local
         }
         int seq = 0;
         for (const PartReading& r : p.readings) {
-            if (!run(reading, readingValues(id, seq++, p.plan, r, p))) {
+            MovingRange m;
+            if (!movingRange(p.plan, r, msOf(r.at, p.started), &m) ||
+                !run(reading, readingValues(id, seq++, p.plan, r, p, m))) {
                 rollback();
                 return false;
             }
@@ -672,7 +756,7 @@ bool SqlStore::waitingParts(int maxReadings, QList<StoredPart>* out) {
     QList<StoredPart> parts;
     while (q.next() && (parts.isEmpty() || readings < maxReadings)) {
         readings += q.value(9).toLongLong();
-        parts.append({q.value(0).toLongLong(), partOf(q, 1)});
+        parts.append({q.value(0).toLongLong(), partOf(q, 1), {}});
     }
     if (q.lastError().isValid()) return fail(q);
     q.finish();
@@ -683,13 +767,18 @@ bool SqlStore::waitingParts(int maxReadings, QList<StoredPart>* out) {
         place.insert(parts[i].localId, i);
     if (!exec(q,
               "SELECT part, characteristic, name, channel, value, error, reply, unit, nominal,"
-              " lower_limit, upper_limit, verdict, at_ms FROM boxtest_readings"
-              " WHERE part >= ? AND part <= ? ORDER BY part, seq",
+              " lower_limit, upper_limit, verdict, at_ms, moving_range, previous_at_ms"
+              " FROM boxtest_readings WHERE part >= ? AND part <= ? ORDER BY part, seq",
               {parts.first().localId, parts.last().localId}))
         return false;
     while (q.next()) {
         const auto it = place.constFind(q.value(0).toLongLong());
-        if (it != place.cend()) parts[*it].part.readings.append(readingOf(q, 1));
+        if (it == place.cend()) continue;
+        parts[*it].part.readings.append(readingOf(q, 1));
+        const QVariant previousAt = q.value(14);
+        parts[*it].movingRanges.append(
+            {optionalDouble(q.value(13)),
+             previousAt.isNull() ? std::nullopt : std::optional<qint64>(previousAt.toLongLong())});
     }
     if (q.lastError().isValid()) return fail(q);
     *out = parts;
@@ -795,16 +884,17 @@ bool SqlStore::acceptParts(const QString& stationId, const QList<StoredPart>& pa
     for (const StoredPart& s : parts) {
         const auto id = idOf.constFind(s.localId);
         if (id == idOf.cend()) continue;
-        int seq = 0;
-        for (const PartReading& r : s.part.readings)
-            readingRows << readingValues(*id, seq++, s.part.plan, r, s.part);
+        for (qsizetype i = 0; i < s.part.readings.size(); ++i)
+            readingRows << readingValues(*id, int(i), s.part.plan, s.part.readings[i], s.part,
+                                         s.movingRanges.value(i));
     }
     if (!readingRows.isEmpty() &&
         !exec(q,
               "INSERT INTO boxtest_readings (" + kReadingColumns + ") " +
                   unnest({"bigint", "integer", "text", "integer", "text", "integer",
                           "double precision", "text", "text", "text", "double precision",
-                          "double precision", "double precision", "integer", "bigint"}),
+                          "double precision", "double precision", "integer", "bigint",
+                          "double precision", "bigint"}),
               asArrays(readingRows, kReadingColumnCount))) {
         rollback();
         return false;

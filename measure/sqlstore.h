@@ -29,11 +29,24 @@ struct PlanSummary {
     qint64 changedMs = 0;
 };
 
+// What the store keeps with a reading besides the reading itself: its moving range, the
+// distance of its value from the station's value of the same characteristic before it (of the
+// same plan, errors passed over), and when that one was measured. Worked out once, as the
+// reading is stored, so that a history needs no pass over the readings in their order: it sums
+// the moving ranges whose earlier value lies in its range too. On a plant's server the ranges
+// are each station's own, as its local file worked them out.
+struct MovingRange {
+    std::optional<double> range; // none for a station's first value, and for an error
+    std::optional<qint64> previousAtMs;
+    bool operator==(const MovingRange&) const = default;
+};
+
 // A measured part with the number its station gave it: the station's id and this number name
 // it in a plant's database, so that handing it over twice stores it once.
 struct StoredPart {
     qint64 localId = 0;
     MeasuredPart part;
+    QList<MovingRange> movingRanges; // one for each reading, in their order
 };
 
 // One connection to the database of plans and measured parts: the local SQLite file, or a
@@ -57,11 +70,11 @@ class SqlStore {
     // and the station's id is made at the first start.
     bool openLocal(const QString& path);
     // A plant's server: the schema made by the first station that finds none (under an
-    // advisory lock, so that two starting at once make it once). Connecting gives up after
-    // `timeout`, or when `cancel` (a file descriptor) becomes readable.
+    // advisory lock, so that two starting at once make it once). Finding the server and
+    // logging in each give up after `timeout` (libpq's connect_timeout in the address bounds
+    // the login).
     PlantOpen openPlant(const PlantAddress& address, const QString& password = {},
-                        std::chrono::milliseconds timeout = std::chrono::seconds(10),
-                        int cancel = -1);
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void close();
     bool isOpen() const;
     Dialect dialect() const { return m_dialect; }

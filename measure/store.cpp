@@ -1,15 +1,16 @@
 #include "store.h"
 
-#include "measure/libpq.h"
 #include "texts/storetexts.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 #include <algorithm>
 #include <future>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <thread>
 
 namespace {
 qint64 nowMs() {
@@ -26,52 +27,6 @@ qint64 changeTime(const std::optional<PlanRecord>& before) {
 
 } // namespace
 
-// --- ConnectionCutter ---
-
-ConnectionCutter::ConnectionCutter() : m_giveUp(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-
-ConnectionCutter::~ConnectionCutter() {
-    if (m_giveUp >= 0) ::close(m_giveUp);
-}
-
-int ConnectionCutter::connecting() {
-    QMutexLocker lock(&m_mutex);
-    m_cutAll = false;
-    eventfd_t stale = 0;
-    ::eventfd_read(m_giveUp, &stale); // a give-up before this one began is not for it
-    return m_giveUp;
-}
-
-void ConnectionCutter::started(int socket, std::chrono::milliseconds limit) {
-    QMutexLocker lock(&m_mutex);
-    m_socket = socket;
-    m_deadlineMs = nowMs() + limit.count();
-    // Cut while the worker was between two statements: the next one fails at once.
-    if (m_cutAll && m_socket >= 0) {
-        ::shutdown(m_socket, SHUT_RDWR);
-        m_socket = -1;
-    }
-}
-
-void ConnectionCutter::ended() {
-    QMutexLocker lock(&m_mutex);
-    m_socket = -1;
-}
-
-bool ConnectionCutter::cutIfOverdue(bool force) {
-    QMutexLocker lock(&m_mutex);
-    if (force) {
-        m_cutAll = true;
-        if (m_giveUp >= 0) ::eventfd_write(m_giveUp, 1);
-    }
-    if (m_socket < 0 || (!force && nowMs() < m_deadlineMs)) return false;
-    // The worker closes the socket only after ended(), which waits for this lock: it is still
-    // the connection's. Shut down, the statement waiting on it returns with an error at once.
-    ::shutdown(m_socket, SHUT_RDWR);
-    m_socket = -1;
-    return true;
-}
-
 // --- what the front and its workers share ---
 
 struct Store::Shared {
@@ -79,8 +34,31 @@ struct Store::Shared {
     QList<MeasuredPart> queue; // given to storePart(), not yet committed
     qint64 queuedReadings = 0;
     bool drainPosted = false;
-    ConnectionCutter cutter;
     std::atomic<bool> stopping{false};
+
+    // Who is there to be told: the front until it is gone, the plant's worker while its thread
+    // runs. The plant's thread may outlive the front (see runPlant()).
+    QMutex peers;
+    Store* front = nullptr;
+    PlantWorker* plant = nullptr;
+    // Until when the plant's worker may wait for the server before it counts as not answering
+    // (ms since the epoch), or 0 while it does not wait for it.
+    std::atomic<qint64> plantBusyUntilMs{0};
+    // The plant's thread has begun (its worker is there), and has ended.
+    QMutex endMutex;
+    QWaitCondition endCondition;
+    bool plantStarted = false;
+    bool plantEnded = false;
+
+    // Runs f(front) on the front's thread; dropped if the front is gone by then.
+    template <typename F> void toFront(F f) {
+        QMutexLocker lock(&peers);
+        if (Store* s = front)
+            QMetaObject::invokeMethod(
+                s, [s, f] { f(s); }, Qt::QueuedConnection);
+    }
+    // Runs f(worker) on the plant's thread; false when it is not running.
+    template <typename F> bool toPlant(F f);
 };
 
 // --- the workers ---
@@ -88,29 +66,20 @@ struct Store::Shared {
 // What both workers share: the front they tell what came of their work, on its own thread.
 class StoreWorker : public QObject {
   public:
-    explicit StoreWorker(Store* front, std::shared_ptr<Store::Shared> shared)
-        : m_front(front), m_shared(std::move(shared)) {}
+    explicit StoreWorker(std::shared_ptr<Store::Shared> shared) : m_shared(std::move(shared)) {}
 
   protected:
-    // Runs f(front) on the front's thread; dropped if the front is gone by then.
-    template <typename F> void toFront(F f) {
-        Store* front = m_front;
-        QMetaObject::invokeMethod(
-            front, [front, f] { f(front); }, Qt::QueuedConnection);
-    }
+    template <typename F> void toFront(F f) { m_shared->toFront(std::move(f)); }
 
-    Store* m_front;
     std::shared_ptr<Store::Shared> m_shared;
 };
 
 // The local file's worker
 class LocalWorker : public StoreWorker {
   public:
-    LocalWorker(Store* front, std::shared_ptr<Store::Shared> shared, const QString& path)
-        : StoreWorker(front, std::move(shared)), m_path(path),
+    LocalWorker(std::shared_ptr<Store::Shared> shared, const QString& path)
+        : StoreWorker(std::move(shared)), m_path(path),
           m_store(QStringLiteral("boxtest-local-%1").arg(quintptr(this))) {}
-
-    void setPlant(PlantWorker* plant) { m_plant = plant; }
 
     void open() {
         if (m_store.isOpen()) return;
@@ -172,6 +141,9 @@ class LocalWorker : public StoreWorker {
         QMutexLocker lock(&m_shared->queueMutex);
         r.stored = m_shared->queue.isEmpty();
         if (!r.stored) r.storeError = m_store.isOpen() ? m_store.error() : m_reported;
+        lock.unlock();
+        // Parts not handed over to a plant's server yet, should one be named.
+        if (m_store.isOpen()) r.notHandedOver = m_store.waitingCount().value_or(0);
         done->set_value(r);
     }
 
@@ -262,16 +234,15 @@ class LocalWorker : public StoreWorker {
 
     QString m_path;
     SqlStore m_store;
-    PlantWorker* m_plant = nullptr;
     QString m_reported; // the failure last told
 };
 
 // The plant server's worker
 class PlantWorker : public StoreWorker {
   public:
-    PlantWorker(Store* front, std::shared_ptr<Store::Shared> shared, const QString& localPath,
-                const PlantAddress& address)
-        : StoreWorker(front, std::move(shared)), m_localPath(localPath), m_address(address),
+    PlantWorker(std::shared_ptr<Store::Shared> shared, const QString& localPath,
+                const PlantAddress& address, QEventLoop* loop)
+        : StoreWorker(std::move(shared)), m_localPath(localPath), m_address(address), m_loop(loop),
           m_local(QStringLiteral("boxtest-handover-%1").arg(quintptr(this))),
           m_plant(QStringLiteral("boxtest-plant-%1").arg(quintptr(this))) {}
 
@@ -294,6 +265,11 @@ class PlantWorker : public StoreWorker {
         if (m_timer) m_timer->start(0);
     }
 
+    void quit() {
+        if (m_timer) m_timer->stop();
+        m_loop->quit();
+    }
+
     void handOverAll(Clock::time_point deadline, std::shared_ptr<std::promise<FinishReport>> done) {
         FinishReport r;
         if (connectNow(deadline) && syncPlans() && handOver(deadline)) {
@@ -313,30 +289,39 @@ class PlantWorker : public StoreWorker {
     void history(int request, const HistoryQuery& query) {
         History h;
         if (connectNow(Clock::now() + std::chrono::seconds(10))) {
-            onServer(Store::kQuestionLimit, [&] {
-                h = m_plant.history(query, QDateTime::currentDateTime());
-                return h.error.isEmpty();
-            });
+            onServer(
+                [&] {
+                    h = m_plant.history(query, QDateTime::currentDateTime());
+                    return h.error.isEmpty();
+                },
+                Store::kQuestionLimit);
         } else {
             h.error = m_error;
             h.fromPlant = true;
         }
-        toFront([request, h](Store* f) { emit f->historyReady(request, h); });
+        toFront([request, h](Store* f) {
+            if (f->m_plantQuestions.remove(request) > 0) emit f->historyReady(request, h);
+        });
     }
 
     void exportDfq(int request, const Plan& plan, const HistoryRange& range, const QString& path) {
         qint64 parts = 0;
         QString error;
         if (connectNow(Clock::now() + std::chrono::seconds(10)))
-            onServer(Store::kQuestionLimit, [&] {
-                if (m_plant.exportDfqFile(plan, range, QDateTime::currentDateTime(), path, &parts))
-                    return true;
-                error = m_plant.error();
-                return false;
-            });
+            onServer(
+                [&] {
+                    if (m_plant.exportDfqFile(plan, range, QDateTime::currentDateTime(), path,
+                                              &parts))
+                        return true;
+                    error = m_plant.error();
+                    return false;
+                },
+                Store::kQuestionLimit);
         else
             error = m_error;
-        toFront([request, parts, error](Store* f) { emit f->exportDone(request, parts, error); });
+        toFront([request, parts, error](Store* f) {
+            if (f->m_plantQuestions.remove(request) > 0) emit f->exportDone(request, parts, error);
+        });
     }
 
   private:
@@ -375,7 +360,8 @@ class PlantWorker : public StoreWorker {
                 : std::clamp(duration_cast<milliseconds>(deadline - Clock::now()),
                              milliseconds(500), milliseconds(kConnectLimit));
         if (m_shared->stopping) return fail(texts::handOverTimeUp());
-        switch (m_plant.openPlant(m_address, m_password, left, m_shared->cutter.connecting())) {
+        const Busy busy(m_shared.get(), Store::kNoAnswerAfter);
+        switch (m_plant.openPlant(m_address, m_password, left)) {
         case SqlStore::PlantOpen::Open:
             return true;
         case SqlStore::PlantOpen::NeedsPassword:
@@ -395,12 +381,29 @@ class PlantWorker : public StoreWorker {
         return fail(m_plant.error());
     }
 
-    // A statement on the server, cut off when it outruns its limit; a failure closes the
-    // connection, which the next round makes again.
-    template <typename F> bool onServer(std::chrono::milliseconds limit, F work) {
-        m_shared->cutter.started(Libpq::socketOf(m_plant.database()), limit);
+    // The time the worker waits for the server, for the front to see: past `limit`, the
+    // server counts as not answering.
+    class Busy {
+      public:
+        Busy(Store::Shared* shared, std::chrono::milliseconds limit) : m_shared(shared) {
+            m_shared->plantBusyUntilMs = nowMs() + limit.count();
+        }
+        ~Busy() { m_shared->plantBusyUntilMs = 0; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+      private:
+        Store::Shared* m_shared;
+    };
+
+    // A statement on the server; a failure closes the connection, which the next round makes
+    // again. A statement a stopped server never answers holds this thread (libpq waits for it,
+    // and Qt's driver offers no way to cut it off): the front does not wait for it, and tells
+    // the window so once it has waited too long.
+    template <typename F>
+    bool onServer(F work, std::chrono::milliseconds limit = Store::kNoAnswerAfter) {
+        const Busy busy(m_shared.get(), limit);
         const bool ok = work();
-        m_shared->cutter.ended();
         if (!ok) {
             m_error = m_plant.error();
             m_plant.close();
@@ -412,15 +415,12 @@ class PlantWorker : public StoreWorker {
         QList<PlanRecord> pending;
         if (!m_local.pendingPlans(&pending)) return fail(m_local.error());
         for (const PlanRecord& r : pending) {
-            if (!onServer(Store::kStatementLimit, [&] { return m_plant.savePlan(r); }))
-                return false;
+            if (!onServer([&] { return m_plant.savePlan(r); })) return false;
             if (!m_local.clearPendingPlan(r.plan.partNumber, r.changedMs))
                 return fail(m_local.error());
         }
         QList<PlanRecord> remote;
-        if (!onServer(Store::kStatementLimit,
-                      [&] { return m_plant.planRecordsChangedSince(0, &remote); }))
-            return false;
+        if (!onServer([&] { return m_plant.planRecordsChangedSince(0, &remote); })) return false;
         bool changed = false;
         for (const PlanRecord& r : remote) {
             const std::optional<PlanRecord> mine = m_local.planRecord(r.plan.partNumber);
@@ -441,8 +441,7 @@ class PlantWorker : public StoreWorker {
             if (parts.isEmpty()) break;
             qint64 inserted = 0;
             const QString station = m_local.stationId();
-            if (!onServer(Store::kStatementLimit,
-                          [&] { return m_plant.acceptParts(station, parts, &inserted); }))
+            if (!onServer([&] { return m_plant.acceptParts(station, parts, &inserted); }))
                 return false;
             // Only after the server's commit: a part whose answer got lost is sent again, and
             // the server passes it over.
@@ -472,6 +471,7 @@ class PlantWorker : public StoreWorker {
 
     QString m_localPath;
     PlantAddress m_address;
+    QEventLoop* m_loop;
     SqlStore m_local;
     SqlStore m_plant;
     QTimer* m_timer = nullptr;
@@ -483,10 +483,45 @@ class PlantWorker : public StoreWorker {
     QString m_error;
 };
 
-void LocalWorker::nudgePlant() {
-    if (PlantWorker* plant = m_plant)
+template <typename F> bool Store::Shared::toPlant(F f) {
+    QMutexLocker lock(&peers);
+    PlantWorker* w = plant;
+    if (w)
         QMetaObject::invokeMethod(
-            plant, [plant] { plant->nudge(); }, Qt::QueuedConnection);
+            w, [w, f] { f(w); }, Qt::QueuedConnection);
+    return w != nullptr;
+}
+
+void LocalWorker::nudgePlant() {
+    m_shared->toPlant([](PlantWorker* w) { w->nudge(); });
+}
+
+// The plant's thread: a thread of its own that nobody waits for. A statement that a stopped
+// server never answers holds it, and nothing in Qt's driver can cut that statement off; a
+// QThread destroyed while it runs would end the program. So the front never owns it: it asks
+// it to end and waits a little, and otherwise leaves it, and the thread ends by itself once
+// its statement comes back (or with the process). What it needs it shares with the front.
+void Store::runPlant(std::shared_ptr<Shared> shared, QString localPath, PlantAddress address) {
+    {
+        QEventLoop loop;
+        PlantWorker worker(shared, localPath, address, &loop);
+        {
+            QMutexLocker lock(&shared->peers);
+            shared->plant = &worker;
+        }
+        {
+            QMutexLocker lock(&shared->endMutex);
+            shared->plantStarted = true;
+            shared->endCondition.wakeAll();
+        }
+        worker.start();
+        if (!shared->stopping) loop.exec();
+        QMutexLocker lock(&shared->peers);
+        shared->plant = nullptr;
+    }
+    QMutexLocker lock(&shared->endMutex);
+    shared->plantEnded = true;
+    shared->endCondition.wakeAll();
 }
 
 // --- the front ---
@@ -494,38 +529,39 @@ void LocalWorker::nudgePlant() {
 Store::Store(const StoreLocation& location, QObject* parent)
     : QObject(parent), m_location(location), m_shared(std::make_shared<Shared>()) {
     m_plantState.configured = location.plant.has_value();
+    m_shared->front = this;
 
     m_localThread = new QThread(this);
     m_localThread->setObjectName(QStringLiteral("boxtest-store"));
-    m_local = new LocalWorker(this, m_shared, location.localPath);
+    m_local = new LocalWorker(m_shared, location.localPath);
     m_local->moveToThread(m_localThread);
     m_localThread->start();
     QMetaObject::invokeMethod(
         m_local, [w = m_local] { w->open(); }, Qt::QueuedConnection);
 
     if (location.plant) {
-        m_plantThread = new QThread(this);
-        m_plantThread->setObjectName(QStringLiteral("boxtest-plant"));
-        m_plant = new PlantWorker(this, m_shared, location.localPath, *location.plant);
-        m_plant->moveToThread(m_plantThread);
-        m_local->setPlant(m_plant);
-        m_plantThread->start();
-        QMetaObject::invokeMethod(
-            m_plant, [w = m_plant] { w->start(); }, Qt::QueuedConnection);
-        connect(&m_watchdog, &QTimer::timeout, this, [this] { m_shared->cutter.cutIfOverdue(); });
+        std::thread(runPlant, m_shared, location.localPath, *location.plant).detach();
+        // Its worker is there before anything is asked of it (it does nothing slow first).
+        QMutexLocker lock(&m_shared->endMutex);
+        while (!m_shared->plantStarted)
+            m_shared->endCondition.wait(&m_shared->endMutex);
+        connect(&m_watchdog, &QTimer::timeout, this, &Store::watch);
         m_watchdog.start(500);
     }
 }
 
 Store::~Store() {
     m_shared->stopping = true;
-    if (m_plant) {
-        // A statement the server does not answer would hold the worker, and this, for ever.
-        m_shared->cutter.cutIfOverdue(true);
-        QMetaObject::invokeMethod(
-            m_plant, [w = m_plant] { delete w; }, Qt::BlockingQueuedConnection);
-        m_plantThread->quit();
-        m_plantThread->wait();
+    {
+        QMutexLocker lock(&m_shared->peers);
+        m_shared->front = nullptr;
+    }
+    if (m_location.plant) {
+        m_shared->toPlant([](PlantWorker* w) { w->quit(); });
+        QMutexLocker lock(&m_shared->endMutex);
+        QDeadlineTimer deadline(kPlantEndWait);
+        while (!m_shared->plantEnded)
+            if (!m_shared->endCondition.wait(&m_shared->endMutex, deadline)) break;
     }
     // Whatever was given to storePart() is written before the file is closed.
     QMetaObject::invokeMethod(
@@ -584,62 +620,101 @@ void Store::requestPlan(const QString& partNumber) {
 }
 
 void Store::requestHistory(int request, const HistoryQuery& query, bool fromPlant) {
-    if (fromPlant && m_plant)
-        QMetaObject::invokeMethod(
-            m_plant, [w = m_plant, request, query] { w->history(request, query); },
-            Qt::QueuedConnection);
-    else
-        QMetaObject::invokeMethod(
-            m_local, [w = m_local, request, query] { w->history(request, query); },
-            Qt::QueuedConnection);
+    if (fromPlant && m_location.plant) {
+        m_plantQuestions.insert(request, {nowMs() + kQuestionLimitMs, false});
+        m_shared->toPlant([request, query](PlantWorker* w) { w->history(request, query); });
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_local, [w = m_local, request, query] { w->history(request, query); },
+        Qt::QueuedConnection);
 }
 
 void Store::exportDfq(int request, const Plan& plan, const HistoryRange& range, const QString& path,
                       bool fromPlant) {
-    if (fromPlant && m_plant)
-        QMetaObject::invokeMethod(
-            m_plant, [=, w = m_plant] { w->exportDfq(request, plan, range, path); },
-            Qt::QueuedConnection);
-    else
-        QMetaObject::invokeMethod(
-            m_local, [=, w = m_local] { w->exportDfq(request, plan, range, path); },
-            Qt::QueuedConnection);
+    if (fromPlant && m_location.plant) {
+        m_plantQuestions.insert(request, {nowMs() + kQuestionLimitMs, true});
+        m_shared->toPlant([=](PlantWorker* w) { w->exportDfq(request, plan, range, path); });
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_local, [=, w = m_local] { w->exportDfq(request, plan, range, path); },
+        Qt::QueuedConnection);
 }
 
 void Store::setPassword(const QString& password) {
-    if (!m_plant) return;
-    QMetaObject::invokeMethod(
-        m_plant, [w = m_plant, password] { w->setPassword(password); }, Qt::QueuedConnection);
+    m_shared->toPlant([password](PlantWorker* w) { w->setPassword(password); });
 }
 
 FinishReport Store::finish(std::chrono::milliseconds handOverTime) {
     const auto deadline = Clock::now() + handOverTime;
+    FinishReport report = flushLocal();
+    if (!m_location.plant) {
+        report.notHandedOver = 0;
+        return report;
+    }
+
+    auto handed = std::make_shared<std::promise<FinishReport>>();
+    std::future<FinishReport> handedDone = handed->get_future();
+    const bool asked =
+        m_shared->toPlant([deadline, handed](PlantWorker* w) { w->handOverAll(deadline, handed); });
+    // A statement the server does not answer holds the worker past the deadline: this does
+    // not wait for it. The parts it has not handed over stay in the local file, whatever comes
+    // of that statement (a part handed over twice is stored once).
+    if (asked && handedDone.wait_until(deadline + kFinishGrace) == std::future_status::ready) {
+        try {
+            const FinishReport plant = handedDone.get();
+            report.notHandedOver = plant.notHandedOver;
+            report.handOverError = plant.handOverError;
+            return report;
+        } catch (const std::future_error&) {
+            // the worker ended before it came to it
+        }
+    }
+    report.notHandedOver = flushLocal().notHandedOver;
+    report.handOverError =
+        m_shared->plantBusyUntilMs > 0
+            ? texts::plantUnreachable(m_location.plant->shown, texts::plantNoAnswer())
+            : texts::handOverTimeUp();
+    return report;
+}
+
+FinishReport Store::flushLocal() {
     auto stored = std::make_shared<std::promise<FinishReport>>();
     std::future<FinishReport> storedDone = stored->get_future();
     QMetaObject::invokeMethod(
         m_local, [w = m_local, stored] { w->flush(stored); }, Qt::QueuedConnection);
     // The local file's busy timeout bounds this.
-    FinishReport report = storedDone.get();
-    if (!m_plant) return report;
+    return storedDone.get();
+}
 
-    auto handed = std::make_shared<std::promise<FinishReport>>();
-    std::future<FinishReport> handedDone = handed->get_future();
-    QMetaObject::invokeMethod(
-        m_plant, [w = m_plant, deadline, handed] { w->handOverAll(deadline, handed); },
-        Qt::QueuedConnection);
-    if (handedDone.wait_until(deadline) != std::future_status::ready) {
-        // Time is up: a statement under way is cut off, and the worker says what is left.
-        m_shared->cutter.cutIfOverdue(true);
-        if (handedDone.wait_for(std::chrono::seconds(12)) != std::future_status::ready) {
-            report.notHandedOver = m_plantState.waiting;
-            report.handOverError = texts::handOverTimeUp();
-            return report;
+void Store::watch() {
+    const qint64 now = nowMs();
+    // The worker waits for the server longer than a working one would make it.
+    const qint64 busyUntil = m_shared->plantBusyUntilMs;
+    if (busyUntil > 0 && now > busyUntil)
+        updatePlant(false,
+                    texts::plantUnreachable(m_location.plant->shown, texts::plantNoAnswer()));
+    // Questions the server has not answered in time are answered here, once.
+    for (auto it = m_plantQuestions.begin(); it != m_plantQuestions.end();) {
+        if (it->deadlineMs > now) {
+            ++it;
+            continue;
+        }
+        const int request = it.key();
+        const bool isExport = it->isExport;
+        it = m_plantQuestions.erase(it);
+        const QString why =
+            texts::plantUnreachable(m_location.plant->shown, texts::plantNoAnswer());
+        if (isExport) {
+            emit exportDone(request, 0, why);
+        } else {
+            History h;
+            h.error = why;
+            h.fromPlant = true;
+            emit historyReady(request, h);
         }
     }
-    const FinishReport plant = handedDone.get();
-    report.notHandedOver = plant.notHandedOver;
-    report.handOverError = plant.handOverError;
-    return report;
 }
 
 void Store::updatePlant(bool reachable, const QString& message) {

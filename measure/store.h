@@ -6,11 +6,10 @@
 #include "measure/sqlstore.h"
 #include "measure/storelocation.h"
 
-#include <QMutex>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -36,34 +35,6 @@ struct FinishReport {
     QString handOverError;    // why (German); empty when everything reached the server
 };
 
-// Cuts a connection to the plant's server whose statement does not come back: a stopped or
-// unplugged server never answers, and libpq waits for it for ever. The worker says when a
-// statement starts and on which socket; anyone may cut it, once it has run too long.
-class ConnectionCutter {
-  public:
-    ConnectionCutter();
-    ~ConnectionCutter();
-    ConnectionCutter(const ConnectionCutter&) = delete;
-    ConnectionCutter& operator=(const ConnectionCutter&) = delete;
-
-    void started(int socket, std::chrono::milliseconds limit);
-    void ended();
-    // Cuts the statement under way when it has run past its limit, or at once with force,
-    // which also cuts every statement after it on the same connection and gives up
-    // connecting (see connecting()). Returns whether it cut a statement.
-    bool cutIfOverdue(bool force = false);
-    // Before connecting anew: a file descriptor that becomes readable when the connecting is
-    // to be given up.
-    int connecting();
-
-  private:
-    QMutex m_mutex;
-    int m_socket = -1;
-    qint64 m_deadlineMs = 0;
-    int m_giveUp = -1;     // an eventfd
-    bool m_cutAll = false; // since a forced cut, until the next connection
-};
-
 // The store of plans and measured parts for the window and boxtest-check: every part goes
 // first into the local SQLite file, then, with a plant's server named, to the server in the
 // background, exactly once. The database work runs on two threads of its own (one for the local
@@ -78,16 +49,21 @@ class ConnectionCutter {
 class Store : public QObject {
     Q_OBJECT
   public:
-    // A statement on the plant's server that has not come back after this is cut off, and the
-    // server counts as unreachable; questions of the history may take longer.
-    static constexpr std::chrono::seconds kStatementLimit{15};
+    // The plant's worker waiting this long for the server counts it as not answering (the
+    // window's status line says so; the parts wait in the local file meanwhile); a question of
+    // the history or an export from the server gets an answer of failure after the longer
+    // time. Neither cuts the statement off: nothing in Qt's driver can, so the worker waits
+    // on, on a thread of its own (see store.cpp).
+    static constexpr std::chrono::seconds kNoAnswerAfter{5};
     static constexpr std::chrono::seconds kQuestionLimit{60};
     // Readings given to storePart() and not yet in the local file, at most: some 100 MiB,
     // three days of a box at the line's limit.
     static constexpr qint64 kMaxWaitingReadings = 1000000;
 
     explicit Store(const StoreLocation& location, QObject* parent = nullptr);
-    ~Store() override; // writes the parts given to it; cuts a server that does not answer
+    // Writes the parts given to it; waits for the plant's worker to end at most kPlantEndWait,
+    // and leaves it to end by itself when the server does not answer.
+    ~Store() override;
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
@@ -109,7 +85,8 @@ class Store : public QObject {
 
     // For boxtest-check at its end: waits until every part given to storePart() is in the
     // local file and, with a plant's server, until the parts waiting are handed over or the
-    // time is up. What is not handed over stays in the local file for the next run.
+    // time is up (a statement under way then is not waited for). What is not handed over
+    // stays in the local file for the next run.
     FinishReport finish(std::chrono::milliseconds handOverTime);
 
   signals:
@@ -134,16 +111,29 @@ class Store : public QObject {
     friend class PlantWorker;
     struct Shared;
 
+    static constexpr std::chrono::milliseconds kPlantEndWait{1500};
+    static constexpr std::chrono::milliseconds kFinishGrace{300};
+    static constexpr qint64 kQuestionLimitMs = std::chrono::milliseconds(kQuestionLimit).count();
+
     void updatePlant(bool reachable, const QString& message);
     void updateWaiting(qint64 waiting);
     void drainSoon();
+    void watch();
+    FinishReport flushLocal();
+    static void runPlant(std::shared_ptr<Shared> shared, QString localPath, PlantAddress address);
+
+    // A question to the plant's worker not answered yet: answered with a failure after its
+    // deadline, and the worker's late answer dropped.
+    struct Question {
+        qint64 deadlineMs = 0;
+        bool isExport = false;
+    };
 
     StoreLocation m_location;
     std::shared_ptr<Shared> m_shared;
     QThread* m_localThread = nullptr;
-    QThread* m_plantThread = nullptr;
     LocalWorker* m_local = nullptr;
-    PlantWorker* m_plant = nullptr;
     QTimer m_watchdog;
     PlantState m_plantState;
+    QHash<int, Question> m_plantQuestions;
 };

@@ -238,14 +238,22 @@ QString PlantAddress::value(const QString& keyword) const {
 
 QString PlantAddress::connectOptions() const {
     QStringList options;
-    bool timeout = false;
-    for (const auto& [k, v] : parameters) {
+    for (const auto& [k, v] : parameters)
         options << k + u'=' + quoted(v);
-        timeout = timeout || k == u"connect_timeout";
-    }
+    const auto unlessGiven = [&](const QString& keyword, const QString& value) {
+        if (this->value(keyword).isEmpty()) options << keyword + u'=' + value;
+    };
     // A server that takes the connection and then says nothing (a stopped one) would hold the
     // connecting thread for ever.
-    if (!timeout) options << QStringLiteral("connect_timeout=10");
+    unlessGiven(QStringLiteral("connect_timeout"), QStringLiteral("10"));
+    // A server that is switched off or unplugged while a statement waits for it: found out by
+    // the system after a minute at most, where it would otherwise wait for a quarter of an
+    // hour, or for ever for an answer already sent for. (A stopped server's system still
+    // answers for it: that statement waits until the server goes on; see Store.)
+    unlessGiven(QStringLiteral("keepalives_idle"), QStringLiteral("30"));
+    unlessGiven(QStringLiteral("keepalives_interval"), QStringLiteral("10"));
+    unlessGiven(QStringLiteral("keepalives_count"), QStringLiteral("3"));
+    unlessGiven(QStringLiteral("tcp_user_timeout"), QStringLiteral("60000"));
     options << QStringLiteral("fallback_application_name=boxtest");
     return options.join(u' ');
 }

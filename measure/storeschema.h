@@ -11,7 +11,8 @@ namespace StoreSchema {
 
 // The schema's version, kept in boxtest_meta: a program meets a newer one with a refusal,
 // since it cannot know what writing into it would break, and brings an older one up to its own.
-constexpr int kVersion = 1;
+// Version 2: each reading keeps its moving range (see sqlstore.h).
+constexpr int kVersion = 2;
 
 // Times are milliseconds since the epoch (UTC): the same type and meaning in both databases.
 // The open ends of a range stay well inside a 64-bit integer: PostgreSQL reads the smallest

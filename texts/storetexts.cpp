@@ -142,9 +142,11 @@ QString schemaNewer(const QString& where, int found, int known) {
            ". Damit nichts beschädigt wird, schreibt es nicht hinein. Bitte boxtest auf "
            "diesem Rechner aktualisieren.";
 }
-QString plantPasswordNeeded(const QString& where) {
-    return "Die Datenbank " + where +
-           " verlangt ein Kennwort. Es steht weder in ~/.pgpass noch in PGPASSWORD.";
+QString plantPasswordNeeded(const QString& where, const QString& detail) {
+    const QString why = detail.isEmpty() ? QString() : " (" + detail + ")";
+    return "Die Datenbank " + where + " lässt die Anmeldung ohne Kennwort nicht zu" + why +
+           ". Das Kennwort nimmt boxtest aus ~/.pgpass oder PGPASSWORD; das Messfenster fragt "
+           "danach.";
 }
 QString plantPasswordRefused(const QString& where, const QString& detail) {
     return "Die Datenbank " + where + " nimmt das Kennwort nicht an: " + detail;

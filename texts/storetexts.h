@@ -54,7 +54,7 @@ QString folderNotMade(const QString& folder);
 QString linkOfOther(); // a link another user put into a folder everybody may write
 QString databaseFailed(const QString& where, const QString& detail);
 QString schemaNewer(const QString& where, int found, int known);
-QString plantPasswordNeeded(const QString& where);
+QString plantPasswordNeeded(const QString& where, const QString& detail);
 QString plantPasswordRefused(const QString& where, const QString& detail);
 QString plantUnreachable(const QString& where, const QString& detail);
 QString planUnreadable(const QString& where, const QString& partNumber);

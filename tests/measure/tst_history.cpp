@@ -228,6 +228,7 @@ class TestHistory : public QObject {
 
     void thinnedSeries_data() { backends(); }
     void thinnedSeries() {
+        QFETCH(bool, plant);
         SqlStore* db = backend();
         if (!db) SKIP_WITHOUT_POSTGRES();
         static bool filled = false;
@@ -261,16 +262,18 @@ class TestHistory : public QObject {
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         QCOMPARE(h.characteristics.size(), 1);
         const QList<SeriesBucket>& series = h.characteristics[0].series;
-        // Buckets of a power of two of values, the fewest within the points asked for.
+        // Within the points asked for, and not far fewer; no bucket stands for more than twice
+        // its share of the values (SQLite's hold a power of two each, a server's about equal
+        // numbers).
         QVERIFY(series.size() * 2 <= 300);
         QVERIFY(series.size() * 4 > 300);
-        const qint64 size = series.first().count;
-        QCOMPARE(size & (size - 1), 0);
+        const qint64 share = kValues / 150;
         qint64 next = 0;
         bool outlierSeen = false;
         for (const SeriesBucket& b : series) {
             QCOMPARE(b.first, next); // one after the other, none left out
-            if (&b != &series.last()) QCOMPARE(b.count, size);
+            QVERIFY2(b.count > 0 && b.count <= 2 * share, qPrintable(QString::number(b.count)));
+            if (!plant && &b != &series.last()) QCOMPARE(b.count, series.first().count);
             next += b.count;
             QVERIFY(b.low <= b.high);
             QVERIFY(b.firstAtMs <= b.lastAtMs);
@@ -281,6 +284,7 @@ class TestHistory : public QObject {
                 QVERIFY(b.high < 11);
             }
         }
+        if (!plant) QCOMPARE(series.first().count & (series.first().count - 1), 0);
         QCOMPARE(next, kValues);
         QVERIFY(outlierSeen);
     }

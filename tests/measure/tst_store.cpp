@@ -3,10 +3,12 @@
 // kept verbatim; a writer killed in the middle of a part; several writers on one file; and a
 // caller that never waits while another program holds the file.
 #include "measure/dfq.h"
+#include "measure/serverprobe.h"
 #include "measure/sqlstore.h"
 #include "measure/store.h"
 #include "measure/storelocation.h"
 #include "measure/storeschema.h"
+#include "tests/support/link/netservers.h"
 #include "tests/support/measure/lateness.h"
 #include "tests/support/measure/storesamples.h"
 
@@ -17,44 +19,28 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 #include <csignal>
-#include <dlfcn.h>
+#include <libpq-fe.h>
 
 namespace {
 using namespace StoreSamples;
 // libpq's own reading of a connection text, as the oracle for ours: its keywords with values.
-// Declared here as libpq declares it (its C interface has not changed since version 8).
-struct ConnInfoOption {
-    char* keyword;
-    char* envvar;
-    char* compiled;
-    char* val;
-    char* label;
-    char* dispchar;
-    int dispsize;
-};
-std::optional<QMap<QString, QString>> libpqReads(const QString& text) {
-    static void* library = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return std::nullopt;
-    using Parse = ConnInfoOption* (*)(const char*, char**);
-    using Free = void (*)(ConnInfoOption*);
-    using FreeMem = void (*)(void*);
-    const auto parse = reinterpret_cast<Parse>(dlsym(library, "PQconninfoParse"));
-    const auto release = reinterpret_cast<Free>(dlsym(library, "PQconninfoFree"));
-    const auto freeMem = reinterpret_cast<FreeMem>(dlsym(library, "PQfreemem"));
+// Only this test links libpq; the programs reach the server through Qt's driver alone.
+QMap<QString, QString> libpqReads(const QString& text) {
     char* error = nullptr;
-    ConnInfoOption* options = parse(text.toUtf8().constData(), &error);
+    PQconninfoOption* options = PQconninfoParse(text.toUtf8().constData(), &error);
     if (!options) {
-        if (error) freeMem(error);
-        return QMap<QString, QString>{{QStringLiteral("!"), QStringLiteral("refused")}};
+        if (error) PQfreemem(error);
+        return {{QStringLiteral("!"), QStringLiteral("refused")}};
     }
     QMap<QString, QString> out;
-    for (ConnInfoOption* o = options; o->keyword; ++o)
+    for (PQconninfoOption* o = options; o->keyword; ++o)
         if (o->val) out.insert(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
-    release(options);
+    PQconninfoFree(options);
     return out;
 }
 
@@ -109,6 +95,10 @@ class TestStore : public QObject {
                                                    << "./a=b.sqlite"
                                                    << ""
                                                    << "";
+        QTest::newRow("time limits of its own")
+            << "host=db connect_timeout=3 tcp_user_timeout=1000" << home
+            << "connect_timeout=3 host=db tcp_user_timeout=1000"
+            << "";
         QTest::newRow("a URI") << "postgresql://qs@db.werk:5433/messwerte?sslmode=require" << home
                                << "dbname=messwerte host=db.werk port=5433 sslmode=require user=qs"
                                << "";
@@ -191,15 +181,113 @@ class TestStore : public QObject {
             pairs << it.key() + u'=' + it.value();
         QCOMPARE(pairs.join(u' '), plant);
         // libpq reads the text the same way.
-        const auto theirs = libpqReads(text.trimmed());
-        if (!theirs) QSKIP("libpq is not installed");
-        QCOMPARE(ours, *theirs);
+        QCOMPARE(ours, libpqReads(text.trimmed()));
         // What goes to the driver is read back by libpq as the same.
-        QMap<QString, QString> passed = *libpqReads(read.location->plant->connectOptions());
-        QCOMPARE(passed.take(QStringLiteral("connect_timeout")), QStringLiteral("10"));
+        QMap<QString, QString> passed = libpqReads(read.location->plant->connectOptions());
+        // Bounds of its own where the text gives none.
+        const QList<std::pair<QString, QString>> bounds = {{"connect_timeout", "10"},
+                                                           {"keepalives_idle", "30"},
+                                                           {"keepalives_interval", "10"},
+                                                           {"keepalives_count", "3"},
+                                                           {"tcp_user_timeout", "60000"}};
+        for (const auto& [keyword, value] : bounds)
+            if (!ours.contains(keyword)) QCOMPARE(passed.take(keyword), value);
         QCOMPARE(passed.take(QStringLiteral("fallback_application_name")),
                  QStringLiteral("boxtest"));
         QCOMPARE(passed, ours);
+    }
+
+    // Where the server is looked for, as libpq looks: the connection's keywords first, then
+    // a service file, then PGHOST and PGPORT, then Debian's socket folder.
+    void endpoints_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("environment"); // NAME=value
+        QTest::addColumn<QStringList>("expected");    // host:port, or a socket's path
+        const QString socket = QStringLiteral("/var/run/postgresql/.s.PGSQL.");
+        QTest::newRow("host and port")
+            << "host=db.example port=6543" << QStringList{} << QStringList{"db.example:6543"};
+        QTest::newRow("nothing named: Debian's socket")
+            << "dbname=x" << QStringList{} << QStringList{socket + "5432"};
+        QTest::newRow("PGHOST and PGPORT")
+            << "dbname=x" << QStringList{"PGHOST=/tmp/s", "PGPORT=7000"}
+            << QStringList{"/tmp/s/.s.PGSQL.7000"};
+        QTest::newRow("the text before the environment")
+            << "host=db port=1" << QStringList{"PGHOST=other", "PGPORT=2"} << QStringList{"db:1"};
+        QTest::newRow("a socket folder")
+            << "host=/tmp/sock" << QStringList{} << QStringList{"/tmp/sock/.s.PGSQL.5432"};
+        QTest::newRow("hosts with a port each")
+            << "host=a,b port=1,2" << QStringList{} << QStringList{"a:1", "b:2"};
+        QTest::newRow("hosts with one port")
+            << "host=a,,b port=7" << QStringList{} << QStringList{"a:7", socket + "7", "b:7"};
+        QTest::newRow("ports and hosts that do not pair")
+            << "host=a,b,c port=1,2" << QStringList{} << QStringList{};
+        QTest::newRow("hostaddr is where it connects")
+            << "host=name hostaddr=10.0.0.1 port=5" << QStringList{} << QStringList{"10.0.0.1:5"};
+        QTest::newRow("the abstract namespace")
+            << "host=@abstract" << QStringList{} << QStringList{};
+        QTest::newRow("a URI") << "postgresql://[::1]:5433/db" << QStringList{}
+                               << QStringList{"::1:5433"};
+        QTest::newRow("a service, its port overridden")
+            << "service=plant port=7000" << QStringList{} << QStringList{"srv:7000"};
+        QTest::newRow("PGSERVICE")
+            << "dbname=x" << QStringList{"PGSERVICE=plant"} << QStringList{"srv:6000"};
+        QTest::newRow("a service of the system's file")
+            << "service=central" << QStringList{} << QStringList{"central.example:5432"};
+        QTest::newRow("a service nowhere") << "service=missing" << QStringList{} << QStringList{};
+    }
+    void endpoints() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, environment);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const auto write = [&](const QString& name, const QByteArray& content) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+        write(QStringLiteral("user.conf"),
+              "# the user's\n[other]\nhost=wrong\n[plant]\nhost = srv\nport=6000\n"
+              "[next]\nport=1\n");
+        write(QStringLiteral("pg_service.conf"),
+              "[central]\nhost=central.example\n[plant]\nhost=not-this-one\n");
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PGSERVICEFILE"), dir.filePath(QStringLiteral("user.conf")));
+        env.insert(QStringLiteral("PGSYSCONFDIR"), dir.path());
+        for (const QString& pair : environment)
+            env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        const ConnInfoRead read = readConnInfo(text);
+        QVERIFY2(read.address, qPrintable(read.error));
+        QStringList got;
+        for (const ServerProbe::Endpoint& e : ServerProbe::endpointsOf(*read.address, env))
+            got << (e.local ? e.host : e.host + u':' + QString::number(e.port));
+        QCOMPARE(got, expected);
+    }
+
+    // A server is told by what it does: nothing there, or a machine that takes the connection
+    // and says nothing, is no question of a password. (One that answers: tst_upload.)
+    void probeTellsNoServerApart() {
+        using ServerProbe::Outcome;
+        QTcpServer silent; // the system takes connections; nobody here answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QTemporaryDir dir;
+        const QList<std::pair<QList<ServerProbe::Endpoint>, Outcome>> cases = {
+            {{{QStringLiteral("127.0.0.1"), closedPort(), false}}, Outcome::Unreachable},
+            {{{dir.filePath(QStringLiteral(".s.PGSQL.5432")), 5432, true}}, Outcome::Unreachable},
+            {{{QStringLiteral("127.0.0.1"), silent.serverPort(), false}}, Outcome::Silent},
+            // of several, the one that took the connection counts
+            {{{QStringLiteral("127.0.0.1"), silent.serverPort(), false},
+              {QStringLiteral("127.0.0.1"), closedPort(), false}},
+             Outcome::Silent},
+            {{}, Outcome::Unknown},
+        };
+        for (const auto& [endpoints, outcome] : cases) {
+            QElapsedTimer timer;
+            timer.start();
+            const ServerProbe::Result r = ServerProbe::probe(endpoints, std::chrono::seconds(1));
+            QCOMPARE(r.outcome, outcome);
+            QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+            if (outcome == Outcome::Unreachable) QVERIFY(!r.detail.isEmpty());
+        }
     }
 
     void localFileMade() {
@@ -234,21 +322,86 @@ class TestStore : public QObject {
             SqlStore store(QStringLiteral("made"));
             QVERIFY(store.openLocal(path));
         }
-        Peek(path).value(QStringLiteral(
-            "UPDATE boxtest_meta SET value = '2' WHERE key = 'schema_version' RETURNING value"));
+        const QString newer = QString::number(StoreSchema::kVersion + 1);
+        Peek(path).value("UPDATE boxtest_meta SET value = '" + newer +
+                         "' WHERE key = 'schema_version' RETURNING value");
         SqlStore store(QStringLiteral("newer"));
         QVERIFY(!store.openLocal(path));
-        QVERIFY2(store.error().contains(QStringLiteral("Version 2")), qPrintable(store.error()));
+        QVERIFY2(store.error().contains("Version " + newer), qPrintable(store.error()));
         QVERIFY(store.error().contains(path));
         QCOMPARE(Peek(path).value(
                      QStringLiteral("SELECT value FROM boxtest_meta WHERE key = 'schema_version'")),
-                 QStringLiteral("2")); // not touched
+                 newer); // not touched
 
         // Through the front: told, and the part given meanwhile stays in memory.
         Store front(StoreLocation{path, std::nullopt});
         QSignalSpy failed(&front, &Store::failed);
         QVERIFY(failed.wait(5000));
-        QVERIFY(failed.first().first().toString().contains(QStringLiteral("Version 2")));
+        QVERIFY(failed.first().first().toString().contains("Version " + newer));
+    }
+
+    // A file of version 1, without the readings' moving ranges, brought up to date: each
+    // reading gets the one storing it now would have given it, and parts stored after go on
+    // from the last value.
+    void olderSchemaMigrated() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("boxtest.sqlite"));
+        const QList<double> values = {5.0, 5.5, 4.25, 6.0};
+        const auto partWith = [](int number, std::optional<double> one, double two) {
+            MeasuredPart p;
+            p.plan = QStringLiteral("M");
+            p.partId = QString::number(number);
+            p.started = QDateTime::fromMSecsSinceEpoch(1700000000000 + number * 1000, Qt::UTC);
+            for (int c : {1, 2}) {
+                PartReading r;
+                r.characteristic = c;
+                r.value = c == 1 ? one : std::optional<double>(two);
+                if (!r.value) r.error = QStringLiteral("Zeitüberschreitung");
+                r.at = p.started.addMSecs(c);
+                p.readings << r;
+            }
+            return p;
+        };
+        {
+            SqlStore store(QStringLiteral("v1"));
+            QVERIFY(store.openLocal(path));
+            QList<MeasuredPart> parts;
+            for (int i = 0; i < values.size(); ++i)
+                parts << partWith(i, i == 2 ? std::nullopt : std::optional<double>(values[i]),
+                                  10.0 * i);
+            QList<qint64> ids;
+            QVERIFY(store.writeParts(parts, &ids));
+        }
+        {
+            // As version 1 had it.
+            Peek old(path);
+            QSqlQuery q(old.db());
+            QVERIFY(q.exec("ALTER TABLE boxtest_readings DROP COLUMN moving_range"));
+            QVERIFY(q.exec("ALTER TABLE boxtest_readings DROP COLUMN previous_at_ms"));
+            QVERIFY(q.exec("UPDATE boxtest_meta SET value = '1' WHERE key = 'schema_version'"));
+        }
+        SqlStore store(QStringLiteral("v2"));
+        QVERIFY2(store.openLocal(path), qPrintable(store.error()));
+        QList<qint64> ids;
+        QVERIFY(store.writeParts({partWith(9, 8.0, 35.0)}, &ids));
+        QCOMPARE(Peek(path).value(
+                     QStringLiteral("SELECT value FROM boxtest_meta WHERE key = 'schema_version'")),
+                 QString::number(StoreSchema::kVersion));
+        QList<StoredPart> parts;
+        QVERIFY(store.waitingParts(1000, &parts));
+        QCOMPARE(parts.size(), 5);
+        const auto at = [&](int part, int c) {
+            return parts[part].part.started.toMSecsSinceEpoch() + c;
+        };
+        const QList<QList<MovingRange>> want = {
+            {{}, {}},
+            {{0.5, at(0, 1)}, {10.0, at(0, 2)}},
+            {{}, {10.0, at(1, 2)}}, // an error: the next one goes on from 5.5
+            {{0.5, at(1, 1)}, {10.0, at(2, 2)}},
+            {{2.0, at(3, 1)}, {5.0, at(3, 2)}},
+        };
+        for (int i = 0; i < parts.size(); ++i)
+            QCOMPARE(parts[i].movingRanges, want[i]);
     }
 
     void notAFile() {

@@ -7,12 +7,14 @@
 #include "measure/sqlstore.h"
 #include "measure/store.h"
 #include "measure/storelocation.h"
+#include "measure/storeschema.h"
 #include "tests/support/measure/lateness.h"
 #include "tests/support/measure/postgresprocess.h"
 #include "tests/support/measure/storesamples.h"
 #include "texts/storetexts.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -112,7 +114,7 @@ class TestUpload : public QObject {
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QCOMPARE(opened.load(), kStations);
         QCOMPARE(count(db, "SELECT value FROM boxtest_meta WHERE key = 'schema_version'"),
-                 QStringLiteral("1"));
+                 QString::number(StoreSchema::kVersion));
     }
 
     void newerSchemaRefused() {
@@ -138,6 +140,64 @@ class TestUpload : public QObject {
         QVERIFY(!front.plantState().reachable);
         QCOMPARE(front.plantState().waiting, 3);
         QCOMPARE(count(db, "SELECT count(*) FROM boxtest_parts"), QStringLiteral("0"));
+    }
+
+    // A plant's database of version 1 brought up to date: each station's readings get the
+    // moving ranges of their own sequence, though the two stations measured in turns, and the
+    // history's index is the new one.
+    void olderSchemaMigratedStationByStation() {
+        const QString db = freshDatabase();
+        {
+            SqlStore plant(QStringLiteral("made"));
+            QCOMPARE(plant.openPlant(addressOf(m_server->conninfo(db))), SqlStore::PlantOpen::Open);
+            // Station A measures 1, 3, 6 and B 10, 20 on one characteristic, alternately.
+            const auto partOf = [](qint64 localId, double value, int second) {
+                StoredPart s;
+                s.localId = localId;
+                s.part.plan = QStringLiteral("M");
+                s.part.started =
+                    QDateTime::fromMSecsSinceEpoch(1700000000000 + second * 1000, Qt::UTC);
+                PartReading r;
+                r.characteristic = 1;
+                r.value = value;
+                r.at = s.part.started;
+                s.part.readings << r;
+                s.movingRanges << MovingRange{};
+                return s;
+            };
+            qint64 inserted = 0;
+            QVERIFY(plant.acceptParts(QStringLiteral("A"),
+                                      {partOf(1, 1, 0), partOf(2, 3, 2), partOf(3, 6, 4)},
+                                      &inserted));
+            QVERIFY(plant.acceptParts(QStringLiteral("B"), {partOf(1, 10, 1), partOf(2, 20, 3)},
+                                      &inserted));
+        }
+        // As version 1 had it.
+        for (const char* sql :
+             {"ALTER TABLE boxtest_readings DROP COLUMN moving_range",
+              "ALTER TABLE boxtest_readings DROP COLUMN previous_at_ms",
+              "CREATE INDEX boxtest_readings_history ON boxtest_readings"
+              " (plan, characteristic, at_ms, part, seq, value, verdict)",
+              "UPDATE boxtest_meta SET value = '1' WHERE key = 'schema_version'"}) {
+            bool ok = false;
+            const QString out = m_server->psql(QString::fromLatin1(sql), db, &ok);
+            QVERIFY2(ok, qPrintable(out));
+        }
+        SqlStore plant(QStringLiteral("migrated"));
+        QCOMPARE(plant.openPlant(addressOf(m_server->conninfo(db))), SqlStore::PlantOpen::Open);
+        QCOMPARE(count(db, "SELECT string_agg(p.station_id || ':' ||"
+                           " coalesce(r.moving_range::text, '-'), ' ' ORDER BY r.at_ms)"
+                           " FROM boxtest_readings r JOIN boxtest_parts p ON p.id = r.part"),
+                 QStringLiteral("A:- B:- A:2 B:10 A:3"));
+        QCOMPARE(count(db, "SELECT string_agg(indexname, ' ' ORDER BY indexname) FROM pg_indexes"
+                           " WHERE tablename = 'boxtest_readings'"),
+                 QStringLiteral("boxtest_readings_pkey boxtest_readings_stats"));
+        HistoryQuery query;
+        query.plan = QStringLiteral("M");
+        const History h = plant.history(query, QDateTime::currentDateTime());
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QCOMPARE(h.characteristics.size(), 1);
+        QCOMPARE(h.characteristics[0].meanMovingRange, 5.0); // (2 + 10 + 3) / 3
     }
 
     void keptVerbatimAndOnce() {
@@ -304,14 +364,20 @@ class TestUpload : public QObject {
         lateness.stop();
         QVERIFY2(lateness.worstMs() < 100, qPrintable(QString::number(lateness.worstMs())));
         QVERIFY2(slowestCall < 20, qPrintable(QString::number(slowestCall)));
+        // The window's status line: the server does not answer, and the parts wait.
+        QTRY_VERIFY_WITH_TIMEOUT(!store->plantState().reachable, 10000);
+        QCOMPARE(store->plantState().waiting, qint64(stored.size() - 1));
+        QCOMPARE(store->plantState().message,
+                 texts::plantUnreachable(m_server->conninfo(db), texts::plantNoAnswer()));
 
+        // The check's end: the deadline kept, though the worker is held by its statement.
         QElapsedTimer finishing;
         finishing.start();
         const FinishReport report = store->finish(std::chrono::seconds(2));
-        QVERIFY2(finishing.elapsed() < 8000, qPrintable(QString::number(finishing.elapsed())));
+        QVERIFY2(finishing.elapsed() < 3500, qPrintable(QString::number(finishing.elapsed())));
         QVERIFY(report.stored);
-        QVERIFY(report.notHandedOver >= 20);
-        QVERIFY(!report.handOverError.isEmpty());
+        QCOMPARE(report.notHandedOver, qint64(stored.size() - 1));
+        QCOMPARE(report.handOverError, store->plantState().message);
 
         QElapsedTimer closing;
         closing.start();
@@ -342,6 +408,31 @@ class TestUpload : public QObject {
         store.storePart(simplePart(1));
         QVERIFY(allHandedOver(store));
         QCOMPARE(count(db, "SELECT count(*) FROM boxtest_parts"), QStringLiteral("1"));
+    }
+
+    // Whether to ask for a password is told by what the server does, not by its words: held,
+    // it takes the connection and says nothing, which is no question of a password; going on,
+    // it answers, and refuses the login without one.
+    void passwordOnlyWhereTheServerAnswers() {
+        const PlantAddress address = addressOf(m_server->conninfo() + QStringLiteral(" user=") +
+                                               PostgresProcess::passwordUser());
+        SqlStore store(QStringLiteral("asking"));
+        QVERIFY(m_server->pause());
+        QElapsedTimer timer;
+        timer.start();
+        const SqlStore::PlantOpen held = store.openPlant(address, {}, std::chrono::seconds(2));
+        const qint64 took = timer.elapsed();
+        QVERIFY(m_server->resume());
+        QCOMPARE(held, SqlStore::PlantOpen::Failed);
+        QVERIFY2(store.error().contains(texts::plantNoAnswer()), qPrintable(store.error()));
+        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+
+        QCOMPARE(store.openPlant(address), SqlStore::PlantOpen::NeedsPassword);
+        QVERIFY(store.error().contains(QStringLiteral("Kennwort")));
+        QCOMPARE(store.openPlant(address, QStringLiteral("falsch")),
+                 SqlStore::PlantOpen::NeedsPassword);
+        QVERIFY(!store.error().contains(QStringLiteral("falsch")));
+        QCOMPARE(store.openPlant(address, PostgresProcess::password()), SqlStore::PlantOpen::Open);
     }
 
     void passwordFromPgpass() {
