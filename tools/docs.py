@@ -302,7 +302,7 @@ OUTPUT_MARK = re.compile(r"^<!-- the output of: (.+?) -->$")
 # What differs from run to run, masked alike in the guide and in the real output.
 MASKS = [
     (re.compile(r"\b\d{4}-\d\d-\d\d[T ]\d\d:\d\d:\d\d(\.\d+)?(Z|[+-]\d\d:?\d\d)?"), "<time>"),
-    (re.compile(r"\b\d+(\.\d+)? ms\b"), "<duration> ms"),
+    (re.compile(r"\b\d+([.,]\d+)? ms\b"), "<duration> ms"),
     (re.compile(r"/dev/pts/\d+"), "/dev/pts/<n>"),
     (re.compile(r"\b(boxtest(?:-check|-sim)?) \d+(\.\d+)+\b"), r"\1 <version>"),
 ]
