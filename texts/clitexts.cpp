@@ -35,9 +35,9 @@ QString versionOption() {
 }
 QString portOption() {
     return QStringLiteral(
-        "Das serielle Gerät PATH als nächste Portnummer verwenden (wiederholbar), z. B. einen "
+        "Das serielle Gerät PATH als nächste Portnummer verwenden (wiederholbar), etwa einen "
         "Adapter mit ungewöhnlichem Namen oder ein Pseudo-Terminal; oder eine Schnittstelle "
-        "hinter dem Netz: rfc2217://HOST:PORT (ein Geräteserver, der RFC 2217 spricht, z. B. "
+        "hinter dem Netz: rfc2217://HOST:PORT (ein Geräteserver, der RFC 2217 spricht, etwa "
         "ser2net) oder socket://HOST:PORT (ein roher TCP-Port).");
 }
 QString noSystemPortsOption() {
@@ -165,7 +165,7 @@ QString searchOption() {
     return QStringLiteral("Jede aufgeführte Schnittstelle nach einer Box durchsuchen.");
 }
 QString examplesOption() {
-    return QStringLiteral("Nur diese Beispiel-Knöpfe drücken, z. B. 1,3 (eine Prüfbox ohne "
+    return QStringLiteral("Nur diese Beispiel-Knöpfe drücken, etwa 1,3 (eine Prüfbox ohne "
                           "Messmittel an Kanal 1).");
 }
 QString noExamplesOption() {
@@ -239,7 +239,7 @@ QString csvOption() {
     return QStringLiteral("Jeden Messwert als CSV-Zeile an FILE anhängen.");
 }
 QString propertyOption() {
-    return QStringLiteral("Eine Einstellung der Prüfung in den Berichten nennen, z. B. "
+    return QStringLiteral("Eine Einstellung der Prüfung in den Berichten nennen, etwa "
                           "serial=A123 (wiederholbar).");
 }
 QString progressOption() {
