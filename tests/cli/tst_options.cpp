@@ -86,10 +86,11 @@ class TestOptions : public QObject {
             // A wrong address is named first, with the two forms that work.
             const QString address = args.value(args.lastIndexOf("--port") + 1);
             if (address.contains("://"))
-                QVERIFY2(o.message.startsWith("--port \"" + address +
-                                              "\": not an address of a port behind the network.\n"
-                                              "Write rfc2217://HOST:PORT"),
-                         qPrintable(o.message));
+                QVERIFY2(
+                    o.message.startsWith("--port \"" + address +
+                                         "\": keine Adresse einer Schnittstelle hinter dem Netz.\n"
+                                         "Schreiben Sie rfc2217://HOST:PORT"),
+                    qPrintable(o.message));
             return;
         }
         QCOMPARE(o.ports, ports);
