@@ -30,12 +30,7 @@ void failOnErrorReply(CheckStep& step, const QString& format) {
     const QString decoded = KlarText(step.reply, format);
     if (!step.ok || !isFailureText(decoded)) return;
     step.ok = false;
-    step.why = decoded;
-}
-
-// The command text as the user gave it, for a message.
-QString quoted(const QString& text) {
-    return '"' + text + '"';
+    step.why = texts::Reason::same(decoded);
 }
 
 // Lines as the box sent them, for a step that fails for them.
@@ -57,16 +52,6 @@ QString oneLine(const CheckMessage& m) {
     return line;
 }
 
-QString number(double value) {
-    return QString::number(value, 'g', 12);
-}
-
-// "12.3..13", "..13", "12.3..": limits as --limits takes them.
-QString limitsText(const Limits& limits) {
-    return (limits.lower ? number(*limits.lower) : QString()) + QStringLiteral("..") +
-           (limits.upper ? number(*limits.upper) : QString());
-}
-
 // Waits for `seconds`, as a click's wait does: the event loop runs, and an interrupted check
 // does not wait.
 void pause(Exchange& exchange, double seconds) {
@@ -75,17 +60,17 @@ void pause(Exchange& exchange, double seconds) {
 } // namespace
 
 void CheckResult::conclude() {
-    QString error;
-    QString failure;
-    const auto note = [](QString& first, const QString& why) {
+    texts::Reason error;
+    texts::Reason failure;
+    const auto note = [](texts::Reason& first, const texts::Reason& why) {
         if (first.isEmpty()) first = why;
     };
     if (connectCouldNotTest) note(error, connectWhy);
     if (!connected && !connectWhy.isEmpty()) note(failure, connectWhy);
-    if (!connected && connectWhy.isEmpty() && steps.isEmpty()) note(failure, "no box");
+    if (!connected && connectWhy.isEmpty() && steps.isEmpty()) note(failure, texts::check::noBox());
     for (const CheckStep& s : std::as_const(steps)) {
         if (s.ok) continue;
-        note(s.couldNotTest ? error : failure, s.name + ": " + s.why);
+        note(s.couldNotTest ? error : failure, s.why.named(s.name));
     }
     for (const CheckError& e : std::as_const(errors))
         note(e.couldNotTest ? error : failure, e.text);
@@ -148,6 +133,8 @@ class BoxCheck::Session {
     bool measureLeft(qint64 reported, qint64& roundsBefore);
     bool goOn();
     bool interrupted() const { return !m_check.m_interrupted.isEmpty(); }
+    // The reason a step fails for, limits as --limits gives them.
+    texts::Reason outside(double value, int channel) const;
 
     BoxCheck& m_check;
     const CheckOptions& m_options;
@@ -252,11 +239,11 @@ void BoxCheck::Session::connect() {
         // The port could not be used: missing, held by another program, no serial port.
         m_result.connectCouldNotTest = true;
         m_result.connectWhy = m_messages.shown.isEmpty()
-                                  ? QStringLiteral("Com %1 could not be opened").arg(com)
-                                  : oneLine(m_messages.shown.last());
+                                  ? texts::check::portNotOpened(com)
+                                  : texts::Reason::same(oneLine(m_messages.shown.last()));
     } else {
-        m_result.connectWhy = com > 0 ? QStringLiteral("no box answered on Com %1").arg(com)
-                                      : QStringLiteral("no box was found on any port");
+        m_result.connectWhy =
+            com > 0 ? texts::check::noBoxOnPort(com) : texts::check::noBoxOnAnyPort();
     }
     m_view.late.clear();
 }
@@ -269,12 +256,10 @@ void BoxCheck::Session::prepare() {
     if (goOn()) {
         for (const CheckAction& action : m_options.actions) {
             if (action.kind == CheckAction::Compose && !m_view.shown().composerShown) {
-                const QString error = "--compose " + quoted(action.given) +
-                                      ": the composer is there for a Zelk box " +
-                                      "only, and the box on Com " + QString::number(m_result.port) +
-                                      " is \"" + m_state.BoxMode + "\"; nothing was sent.";
+                const texts::Reason error =
+                    texts::check::composeNotForBox(action.given, m_result.port, m_state.BoxMode);
                 m_result.errors << CheckError{"--compose " + action.given, error, false};
-                if (m_check.m_told) m_check.m_told({QString(), error, QString(), 0, 0});
+                if (m_check.m_told) m_check.m_told({QString(), error.text, QString(), 0, 0});
                 continue;
             }
             m_actions << &action;
@@ -285,11 +270,11 @@ void BoxCheck::Session::prepare() {
             if (list.ok()) {
                 m_channels = list.channels;
             } else {
-                const QString error = "--measure " + quoted(m_options.measure->channels) + ": " +
-                                      list.error + "; nothing was asked.";
+                const texts::Reason error =
+                    texts::check::measureNotForBox(m_options.measure->channels, list.error);
                 m_result.errors << CheckError{"--measure " + m_options.measure->channels, error,
                                               false};
-                if (m_check.m_told) m_check.m_told({QString(), error, QString(), 0, 0});
+                if (m_check.m_told) m_check.m_told({QString(), error.text, QString(), 0, 0});
             }
         }
     }
@@ -418,23 +403,18 @@ bool BoxCheck::Session::measure(const QString& suffix) {
                              step.ms = s.ms;
                              step.started = s.started.toLocalTime();
                              step.ok = s.lineEnd && !s.reply.isEmpty();
-                             if (!step.ok) step.why = QStringLiteral("no reply");
+                             if (!step.ok) step.why = texts::check::noReply();
                              judgeReply(step, measure.expect);
                              step.reading = s.reading;
                              step.verdict = s.verdict;
                              if (step.ok && s.verdict == Verdict::Outside) {
                                  step.ok = false;
-                                 step.why =
-                                     QStringLiteral("%1 is outside the limits %2 of "
-                                                    "channel %3")
-                                         .arg(number(*s.reading.value),
-                                              limitsText(m_run.measurements().limits(s.channel)))
-                                         .arg(s.channel);
+                                 step.why = outside(*s.reading.value, s.channel);
                              }
                              // A reply that holds no reading fails a step that asks for one.
                              if (step.ok && !measure.expect && !s.reading.ok()) {
                                  step.ok = false;
-                                 step.why = s.reading.error;
+                                 step.why = texts::Reason::same(s.reading.error);
                              }
                              // What came since the step before, and another channel's line
                              // before the reply, came late for the step before; a line behind
@@ -450,8 +430,8 @@ bool BoxCheck::Session::measure(const QString& suffix) {
         QObject::connect(&m_run, &MeasureRun::stopped,
                          [&](MeasureRun::End end) {
                              if (asked && (end == MeasureRun::End::PortLost || interrupted())) {
-                                 asked->why = interrupted() ? QStringLiteral("interrupted")
-                                                            : QStringLiteral("the port was lost");
+                                 asked->why = interrupted() ? texts::check::interrupted()
+                                                            : texts::check::portLost();
                                  asked->couldNotTest = true;
                                  ++reported;
                                  done(*asked);
@@ -493,12 +473,12 @@ CheckStep BoxCheck::Session::exchange(const QString& name, const QString& comman
     m_after =
         m_box.exchange().exchanges() == before + 1 ? m_box.exchange().afterFirstLine() : QString();
     if (interrupted())
-        step.why = QStringLiteral("interrupted");
+        step.why = texts::check::interrupted();
     else if (m_box.exchange().portLost())
-        step.why = QStringLiteral("the port was lost");
+        step.why = texts::check::portLost();
     else if (!step.lineEnd || step.reply.isEmpty())
-        step.why = QStringLiteral("no reply");
-    step.couldNotTest = !step.why.isEmpty() && step.why != QLatin1String("no reply");
+        step.why = texts::check::noReply();
+    step.couldNotTest = !step.why.isEmpty() && step.why != texts::check::noReply();
     step.ok = step.why.isEmpty();
     return step;
 }
@@ -512,8 +492,8 @@ void BoxCheck::Session::judgeReply(CheckStep& step,
     }
     if (expect->match(step.reply).hasMatch()) return;
     step.ok = false;
-    step.why = "the reply does not match --expect " +
-               quoted(expect->pattern().mid(5).chopped(3)); // as given: without \A(?: )\z
+    // As given: without \A(?: )\z.
+    step.why = texts::check::expectNotMet(expect->pattern().mid(5).chopped(3));
 }
 
 void BoxCheck::Session::takeReading(CheckStep& step, int channel) {
@@ -524,17 +504,19 @@ void BoxCheck::Session::takeReading(CheckStep& step, int channel) {
     step.verdict = m_run.take(reading);
     if (step.verdict == Verdict::Outside && step.ok) {
         step.ok = false;
-        step.why =
-            QStringLiteral("%1 is outside the limits %2 of channel %3")
-                .arg(number(*reading.value), limitsText(m_run.measurements().limits(channel)))
-                .arg(channel);
+        step.why = outside(*reading.value, channel);
     }
     step.reading = reading;
 }
 
+texts::Reason BoxCheck::Session::outside(double value, int channel) const {
+    const Limits limits = m_run.measurements().limits(channel);
+    return texts::check::outsideLimits(value, limits.lower, limits.upper, channel);
+}
+
 void BoxCheck::Session::late(CheckStep& step, const QString& text) {
-    const QString why = "late reply: " + quoted(text.left(CheckView::kMaxLate));
-    step.why = step.ok ? why : step.why + "; " + why;
+    const texts::Reason why = texts::check::lateReply(text.left(CheckView::kMaxLate));
+    step.why = step.ok ? why : step.why.then(why);
     step.ok = false;
 }
 
@@ -663,7 +645,7 @@ CheckResult BoxCheck::run(const CheckOptions& options) {
     return result;
 }
 
-void BoxCheck::interrupt(const QString& why) {
+void BoxCheck::interrupt(const texts::Reason& why) {
     if (!m_interrupted.isEmpty()) return;
     m_interrupted = why;
     if (m_session) m_session->interrupt();

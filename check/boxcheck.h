@@ -4,6 +4,7 @@
 #include "check/checkview.h"
 #include "measure/measurements.h"
 #include "measure/reading.h"
+#include "texts/clitexts.h"
 
 #include <QDateTime>
 #include <QList>
@@ -24,7 +25,7 @@ struct CheckStep {
     double ms = 0;        // from the click (or Enter) to its end
     bool lineEnd = false; // the reply ended with a line end within the wait
     bool ok = false;
-    QString why;               // why it failed, in a few words; empty when ok
+    texts::Reason why;         // why it failed, in a few words; empty when ok
     bool couldNotTest = false; // failed for the bench's sake: the port lost, the check ended
     QString name;              // "Beispiel 1: Firmwareversion der Box", "Kanal 5 #3", ...
     QDateTime started;         // when it was sent, local time
@@ -37,7 +38,7 @@ struct CheckStep {
 // Something the check could not do that belongs to no step.
 struct CheckError {
     QString name; // what it was asked to do: "--compose 5,179,1", "--log FILE"
-    QString text;
+    texts::Reason text;
     bool couldNotTest = false; // the bench's trouble (a file, a signal), not the box's
 };
 
@@ -56,15 +57,15 @@ struct CheckGap {
 struct CheckResult {
     enum class Outcome { Pass, Fail, Error };
     Outcome outcome = Outcome::Fail;
-    QString why; // for a fail or an error, the first reason
+    texts::Reason why; // for a fail or an error, the first reason
 
     bool connected = false;
-    int16_t port = 0;   // the port of the box, or the one port tried; 0 for a search without a box
-    QString device;     // the device behind it; empty when there is none
-    QString box;        // the box's identification; only when connected
-    QString mode;       // BoxMode
-    QString format;     // BoxFormat; empty when no box was found
-    QString connectWhy; // why connecting failed; empty when it did not
+    int16_t port = 0; // the port of the box, or the one port tried; 0 for a search without a box
+    QString device;   // the device behind it; empty when there is none
+    QString box;      // the box's identification; only when connected
+    QString mode;     // BoxMode
+    QString format;   // BoxFormat; empty when no box was found
+    texts::Reason connectWhy;         // why connecting failed; empty when it did not
     bool connectCouldNotTest = false; // the port could not be used, or the check was ended
     double connectMs = 0;
     QList<CheckStep> steps;
@@ -101,12 +102,12 @@ class BoxCheck {
     // Ends the check that runs as soon as it can, also from inside a wait or a connection
     // under way: nothing more is sent, the port is closed, nothing more is told, and the check
     // ends with `why` among its errors. Before run(), run() ends at once.
-    void interrupt(const QString& why);
+    void interrupt(const texts::Reason& why);
 
   private:
     class Session;
     Session* m_session = nullptr; // the check that runs
-    QString m_interrupted;
+    texts::Reason m_interrupted;
     ComPort& m_port;
     const PortDirectory& m_directory;
     const Clock& m_clock;

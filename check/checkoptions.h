@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measure/channelstats.h"
+#include "texts/clitexts.h"
 
 #include <QByteArrayList>
 #include <QList>
@@ -66,13 +67,14 @@ struct CheckOptions {
     // The arguments as the system hands them over, program name first.
     static CheckOptions parse(const QByteArrayList& arguments);
 
-    // What to print when the traffic log cannot be opened or its first line not written.
-    static QString logOpenFailed(const QString& path, const QString& reason);
-    // What to print when writing to the traffic log fails; the log stops there.
-    static QString logWriteFailed(const QString& path, const QString& reason);
+    // Why the traffic log cannot be opened or its first line not written, for stderr (after the
+    // program's name) and the reports.
+    static texts::Reason logOpenFailed(const QString& path, const QString& reason);
+    // Why writing to the traffic log failed; the log stops there.
+    static texts::Reason logWriteFailed(const QString& path, const QString& reason);
     // The same for another file of the check: `option` is "--csv" or "--junit".
-    static QString fileOpenFailed(const QString& option, const QString& path,
-                                  const QString& reason);
-    static QString fileWriteFailed(const QString& option, const QString& path,
-                                   const QString& reason);
+    static texts::Reason fileOpenFailed(const QString& option, const QString& path,
+                                        const QString& reason);
+    static texts::Reason fileWriteFailed(const QString& option, const QString& path,
+                                         const QString& reason);
 };

@@ -2,6 +2,7 @@
 
 #include "boxtest/version.h"
 #include "texts/chars.h"
+#include "texts/clitexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,6 +55,11 @@ QString port(int16_t number, const QString& device) {
 QString port(const CheckResult& r) {
     return port(r.port, r.device);
 }
+
+// Whether a step passed, or why not.
+QString verdict(const CheckStep& step) {
+    return step.ok ? texts::check::passed() : texts::check::failed(visible(step.why.text));
+}
 } // namespace
 
 QString messageLine(const CheckMessage& m) {
@@ -99,9 +105,9 @@ QByteArray jsonNumber(std::optional<double> value) {
     return value && std::isfinite(*value) ? shortest(*value).toLatin1() : QByteArray("null");
 }
 
-// For the table: eight significant digits at most.
+// For the table: eight significant digits at most, with a decimal comma.
 QString tableNumber(std::optional<double> value) {
-    return value && std::isfinite(*value) ? QString::number(*value, 'g', 8) : QStringLiteral("-");
+    return value && std::isfinite(*value) ? texts::decimal(*value, 'g', 8) : QStringLiteral("-");
 }
 
 QString iso(const QDateTime& at) {
@@ -122,8 +128,7 @@ QString unitOf(const CheckResult& r, int channel) {
 QString channelTable(const CheckResult& r) {
     const QList<int> channels = r.measurements.channels();
     if (channels.isEmpty()) return {};
-    QList<QStringList> rows{{"channel", "unit", "n", "errors", "out", "last", "min", "max", "mean",
-                             "stdev", "range", "lower", "upper", "cpk"}};
+    QList<QStringList> rows{texts::check::tableColumns()};
     for (const int channel : channels) {
         const ChannelStats& s = r.measurements.stats(channel);
         const Limits limits = r.measurements.limits(channel);
@@ -161,15 +166,9 @@ QString clockTime(const QDateTime& at) {
 QString gapLines(const CheckResult& r) {
     QString out;
     for (const CheckGap& g : r.gaps) {
-        out += "gap:    " + port(g.port, g.device) + " lost at " + clockTime(g.lost);
-        const QString seconds = QString::number(g.seconds, 'f', 1);
-        if (!g.back.isValid())
-            out += ", not back within " + seconds + " s\n";
-        else
-            out += ", back at " + clockTime(g.back) + " after " + seconds + " s, " +
-                   (g.reconnected ? QStringLiteral("connected again")
-                                  : QStringLiteral("not connected again")) +
-                   '\n';
+        out += texts::check::gapLost(port(g.port, g.device), clockTime(g.lost));
+        out += g.back.isValid() ? texts::check::gapBack(clockTime(g.back), g.seconds, g.reconnected)
+                                : texts::check::gapNotBack(g.seconds);
     }
     return out;
 }
@@ -192,41 +191,36 @@ QByteArray gapsJson(const CheckResult& r) {
 
 QString textReport(const CheckResult& r) {
     QString out;
-    out += "port:   " + (r.port > 0 ? port(r) : QStringLiteral("none with a box")) + '\n';
+    out += r.port > 0 ? texts::check::portLine(port(r)) : texts::check::noPortLine();
     if (r.mode == QLatin1String("TO") || r.mode.isEmpty()) {
-        out += QStringLiteral("box:    none found\n");
+        out += texts::check::noBoxLine();
     } else {
-        out += "box:    \"" + visible(r.box) + "\"\n";
-        out += "mode:   " + r.mode + '\n';
-        out += "format: " + r.format + '\n';
+        out += texts::check::boxLine(visible(r.box));
+        out += texts::check::modeLine(r.mode);
+        out += texts::check::formatLine(r.format);
     }
     int n = 0;
     for (const CheckStep& s : r.steps) {
-        QString reading;
-        if (s.reading && s.reading->ok())
-            reading =
-                QStringLiteral(", channel %1: %2%3")
-                    .arg(s.reading->channel)
-                    .arg(shortest(*s.reading->value),
-                         s.reading->unit.isEmpty() ? QString() : ' ' + visible(s.reading->unit));
-        out += QStringLiteral("step %1: sent %2, reply \"%3\", shown \"%4\", %5 ms%6: %7\n")
-                   .arg(++n)
-                   .arg(visible(s.command), visible(s.reply), visible(s.text),
-                        QString::number(s.ms, 'f', 1), reading,
-                        s.ok ? QStringLiteral("ok") : "FAILED (" + visible(s.why) + ")");
+        const QString reading =
+            s.reading && s.reading->ok()
+                ? texts::check::readingPart(s.reading->channel, *s.reading->value,
+                                            visible(s.reading->unit))
+                : QString();
+        out += texts::check::stepLine(++n, visible(s.command), visible(s.reply), visible(s.text),
+                                      s.ms, reading, verdict(s));
     }
     for (const CheckError& error : r.errors)
-        out += "error:  " + visible(error.text) + '\n';
+        out += texts::check::errorLine(visible(error.text.text));
     out += gapLines(r);
     out += channelTable(r);
-    out += QStringLiteral("result: ") + outcomeName(r.outcome) + '\n';
+    out += texts::check::resultLine(int(r.outcome));
     return out;
 }
 
 QByteArray jsonReport(const CheckResult& r) {
     const bool found = r.mode != QLatin1String("TO") && !r.mode.isEmpty();
     QByteArray out = "{\"result\":" + jsonString(outcomeName(r.outcome));
-    out += ",\"why\":" + jsonStringOrNull(r.why, !r.pass());
+    out += ",\"why\":" + jsonStringOrNull(r.why.json, !r.pass());
     out += ",\"version\":" + jsonString(QStringLiteral(BOXTEST_VERSION));
     out += ",\"started\":" + jsonString(iso(r.started));
     out += ",\"duration_ms\":" + QByteArray::number(qRound64(r.durationMs));
@@ -253,7 +247,7 @@ QByteArray jsonReport(const CheckResult& r) {
         out += ",\"value\":" + jsonNumber(s.reading ? s.reading->value : std::nullopt);
         out += ",\"unit\":" + jsonStringOrNull(s.reading ? s.reading->unit : QString(),
                                                s.reading && !s.reading->unit.isEmpty());
-        if (!s.ok) out += ",\"why\":" + jsonString(s.why);
+        if (!s.ok) out += ",\"why\":" + jsonString(s.why.json);
         out += '}';
     }
     out += "],\"channels\":[";
@@ -286,7 +280,7 @@ QByteArray jsonReport(const CheckResult& r) {
     }
     out += "],\"errors\":[";
     for (qsizetype i = 0; i < r.errors.size(); ++i)
-        out += (i ? "," : "") + jsonString(r.errors[i].text);
+        out += (i ? "," : "") + jsonString(r.errors[i].text.json);
     out += "],\"gaps\":" + gapsJson(r);
     out += "}\n";
     return out;
@@ -346,24 +340,22 @@ QByteArray junitReport(const CheckResult& r) {
         Case connect{QStringLiteral("Verbinden"), r.connectMs, Case::Passed, {}, {}};
         if (!r.connectWhy.isEmpty()) {
             connect.kind = r.connectCouldNotTest ? Case::Error : Case::Failure;
-            connect.message = r.connectWhy;
+            connect.message = r.connectWhy.text;
         }
-        if (!r.box.isEmpty())
-            connect.detail = "box \"" + r.box + "\", mode " + r.mode + ", format " + r.format;
+        if (!r.box.isEmpty()) connect.detail = texts::check::boxDetail(r.box, r.mode, r.format);
         cases << connect;
     }
     for (const CheckStep& s : r.steps) {
         Case c{s.name, s.ms, Case::Passed, {}, {}};
         if (!s.ok) {
             c.kind = s.couldNotTest ? Case::Error : Case::Failure;
-            c.message = s.why;
+            c.message = s.why.text;
         }
-        c.detail = "sent " + visible(s.command) + ", reply \"" + visible(s.reply) + "\", shown \"" +
-                   visible(s.text) + '"';
+        c.detail = texts::check::stepDetail(visible(s.command), visible(s.reply), visible(s.text));
         cases << c;
     }
     for (const CheckError& e : r.errors)
-        cases << Case{e.name, 0, e.couldNotTest ? Case::Error : Case::Failure, e.text, {}};
+        cases << Case{e.name, 0, e.couldNotTest ? Case::Error : Case::Failure, e.text.text, {}};
     qsizetype failures = 0;
     qsizetype errors = 0;
     for (const Case& c : std::as_const(cases)) {
@@ -427,10 +419,5 @@ QByteArray junitReport(const CheckResult& r) {
 }
 
 QString progressLine(const CheckStep& step, qsizetype done, qsizetype total) {
-    return QStringLiteral("[%1/%2] %3: %4, %5 ms")
-        .arg(done)
-        .arg(total)
-        .arg(visible(step.name),
-             step.ok ? QStringLiteral("ok") : "FAILED (" + visible(step.why) + ")",
-             QString::number(step.ms, 'f', 1));
+    return texts::check::progressLine(done, total, visible(step.name), verdict(step), step.ms);
 }

@@ -1,6 +1,7 @@
 #include "checkview.h"
 
 #include "link/portlisting.h"
+#include "texts/clitexts.h"
 #include "texts/texts.h"
 
 int CheckMessages::show(const Message& message) {
@@ -20,7 +21,5 @@ void CheckPortList::FillPortList() {
 void CheckPortList::leaveOut(int16_t port, const QString& reason, const QString& detail) {
     Q_UNUSED(reason); // the detail says it in full
     m_entries.removeOne(texts::portEntry(port));
-    if (m_told)
-        m_told({QString(), QStringLiteral("Com %1 skipped, the search goes on").arg(port), detail,
-                0, 0});
+    if (m_told) m_told({QString(), texts::check::portSkipped(port), detail, 0, 0});
 }

@@ -10,6 +10,7 @@
 #include "link/portmap.h"
 #include "link/trafficlog.h"
 #include "measure/csvrecorder.h"
+#include "texts/clitexts.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -24,10 +25,8 @@
 #endif
 
 namespace {
-QString interrupted(int signal) {
-    return QStringLiteral("interrupted by signal %1 (%2)")
-        .arg(signal)
-        .arg(QString::fromLocal8Bit(strsignal(signal)));
+texts::Reason interrupted(int signal) {
+    return texts::check::interruptedBySignal(signal, QString::fromLocal8Bit(strsignal(signal)));
 }
 
 bool stderrIsTerminal() {
@@ -56,10 +55,10 @@ int main(int argc, char* argv[]) {
     QTextStream err(stderr);
     // A file that fails is the bench's trouble: told at once, and the check ends with status 3.
     QList<CheckError> fileErrors;
-    auto fileFailed = [&](const QString& name, const QString& message) {
-        err << message;
+    auto fileFailed = [&](const QString& name, const texts::Reason& why) {
+        err << messageLine({QString(), why.text, QString(), 0, 0}) << '\n';
         err.flush();
-        fileErrors << CheckError{name, message.section(QStringLiteral(": "), 1).trimmed(), true};
+        fileErrors << CheckError{name, why, true};
     };
     std::unique_ptr<TrafficLog> log;
     if (!options.logPath.isEmpty()) {
@@ -143,7 +142,7 @@ int main(int argc, char* argv[]) {
             result.port = options.com;
             result.device = ports.path(options.com);
         }
-        result.connectWhy = "not tested: " + fileErrors.first().text;
+        result.connectWhy = texts::check::notTested(fileErrors.first().text);
         result.connectCouldNotTest = true;
     }
     // The log's last line, while what tells of its failure is there.

@@ -2,6 +2,7 @@
 
 #include "boxtest/version.h"
 #include "link/portkinds.h"
+#include "texts/clitexts.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -51,29 +52,12 @@ QString CommandLine::visibleBytes(const QByteArray& bytes) {
 
 CommandLine::CommandLine(const QString& program, const QString& description,
                          const QString& synopsis)
-    : m_program(program), m_synopsis(synopsis), m_help({"h", "help"}, "Show this help and exit."),
-      m_version("version", "Show the version and exit."),
-      m_port("port",
-             "Use the serial device PATH as the next port number (repeatable), e.g. an adapter "
-             "with an unusual name or a pseudo-terminal; or a port behind the network: "
-             "rfc2217://HOST:PORT (a device server that speaks RFC 2217, e.g. ser2net) or "
-             "socket://HOST:PORT (a raw TCP port).",
-             "PATH"),
-      m_noSystemPorts("no-system-ports", "List only the devices given with --port."),
-      m_log("log",
-            "Append every byte sent and received to FILE, one line per write or read, with the "
-            "time.",
-            "FILE") {
-    m_parser.setApplicationDescription(
-        description +
-        QStringLiteral(
-            "\n\n"
-            "Port N (\"Com N\") is the N-th device: first those given with --port, in the order\n"
-            "given, then the system's serial devices (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*, "
-            "...)\n"
-            "by kind and number; on Windows COM1, COM2, ... (without --port port N is COMN).\n"
-            "A port behind the network, rfc2217://HOST:PORT or socket://HOST:PORT, connects as it\n"
-            "opens, within 3 seconds, and disconnects as it closes."));
+    : m_program(program), m_synopsis(synopsis), m_help({"h", "help"}, texts::cli::helpOption()),
+      m_version("version", texts::cli::versionOption()),
+      m_port("port", texts::cli::portOption(), "PATH"),
+      m_noSystemPorts("no-system-ports", texts::cli::noSystemPortsOption()),
+      m_log("log", texts::cli::logOption(), "FILE") {
+    m_parser.setApplicationDescription(description + "\n\n" + texts::cli::portsExplained());
     m_valued = {{"--port", Value::Device}, {"--log", Value::File}};
 }
 
@@ -86,12 +70,15 @@ void CommandLine::addOption(const QCommandLineOption& option, Value value) {
 
 QString CommandLine::helpText() const {
     // Qt's first line names the program as it was started, or a placeholder before there is an
-    // application: the help names it as installed, with its usage.
+    // application: the help names it as installed, with its usage. Qt's heading of the options
+    // is English.
     QString text = m_parser.helpText();
     const qsizetype firstLineEnd = text.indexOf('\n');
-    const QString usage = QStringLiteral("Usage: ") + m_program + ' ' +
-                          (m_synopsis.isEmpty() ? QStringLiteral("[options]") : m_synopsis);
-    return usage + text.mid(firstLineEnd);
+    text = texts::cli::usage(m_program, m_synopsis) + text.mid(firstLineEnd);
+    static const QString heading = QStringLiteral("\nOptions:\n");
+    if (const qsizetype at = text.indexOf(heading); at >= 0)
+        text.replace(at, heading.size(), '\n' + texts::cli::optionsHeading() + '\n');
+    return text;
 }
 
 bool CommandLine::refuse(const QString& what) {
@@ -113,7 +100,7 @@ bool CommandLine::parse(const QByteArrayList& arguments) {
     QStringList decoded;
     for (const QByteArray& a : arguments)
         decoded << QFile::decodeName(a);
-    if (!m_parser.parse(decoded)) return refuse(visible(m_parser.errorText()));
+    if (!m_parser.parse(decoded)) return refuse(parserMistake());
     if (m_parser.isSet(m_help)) {
         m_exitCode = 0;
         m_message = helpText();
@@ -125,9 +112,9 @@ bool CommandLine::parse(const QByteArrayList& arguments) {
         return false;
     }
     if (!m_parser.positionalArguments().isEmpty())
-        return refuse("Unknown argument: " + visible(m_parser.positionalArguments().first()));
+        return refuse(texts::cli::unknownArgument(visible(m_parser.positionalArguments().first())));
     if (m_parser.values(m_log).size() > 1 || (m_parser.isSet(m_log) && logPath().isEmpty()))
-        return refuse(QStringLiteral("--log takes one file, once."));
+        return refuse(texts::cli::logOnce());
     m_message = undecodableMessage(arguments);
     if (!m_message.isEmpty()) {
         m_exitCode = 2;
@@ -142,15 +129,7 @@ QString CommandLine::addressMistake() const {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     for (const QString& port : ports()) {
         if (!scheme.match(port).hasMatch() || PortKinds::spelling(port)) continue;
-        return QStringLiteral(
-                   "--port \"%1\": not an address of a port behind the network.\n"
-                   "Write rfc2217://HOST:PORT for a device server that speaks RFC 2217 (ser2net's\n"
-                   "telnet(rfc2217) accepter, most RS232-to-Ethernet converters), or "
-                   "socket://HOST:PORT\n"
-                   "for a raw TCP port whose line the server sets to 9600 8N1. PORT is 1 to 65535, "
-                   "an\n"
-                   "IPv6 address goes in brackets. For example: --port rfc2217://192.168.1.20:4001")
-            .arg(visible(port));
+        return texts::cli::notAnAddress(visible(port));
     }
     return {};
 }
@@ -172,30 +151,13 @@ QString CommandLine::undecodableMessage(const QByteArrayList& arguments) const {
             if (QFile::encodeName(QFile::decodeName(value)) != value) {
                 const QString head = QStringLiteral("%1: %2 \"%3\": ")
                                          .arg(m_program, option.name, visibleBytes(value));
-                const QString bytes = QStringLiteral(
-                    "(Bytes that are no character, or none that prints, are shown as "
-                    "\\xNN, control characters as <1B>.)\n");
                 switch (option.value) {
                 case Value::Device:
-                    return head +
-                           "the path is not valid in the system's encoding, so it cannot be "
-                           "opened.\n" +
-                           bytes +
-                           QStringLiteral("Give the device through a link with a valid name "
-                                          "instead, e.g.\n"
-                                          "  ln -s <that path> /tmp/boxport\n"
-                                          "  %1 --port /tmp/boxport\n")
-                               .arg(m_program);
+                    return texts::cli::undecodableDevice(head, m_program);
                 case Value::File:
-                    return head +
-                           "the path is not valid in the system's encoding, so it cannot be "
-                           "opened.\n" +
-                           bytes + "Give a file with a valid name instead.\n";
+                    return texts::cli::undecodableFile(head);
                 case Value::Text:
-                    return head +
-                           "the text is not valid in the system's encoding, so it cannot be "
-                           "sent as given.\n" +
-                           bytes;
+                    return texts::cli::undecodableText(head);
                 }
             }
             break;
@@ -217,11 +179,28 @@ QString CommandLine::logPath() const {
 }
 
 QString CommandLine::logOpenFailed(const QString& path, const QString& reason) const {
-    return QStringLiteral("%1: --log \"%2\": nothing can be logged there: %3\n")
-        .arg(m_program, visibleBytes(QFile::encodeName(path)), reason);
+    return texts::cli::logOpenFailed(m_program, visibleBytes(QFile::encodeName(path)), reason);
 }
 
 QString CommandLine::logWriteFailed(const QString& path, const QString& reason) const {
-    return QStringLiteral("%1: --log \"%2\": writing failed, nothing more is logged: %3\n")
-        .arg(m_program, visibleBytes(QFile::encodeName(path)), reason);
+    return texts::cli::logWriteFailed(m_program, visibleBytes(QFile::encodeName(path)), reason);
+}
+
+QString CommandLine::parserMistake() const {
+    // Qt says what is wrong in English only: its words are read back for the German ones.
+    const QStringList unknown = m_parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        QStringList shown;
+        for (const QString& name : unknown)
+            shown << visible(name);
+        return texts::cli::unknownOptions(shown);
+    }
+    static const QRegularExpression value(
+        QStringLiteral("^(Missing|Unexpected) value after '(.*)'\\.$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = value.match(m_parser.errorText());
+    if (!match.hasMatch()) return visible(m_parser.errorText());
+    const QString option = visible(match.captured(2));
+    return match.captured(1) == u"Missing" ? texts::cli::missingValue(option)
+                                           : texts::cli::unexpectedValue(option);
 }

@@ -63,6 +63,8 @@ class CommandLine {
         Value value;
     };
     QString undecodableMessage(const QByteArrayList& arguments) const;
+    // What the parser found wrong.
+    QString parserMistake() const;
     // Why a --port that is written as an address is none the port can reach; empty when all
     // are.
     QString addressMistake() const;

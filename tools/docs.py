@@ -302,7 +302,7 @@ OUTPUT_MARK = re.compile(r"^<!-- the output of: (.+?) -->$")
 # What differs from run to run, masked alike in the guide and in the real output.
 MASKS = [
     (re.compile(r"\b\d{4}-\d\d-\d\d[T ]\d\d:\d\d:\d\d(\.\d+)?(Z|[+-]\d\d:?\d\d)?"), "<time>"),
-    (re.compile(r"\b\d+(\.\d+)? ms\b"), "<duration> ms"),
+    (re.compile(r"\b\d+([.,]\d+)? ms\b"), "<duration> ms"),
     (re.compile(r"/dev/pts/\d+"), "/dev/pts/<n>"),
     (re.compile(r"\b(boxtest(?:-check|-sim)?) \d+(\.\d+)+\b"), r"\1 <version>"),
 ]
@@ -494,6 +494,10 @@ def check_outputs(build, write):
 # more than the fuzz (a device's number in a path, the text cursor, anti-aliasing).
 PICTURE_FUZZ = "15%"
 PICTURE_MOST_DIFFERENT = 0.02
+# The measurement window shows readings taken for some seconds: how many, and so its numbers and
+# the chart's lines, depend on how quickly the machine serves the simulator. Its controls,
+# captions and layout still match; a control moved or a column added changes far more.
+PICTURE_MOST_DIFFERENT_OF = {"6-messwerte.png": 0.06}
 
 
 def different_pixels(a, b):
@@ -537,7 +541,8 @@ def check_pictures(build):
                     continue
                 width, height = size_of(new)
                 differ = different_pixels(picture, new)
-                if differ is None or differ > PICTURE_MOST_DIFFERENT * width * height:
+                most = PICTURE_MOST_DIFFERENT_OF.get(picture.name, PICTURE_MOST_DIFFERENT)
+                if differ is None or differ > most * width * height:
                     failures.append(f"docs/{picture.name}: {differ} of {width * height} pixels "
                                     f"differ from what the window shows now")
             if not failures:

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -323,12 +325,15 @@ class TestCheck : public QObject {
         const ProgramRun run =
             check({sim.path()}, {"--com", "1", "--compose", "5,179,1", "--send", "1", "--json"});
         QCOMPARE(run.exitCode, 1);
-        const QString error = "--compose \"5,179,1\": the composer is there for a Zelk box only, "
-                              "and the box on Com 1 is \"mitCR\"; nothing was sent.";
-        QCOMPARE(lines(run.err), QStringList{"boxtest-check: " + error});
+        QCOMPARE(lines(run.err),
+                 QStringList{QString::fromUtf8(
+                     "boxtest-check: --compose „5,179,1“: „Zelk-Kommando“ gibt es nur für eine "
+                     "Zelk-Box, und die Box an Com 1 ist „mitCR“; nichts wurde gesendet.")});
         const QJsonObject r = json(run);
         QCOMPARE(r["result"].toString(), QString("fail"));
-        QCOMPARE(r["errors"].toArray(), QJsonArray{error});
+        QCOMPARE(r["errors"].toArray(),
+                 QJsonArray{"--compose \"5,179,1\": the composer is there for a Zelk box only, "
+                            "and the box on Com 1 is \"mitCR\"; nothing was sent."});
         // the other steps run all the same
         QCOMPARE(::commands(r), (QStringList{"I\r", "1\r", "5\r", "1\r"}));
         for (const QJsonValue& step : r["steps"].toArray())
@@ -342,32 +347,37 @@ class TestCheck : public QObject {
         QCOMPARE(run.exitCode, 1); // no gauge on channel 5
         const QStringList out = lines(run.out);
         QCOMPARE(out.size(), 12);
-        QCOMPARE(out[0], "port:   Com 1 (" + sim.path() + ")");
-        QCOMPARE(out[1], QString("box:    \"MUX-8 V3.2\""));
-        QCOMPARE(out[2], QString("mode:   mitCR"));
-        QCOMPARE(out[3], QString("format: MUX10"));
-        QVERIFY2(
-            out[4].startsWith(R"(step 1: sent I<CR>, reply "MUX-8 V3.2", shown "MUX-8 V3.2", )"),
-            qPrintable(out[4]));
-        QVERIFY(out[4].endsWith(" ms: ok"));
-        QVERIFY2(out[6].contains(R"(, shown "Time Out, Gerät fehlt", )") &&
-                     out[6].endsWith(QString::fromUtf8("FAILED (Time Out, Gerät fehlt)")),
+        QCOMPARE(out[0], "Port:   Com 1 (" + sim.path() + ")");
+        QCOMPARE(out[1], QString::fromUtf8("Box:    „MUX-8 V3.2“"));
+        QCOMPARE(out[2], QString("Modus:  mitCR"));
+        QCOMPARE(out[3], QString("Format: MUX10"));
+        QVERIFY2(out[4].startsWith(QString::fromUtf8(
+                     "Schritt 1: gesendet I<CR>, Antwort „MUX-8 V3.2“, angezeigt „MUX-8 V3.2“, ")),
+                 qPrintable(out[4]));
+        QVERIFY(out[4].endsWith(" ms: i.O."));
+        QVERIFY2(out[6].contains(QString::fromUtf8(", angezeigt „Time Out, Gerät fehlt“, ")) &&
+                     out[6].endsWith(QString::fromUtf8("n.i.O. (Time Out, Gerät fehlt)")),
                  qPrintable(out[6]));
-        QVERIFY(out[7].startsWith(R"(step 4: sent I<CR>, reply "MUX-8 V3.2")"));
-        // a reply to a command that asks a channel is read as its reading
-        QVERIFY2(QRegularExpression(R"(^step 2: sent 1<CR>, .* ms, channel 1: 1\d\.\d+: ok$)")
+        QVERIFY(out[7].startsWith(
+            QString::fromUtf8("Schritt 4: gesendet I<CR>, Antwort „MUX-8 V3.2“")));
+        // a reply to a command that asks a channel is read as its reading, with a decimal comma
+        QVERIFY2(QRegularExpression(
+                     R"(^Schritt 2: gesendet 1<CR>, .*, \d+,\d ms, Kanal 1: 1\d,\d+: i\.O\.$)")
                      .match(out[5])
                      .hasMatch(),
                  qPrintable(out[5]));
         // the table of the channels' readings: channel 5 has one error and no value
-        QVERIFY2(QRegularExpression(R"(^channel +unit +n +errors +out +last +min +max +mean +)"
-                                    R"(stdev +range +lower +upper +cpk$)")
+        QVERIFY2(QRegularExpression(
+                     QString::fromUtf8(R"(^Kanal +Einheit +Anzahl +Fehler +außerhalb +letzter +)"
+                                       R"(Min +Max +Mittelwert +Standardabw\. +Spannweite +)"
+                                       R"(Untergrenze +Obergrenze +Cpk$)"))
                      .match(out[8])
                      .hasMatch(),
                  qPrintable(out[8]));
         QCOMPARE(out[9].simplified().section(' ', 0, 3), QString("1 1 0 0"));
+        QVERIFY2(out[9].simplified().section(' ', 4, 4).contains(','), qPrintable(out[9]));
         QCOMPARE(out[10].simplified(), QString("5 0 1 0 - - - - - - - - -"));
-        QCOMPARE(out[11], QString("result: fail"));
+        QCOMPARE(out[11], QString("Ergebnis: n.i.O."));
     }
 
     void silentLine() {
@@ -635,10 +645,14 @@ class TestCheck : public QObject {
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(
             lines(run.err),
-            (QStringList{"boxtest-check: Com 1 skipped, the search goes on [" + refused +
+            (QStringList{QString::fromUtf8("boxtest-check: Com 1 übersprungen, die Suche geht "
+                                           "weiter [") +
+                             refused +
                              QString::fromUtf8(": Der Rechner lehnt die Verbindung ab – an diesem "
                                                "Port nimmt kein Server Verbindungen an.]"),
-                         "boxtest-check: Com 2 skipped, the search goes on [" + silent +
+                         QString::fromUtf8("boxtest-check: Com 2 übersprungen, die Suche geht "
+                                           "weiter [") +
+                             silent +
                              QString::fromUtf8(": Keine Antwort nach 3 Sekunden. Ist der Rechner "
                                                "eingeschaltet und im Netz erreichbar?]")}));
         const QJsonObject r = json(run);
@@ -764,8 +778,8 @@ class TestCheck : public QObject {
         QVERIFY(next >= back);
         const QString out = junit(report)["out"].toString();
         QVERIFY2(out.contains(QRegularExpression(
-                     "gap:    Com 1 \\(.*\\) lost at [0-9:.]+, back at [0-9:.]+ after "
-                     "[0-9.]+ s, connected again\n")),
+                     QString::fromUtf8("Lücke:  Com 1 \\(.*\\) verloren um [0-9:.]+, zurück um "
+                                       "[0-9:.]+ nach [0-9,]+ s, wieder verbunden\n"))),
                  qPrintable(out));
     }
 
@@ -911,9 +925,10 @@ class TestCheck : public QObject {
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 3);
         const QString err = QString::fromUtf8(process.readAllStandardError());
-        QCOMPARE(lines(err), QStringList{"boxtest-check: --log \"" + fifo +
-                                         "\": writing failed, nothing more is logged: " +
-                                         texts::readerStalled()});
+        QCOMPARE(lines(err),
+                 QStringList{"boxtest-check: --log \"" + fifo +
+                             "\": Schreiben fehlgeschlagen, es wird nichts mehr protokolliert: " +
+                             texts::readerStalled()});
         const QJsonObject r =
             json({true, 1, QString::fromUtf8(process.readAllStandardOutput()), err});
         QCOMPARE(r["box"].toString(), QString("MUX-8 V3.2"));
@@ -970,7 +985,7 @@ class TestCheck : public QObject {
         QVERIFY2(run.err.contains("libQt6Core"), "the linker told nothing");
         for (const char* library : {"libQt6Gui", "libQt6Widgets", "libxcb", "libGL"})
             QVERIFY2(!run.err.contains(library), library);
-        QVERIFY(run.out.endsWith("result: pass\n"));
+        QVERIFY(run.out.endsWith("Ergebnis: i.O.\n"));
     }
 
     // A rack of adapters checked at once: a copy per port, each holding its own.
@@ -1289,12 +1304,14 @@ class TestCheck : public QObject {
             << QStringList{"--examples", "3", "--send",     "1",
                            "--expect",   "x", "--property", "serial=A1234"}
             << 1
-            << QStringList{"Verbinden: passed",
-                           QString::fromUtf8("Beispiel 3: Messmittel an Kanal 5: failure: Time "
-                                             "Out, Gerät fehlt"),
-                           R"(--send 1: failure: the reply does not match --expect "x")"};
+            << QStringList{
+                   "Verbinden: passed",
+                   QString::fromUtf8("Beispiel 3: Messmittel an Kanal 5: failure: Time "
+                                     "Out, Gerät fehlt"),
+                   QString::fromUtf8("--send 1: failure: die Antwort passt nicht zu --expect „x“")};
         QTest::newRow("no box") << QStringList{"--kind", "silent"} << QStringList{} << 1
-                                << QStringList{"Verbinden: failure: no box answered on Com 1"};
+                                << QStringList{
+                                       "Verbinden: failure: an Com 1 hat keine Box geantwortet"};
         QTest::newRow("an error: no device")
             << QStringList{} << QStringList{} << 3
             << QStringList{QString::fromUtf8(
@@ -1345,25 +1362,49 @@ class TestCheck : public QObject {
     }
 
     // A file of the check that cannot be written: nothing is tested, the bench is at fault.
+    // People read why in German on stderr; the JSON says it in its English words.
     void filesThatFail_data() {
         QTest::addColumn<QString>("option");
-        QTest::newRow("--csv") << "--csv";
-        QTest::newRow("--junit") << "--junit";
-        QTest::newRow("--log") << "--log";
+        QTest::addColumn<QString>("place");  // "missing", "folder" or "unwritable"
+        QTest::addColumn<QString>("reason"); // as the window gives it
+        for (const char* option : {"--csv", "--junit", "--log"}) {
+            QTest::addRow("%s, a missing folder", option)
+                << option << "missing" << texts::systemReason(ENOENT);
+            QTest::addRow("%s, a folder", option)
+                << option << "folder" << texts::systemReason(EISDIR);
+            QTest::addRow("%s, no permission", option)
+                << option << "unwritable" << texts::systemReason(EACCES);
+        }
     }
     void filesThatFail() {
         QFETCH(QString, option);
+        QFETCH(QString, place);
+        QFETCH(QString, reason);
+        if (place == "unwritable" && ::geteuid() == 0) QSKIP("root may write anywhere");
         BoxSimProcess sim(QStringList{"--kind", "mitcr"});
         QTemporaryDir dir;
-        const QString path = dir.filePath("missing/file");
+        QString path = dir.filePath("missing/file");
+        if (place == "folder") path = dir.path();
+        if (place == "unwritable") {
+            QVERIFY(QDir(dir.path()).mkdir("closed"));
+            path = dir.filePath("closed/file");
+            QVERIFY(QFile::setPermissions(dir.filePath("closed"),
+                                          QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
         const ProgramRun run = check({sim.path()}, {"--com", "1", "--json", option, path});
         QCOMPARE(run.exitCode, 3);
-        QVERIFY2(run.err.startsWith("boxtest-check: " + option + " \"" + path + "\": "),
-                 qPrintable(run.err));
+        const QString german = option == "--log" ? QString::fromUtf8("dort lässt sich nichts "
+                                                                     "protokollieren")
+                                                 : QString::fromUtf8("die Datei lässt sich nicht "
+                                                                     "schreiben");
+        QCOMPARE(lines(run.err), QStringList{"boxtest-check: " + option + " \"" + path +
+                                             "\": " + german + ": " + reason});
         const QJsonObject r = json(run);
         QCOMPARE(r["result"].toString(), QString("error"));
-        QVERIFY2(r["why"].toString().startsWith("not tested: " + option + " \"" + path + "\""),
-                 qPrintable(r["why"].toString()));
+        const QString english =
+            option == "--log" ? "nothing can be logged there" : "the file cannot be written";
+        QCOMPARE(r["why"].toString(),
+                 "not tested: " + option + " \"" + path + "\": " + english + ": " + reason);
         QCOMPARE(r["steps"].toArray().size(), 0);
         QCOMPARE(sim.received(), QString()); // not a byte to the box
     }
@@ -1461,14 +1502,14 @@ class TestCheck : public QObject {
         QCOMPARE(err.size(), 4);
         const QRegularExpression line(
             QString::fromUtf8(R"(^\[(\d)/4\] Beispiel (\d): [^:]+ \[Runde (\d)/2\]: )"
-                              R"((ok|FAILED \(Time Out, Gerät fehlt\)), \d+\.\d ms$)"));
+                              R"((i\.O\.|n\.i\.O\. \(Time Out, Gerät fehlt\)), \d+,\d ms$)"));
         for (int i = 0; i < 4; ++i) {
             const QRegularExpressionMatch m = line.match(err[i]);
             QVERIFY2(m.hasMatch(), qPrintable(err[i]));
             QCOMPARE(m.captured(1).toInt(), i + 1);
             QCOMPARE(m.captured(2), QString(i % 2 ? "3" : "1"));
             QCOMPARE(m.captured(3).toInt(), i / 2 + 1);
-            QCOMPARE(m.captured(4) == "ok", i % 2 == 0);
+            QCOMPARE(m.captured(4) == "i.O.", i % 2 == 0);
         }
     }
 
@@ -1477,7 +1518,7 @@ class TestCheck : public QObject {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("err");
         QTest::newRow("by default")
-            << QStringList{} << QByteArray("[1/1] Beispiel 1: Firmwareversion der Box: ok, ");
+            << QStringList{} << QByteArray("[1/1] Beispiel 1: Firmwareversion der Box: i.O., ");
         QTest::newRow("--no-progress") << QStringList{"--no-progress"} << QByteArray();
     }
     void progressOnATerminal() {
@@ -1504,31 +1545,34 @@ class TestCheck : public QObject {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("what"); // the first line of stderr
         QTest::newRow("neither --com nor --search")
-            << QStringList{} << "Give either --com N or --search.";
+            << QStringList{} << "Entweder --com N oder --search angeben.";
         QTest::newRow("both") << QStringList{"--com", "1", "--search"}
-                              << "Give either --com N or --search.";
-        QTest::newRow("port 0") << QStringList{"--com", "0"}
-                                << "--com \"0\": a port number is a whole number from 1 to 32767.";
-        QTest::newRow("no number") << QStringList{"--com", "COM3"}
-                                   << "--com \"COM3\": a port number is a whole number from 1 "
-                                      "to 32767.";
+                              << "Entweder --com N oder --search angeben.";
+        QTest::newRow("port 0")
+            << QStringList{"--com", "0"}
+            << "--com \"0\": eine Portnummer ist eine ganze Zahl von 1 bis 32767.";
+        QTest::newRow("no number")
+            << QStringList{"--com", "COM3"}
+            << "--com \"COM3\": eine Portnummer ist eine ganze Zahl von 1 bis 32767.";
         QTest::newRow("two ports")
-            << QStringList{"--com", "1", "--com", "2"} << "--com takes one port, once.";
+            << QStringList{"--com", "1", "--com", "2"} << "--com nur einmal angeben.";
         QTest::newRow("compose, two fields")
             << QStringList{"--com", "1", "--compose", "5,179"}
-            << "--compose \"5,179\": give KANAL,FNUM,ANZAHL, and ,fuss for the foot switch, e.g. "
-               "--compose 5,179,1 or --compose 5,179,1,fuss.";
+            << QString::fromUtf8("--compose \"5,179\": KANAL,FNUM,ANZAHL angeben, und ,fuss für "
+                                 "den Fußschalter, z. B. --compose 5,179,1 oder --compose "
+                                 "5,179,1,fuss.");
         QTest::newRow("compose, an unknown fourth field")
             << QStringList{"--com", "1", "--compose", "5,179,1,foot"}
-            << "--compose \"5,179,1,foot\": give KANAL,FNUM,ANZAHL, and ,fuss for the foot "
-               "switch, e.g. --compose 5,179,1 or --compose 5,179,1,fuss.";
+            << QString::fromUtf8("--compose \"5,179,1,foot\": KANAL,FNUM,ANZAHL angeben, und "
+                                 ",fuss für den Fußschalter, z. B. --compose 5,179,1 oder "
+                                 "--compose 5,179,1,fuss.");
         QTest::newRow("unknown option")
-            << QStringList{"--com", "1", "--baud", "9600"} << "Unknown option 'baud'.";
+            << QStringList{"--com", "1", "--baud", "9600"} << "Unbekannte Option \"baud\".";
         QTest::newRow("stray argument")
-            << QStringList{"--com", "1", "COM1"} << "Unknown argument: COM1";
+            << QStringList{"--com", "1", "COM1"} << "Unbekanntes Argument: COM1";
         QTest::newRow("an address that is none")
             << QStringList{"--port", "rfc2217://box", "--com", "1"}
-            << "--port \"rfc2217://box\": not an address of a port behind the network.";
+            << "--port \"rfc2217://box\": keine Adresse einer Schnittstelle hinter dem Netz.";
     }
     void wrongCommandLine() {
         QFETCH(QStringList, args);
@@ -1538,8 +1582,8 @@ class TestCheck : public QObject {
         QCOMPARE(run.out, QString());
         // what was wrong, and where the usage is: not the whole usage
         QCOMPARE(run.err.section('\n', 0, 0), "boxtest-check: " + what);
-        QVERIFY(run.err.endsWith("\nTry 'boxtest-check --help' for more information.\n"));
-        QVERIFY(!run.err.contains("Usage:"));
+        QVERIFY(run.err.endsWith(QString::fromUtf8("\n„boxtest-check --help“ sagt mehr.\n")));
+        QVERIFY(!run.err.contains("Aufruf:"));
     }
 
     void theTrafficLog() {
@@ -1557,7 +1601,7 @@ class TestCheck : public QObject {
         const ProgramRun refused = check({sim.path()}, {"--com", "1", "--log", dir.path()});
         QCOMPARE(refused.exitCode, 3);
         QVERIFY2(refused.err.startsWith("boxtest-check: --log \"" + dir.path() +
-                                        "\": nothing can be logged there: "),
+                                        "\": dort lässt sich nichts protokollieren: "),
                  qPrintable(refused.err));
     }
 };

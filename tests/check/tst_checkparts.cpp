@@ -7,6 +7,7 @@
 #include "link/makecomnum.h"
 #include "tests/support/box/scenarios.h"
 #include "tests/support/link/boxport.h"
+#include "texts/clitexts.h"
 #include "texts/texts.h"
 
 #include <QJsonArray>
@@ -36,7 +37,7 @@ QStringList actions(const CheckOptions& o) {
 
 // A step as the check records it.
 CheckStep makeStep(const QString& command, const QString& reply, const QString& text, double ms,
-                   bool lineEnd, bool ok, const QString& why) {
+                   bool lineEnd, bool ok, const texts::Reason& why) {
     CheckStep step;
     step.command = command;
     step.reply = reply;
@@ -124,23 +125,36 @@ class TestCheckParts : public QObject {
         QCOMPARE(o.ports, QStringList{"/dev/a"});
     }
 
+    // What Qt's parser finds wrong is told in German too.
     void refused_data() {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("port beyond 16 bits") << QStringList{"--com", "32768"};
-        QTest::newRow("negative port") << QStringList{"--com", "-1"};
-        QTest::newRow("blank in the port") << QStringList{"--com", " 1"};
+        QTest::addColumn<QString>("what");
+        QTest::newRow("port beyond 16 bits")
+            << QStringList{"--com", "32768"}
+            << "--com \"32768\": eine Portnummer ist eine ganze Zahl von 1 bis 32767.";
+        QTest::newRow("negative port") << QStringList{"--com", "-1"} << "--com \"-1\": ";
+        QTest::newRow("blank in the port") << QStringList{"--com", " 1"} << "--com \" 1\": ";
         QTest::newRow("compose, five fields")
-            << QStringList{"--com", "1", "--compose", "1,2,3,4,5"};
-        QTest::newRow("compose, no value") << QStringList{"--com", "1", "--compose"};
-        QTest::newRow("--log twice") << QStringList{"--com", "1", "--log", "a", "--log", "b"};
+            << QStringList{"--com", "1", "--compose", "1,2,3,4,5"}
+            << "--compose \"1,2,3,4,5\": KANAL,FNUM,ANZAHL angeben";
+        QTest::newRow("compose, no value")
+            << QStringList{"--com", "1", "--compose"} << "Nach \"--compose\" fehlt ein Wert.";
+        QTest::newRow("a value to a switch")
+            << QStringList{"--com", "1", "--json=yes"} << "\"--json\" nimmt keinen Wert.";
+        QTest::newRow("an unknown option")
+            << QStringList{"--com", "1", "--jsn"} << "Unbekannte Option \"jsn\".";
+        QTest::newRow("an argument") << QStringList{"--com", "1", "x"} << "Unbekanntes Argument: x";
+        QTest::newRow("--log twice") << QStringList{"--com", "1", "--log", "a", "--log", "b"}
+                                     << "--log nennt eine Datei, und nur einmal.";
     }
     void refused() {
         QFETCH(QStringList, args);
+        QFETCH(QString, what);
         const CheckOptions o = parse(args);
         QVERIFY(o.exit);
         QCOMPARE(o.exitCode, 2);
-        QVERIFY2(o.message.startsWith("boxtest-check: ") &&
-                     o.message.endsWith("\nTry 'boxtest-check --help' for more information.\n"),
+        QVERIFY2(o.message.startsWith("boxtest-check: " + what) &&
+                     o.message.endsWith("\n„boxtest-check --help“ sagt mehr.\n"),
                  qPrintable(o.message));
     }
 
@@ -162,8 +176,9 @@ class TestCheckParts : public QObject {
             CheckOptions::parse({"boxtest-check", "--com", "1", "--send", "A\xFF"});
         QVERIFY(o.exit);
         QCOMPARE(o.exitCode, 2);
-        QVERIFY2(o.message.startsWith(R"(boxtest-check: --send "A\xFF": the text is not valid)"),
-                 qPrintable(o.message));
+        QVERIFY2(
+            o.message.startsWith(R"(boxtest-check: --send "A\xFF": der Text ist in der Kodierung)"),
+            qPrintable(o.message));
     }
 
     void benchOptions_data() {
@@ -228,26 +243,27 @@ class TestCheckParts : public QObject {
         QTest::addColumn<QString>("what");
         QTest::newRow("--expect before any step")
             << QStringList{"--expect", "x", "--send", "I"}
-            << "--expect \"x\" goes after the --send, --compose or --measure it checks.";
+            << "--expect \"x\" gehört hinter das --send, --compose oder --measure, das es prüft.";
         QTest::newRow("two expectations for one step")
             << QStringList{"--send", "I", "--expect", "a", "--expect", "b"}
-            << "--expect \"b\": --send \"I\" has an --expect already.";
-        QTest::newRow("not a regular expression") << QStringList{"--send", "I", "--expect", "(a"}
-                                                  << "--expect \"(a\": not a regular expression: ";
+            << "--expect \"b\": --send \"I\" hat schon ein --expect.";
+        QTest::newRow("not a regular expression")
+            << QStringList{"--send", "I", "--expect", "(a"}
+            << "--expect \"(a\": kein regulärer Ausdruck (PCRE2: ";
         QTest::newRow("--count without --measure")
-            << QStringList{"--count", "3"} << "--count goes with --measure.";
+            << QStringList{"--count", "3"} << "--count gehört zu --measure.";
         QTest::newRow("a channel beyond any box")
             << QStringList{"--measure", "1-100"}
             << "--measure \"1-100\": Kanal 100 gibt es bei dieser Box nicht";
         QTest::newRow("no reading asked") << QStringList{"--measure", "1", "--count", "0"}
-                                          << "--count \"0\": a whole number from 1 to 100000.";
+                                          << "--count \"0\": eine ganze Zahl von 1 bis 100000.";
         QTest::newRow("a negative interval") << QStringList{"--measure", "1", "--interval", "-1"}
-                                             << "--interval \"-1\": seconds from 0 to 86400";
+                                             << "--interval \"-1\": Sekunden von 0 bis 86400";
         QTest::newRow("limits the wrong way round")
             << QStringList{"--limits", "5:13..12"} << "--limits \"5:13..12\": ";
         QTest::newRow("limits without a limit")
             << QStringList{"--limits", "5:.."}
-            << "--limits \"5:..\": give a lower limit, an upper one or both.";
+            << "--limits \"5:..\": eine untere Grenze, eine obere oder beide angeben.";
         // A number that is none is told as the window tells it.
         QTest::newRow("limits, not numbers")
             << QStringList{"--limits", "5:1e3..x"}
@@ -259,7 +275,7 @@ class TestCheckParts : public QObject {
             << QStringList{"--limits", "5:1...2"}
             << "--limits \"5:1...2\": " + texts::notANumber("1.") + ".";
         QTest::newRow("limits without their dots")
-            << QStringList{"--limits", "5:1-2"} << "--limits \"5:1-2\": give CHANNEL:LOW..HIGH";
+            << QStringList{"--limits", "5:1-2"} << "--limits \"5:1-2\": CHANNEL:LOW..HIGH angeben";
         QTest::newRow("an interval with thousands")
             << QStringList{"--measure", "1", "--interval", "1.000,5"}
             << "--interval \"1.000,5\": " + texts::notANumber("1.000,5") + ".";
@@ -269,28 +285,29 @@ class TestCheckParts : public QObject {
         QTest::newRow("a wait with a blank inside")
             << QStringList{"--wait-port", "1 0"}
             << "--wait-port \"1 0\": " + texts::notANumber("1 0") + ".";
-        QTest::newRow("an empty interval") << QStringList{"--measure", "1", "--interval", ""}
-                                           << "--interval \"\": seconds from 0 to 86400";
+        QTest::newRow("an empty interval")
+            << QStringList{"--measure", "1", "--interval", ""}
+            << "--interval \"\": Sekunden von 0 bis 86400, z. B. 0,5.";
         QTest::newRow("limits twice for a channel")
             << QStringList{"--limits", "5:1..2", "--limits", "5:..3"}
-            << "--limits \"5:..3\": channel 5 has its limits already.";
+            << "--limits \"5:..3\": Kanal 5 hat schon Grenzen.";
         QTest::newRow("an example that is none")
-            << QStringList{"--examples", "1,4"} << "--examples \"1,4\": the example buttons";
+            << QStringList{"--examples", "1,4"} << "--examples \"1,4\": die Beispiel-Knöpfe";
         QTest::newRow("--examples with --no-examples")
             << QStringList{"--examples", "1", "--no-examples"}
-            << "Give either --examples or --no-examples.";
+            << "Entweder --examples oder --no-examples angeben.";
         QTest::newRow("more steps than a check makes")
             << QStringList{"--measure", "1-99", "--count", "1000", "--repeat", "2"}
-            << "198006 steps are more than the 100000 a check makes";
+            << "198006 Schritte sind mehr als die 100000, die eine Prüfung macht";
         QTest::newRow("no wait") << QStringList{"--timeout", "0"}
-                                 << "--timeout \"0\": seconds from 0.1 to 3600";
+                                 << "--timeout \"0\": Sekunden von 0,1 bis 3600, z. B. 10.";
         QTest::newRow("a property without a value")
-            << QStringList{"--property", "serial"} << "--property \"serial\": give NAME=VALUE";
+            << QStringList{"--property", "serial"} << "--property \"serial\": NAME=VALUE angeben";
         QTest::newRow("a property of the report's own")
             << QStringList{"--property", "port=3"}
-            << "--property \"port=3\": the reports give port themselves.";
+            << "--property \"port=3\": port nennen die Berichte selbst.";
         QTest::newRow("an option given twice")
-            << QStringList{"--repeat", "2", "--repeat", "3"} << "--repeat is given once.";
+            << QStringList{"--repeat", "2", "--repeat", "3"} << "--repeat nur einmal angeben.";
     }
     void benchOptionsRefused() {
         QFETCH(QStringList, args);
@@ -307,7 +324,7 @@ class TestCheckParts : public QObject {
     void waitPortNeedsACom() {
         const CheckOptions o = parse({"--search", "--wait-port", "5"});
         QVERIFY(o.exit);
-        QVERIFY2(o.message.startsWith("boxtest-check: --wait-port waits for the port of --com N"),
+        QVERIFY2(o.message.startsWith("boxtest-check: --wait-port wartet auf den Port von --com N"),
                  qPrintable(o.message));
     }
 
@@ -316,28 +333,36 @@ class TestCheckParts : public QObject {
     void outcome_data() {
         QTest::addColumn<QString>("found");
         QTest::addColumn<QString>("outcome");
-        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("why");   // in the JSON
+        QTest::addColumn<QString>("shown"); // for people: here the JSON's in upper case
         QTest::newRow("all passed") << "ok ok"
                                     << "pass"
+                                    << ""
                                     << "";
         QTest::newRow("a step failed") << "ok fail"
                                        << "fail"
-                                       << "s2: bad";
+                                       << "s2: bad"
+                                       << "s2: BAD";
         QTest::newRow("a step failed, the port lost after it") << "fail lost"
                                                                << "error"
-                                                               << "s2: lost";
+                                                               << "s2: lost"
+                                                               << "s2: LOST";
         QTest::newRow("a file failed") << "ok ok file"
                                        << "error"
-                                       << "--csv: full";
+                                       << "--csv: full"
+                                       << "--CSV: FULL";
         QTest::newRow("a compose for another box") << "ok compose"
                                                    << "fail"
-                                                   << "not Zelk";
+                                                   << "not Zelk"
+                                                   << "NOT ZELK";
         QTest::newRow("no box") << "nobox"
                                 << "fail"
-                                << "no box answered";
+                                << "no box answered"
+                                << "NO BOX ANSWERED";
         QTest::newRow("a port that cannot be used") << "held"
                                                     << "error"
-                                                    << "held";
+                                                    << "held"
+                                                    << "HELD";
     }
     void outcome() {
         QFETCH(QString, found);
@@ -349,21 +374,27 @@ class TestCheckParts : public QObject {
             CheckStep step;
             step.name = QString("s%1").arg(r.steps.size() + 1);
             step.ok = what == "ok";
-            if (what == "fail") step.why = "bad";
-            if (what == "lost") step.why = "lost", step.couldNotTest = true;
+            const auto reason = [](const QString& json) {
+                return texts::Reason{json, json.toUpper()};
+            };
+            if (what == "fail") step.why = reason("bad");
+            if (what == "lost") step.why = reason("lost"), step.couldNotTest = true;
             if (what == "ok" || what == "fail" || what == "lost") r.steps << step;
-            if (what == "file") r.errors << CheckError{"--csv x", "--csv: full", true};
-            if (what == "compose") r.errors << CheckError{"--compose 1,2,3", "not Zelk", false};
+            if (what == "file") r.errors << CheckError{"--csv x", reason("--csv: full"), true};
+            if (what == "compose")
+                r.errors << CheckError{"--compose 1,2,3", reason("not Zelk"), false};
             if (what == "nobox" || what == "held") {
                 r.connected = false;
-                r.connectWhy = what == "held" ? "held" : "no box answered";
+                r.connectWhy = reason(what == "held" ? "held" : "no box answered");
                 r.connectCouldNotTest = what == "held";
             }
         }
         r.conclude();
         const char* names[] = {"pass", "fail", "error"};
         QCOMPARE(QString(names[int(r.outcome)]), outcome);
-        QCOMPARE(r.why, why);
+        QFETCH(QString, shown);
+        QCOMPARE(r.why.json, why);
+        QCOMPARE(r.why.text, shown);
     }
 
     // JUnit XML from what a box sent, control characters and markup included: well formed,
@@ -378,9 +409,9 @@ class TestCheckParts : public QObject {
         r.connectMs = 250;
         r.steps << makeStep("1\r", "<a>\x01", "<a>\x01", 1.5, true, true, {});
         r.steps.last().name = "Kanal 1 #1 ]]>";
-        r.steps << makeStep("2\r", "E", "E", 2.0, true, false, "late reply: \"\x02\"");
+        r.steps << makeStep("2\r", "E", "E", 2.0, true, false, texts::check::lateReply("\x02"));
         r.steps.last().name = "Kanal 2 #1";
-        r.steps << makeStep("3\r", "", "", 2.0, false, false, "the port was lost");
+        r.steps << makeStep("3\r", "", "", 2.0, false, false, texts::check::portLost());
         r.steps.last().couldNotTest = true;
         r.steps.last().name = "Kanal 3 #1";
         r.properties << QPair<QString, QString>{"serial", "A\"1<"};
@@ -405,8 +436,8 @@ class TestCheckParts : public QObject {
         }
         QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
         QCOMPARE(cases, (QStringList{"Verbinden", "Kanal 1 #1 ]]>",
-                                     "Kanal 2 #1 failure: late reply: \"<02>\"",
-                                     "Kanal 3 #1 error: the port was lost"}));
+                                     "Kanal 2 #1 failure: verspätete Antwort: „<02>“",
+                                     "Kanal 3 #1 error: Schnittstelle verloren"}));
         QCOMPARE(suite["tests"], QString("4"));
         QCOMPARE(suite["failures"], QString("1"));
         QCOMPARE(suite["errors"], QString("1"));
@@ -448,7 +479,7 @@ class TestCheckParts : public QObject {
         r.properties << QPair<QString, QString>{"station", "3"};
         if (!serial.isEmpty()) r.properties << QPair<QString, QString>{"serial", serial};
         r.steps << makeStep("1\r", "+1.0", "+1.0", 1.0, true, true, {});
-        r.errors << CheckError{"--csv x", "full", true};
+        r.errors << CheckError{"--csv x", texts::Reason::same("voll"), true};
         r.conclude();
         QXmlStreamReader reader(junitReport(r));
         QStringList classnames;
@@ -464,10 +495,11 @@ class TestCheckParts : public QObject {
     void helpTellsThePorts() {
         for (const QString& help : {Options::parse({"boxtest", "--help"}).message,
                                     CheckOptions::parse({"boxtest-check", "--help"}).message}) {
-            const qsizetype ports = help.indexOf("\n\nPort N (\"Com N\") is the N-th device");
-            QVERIFY2(ports > 0 && ports < help.indexOf("\nOptions:"), qPrintable(help));
-            QVERIFY2(help.contains("socket://HOST:PORT, connects as it\nopens, within 3 seconds"),
+            const qsizetype ports = help.indexOf("\n\nPort N („Com N“) ist das N-te Gerät");
+            QVERIFY2(ports > 0 && ports < help.indexOf("\nOptionen:\n"), qPrintable(help));
+            QVERIFY2(help.contains("verbindet sich beim Öffnen, innerhalb von 3 Sekunden"),
                      qPrintable(help));
+            QVERIFY2(help.startsWith("Aufruf: "), qPrintable(help));
         }
     }
 
@@ -500,18 +532,20 @@ class TestCheckParts : public QObject {
         r.format = "MUX10";
         r.box = "BOX\x1b]0;x\x07";
         r.steps << makeStep("I\r", "A\tB", "A\tB", 1.24, true, true, {});
-        r.steps << makeStep("2\r", "E,1101", "E,1101", 2.0, true, false, "late reply: \"X\r\n\"");
+        r.steps << makeStep("2\r", "E,1101", "E,1101", 2.0, true, false,
+                            texts::check::lateReply("X\r\n"));
         r.messages << CheckMessage{"ComPort 2 Fehler", "eins\rzwei", "/dev/x\rmehr", 0x30, 1};
         r.messages << CheckMessage{"Box Suche", " \r eins  \r\rzwei \r\r", "", 0x30, 1};
 
         const QStringList text = textReport(r).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(text,
-                 (QStringList{"port:   Com 2 (/dev/tty<1B>[2J)", "box:    \"BOX<1B>]0;x<07>\"",
-                              "mode:   mitCR", "format: MUX10",
-                              "step 1: sent I<CR>, reply \"A<09>B\", shown \"A<09>B\", 1.2 ms: ok",
-                              "step 2: sent 2<CR>, reply \"E,1101\", shown \"E,1101\", 2.0 ms: "
-                              "FAILED (late reply: \"X<CR><LF>\")",
-                              "result: fail"}));
+                 (QStringList{"Port:   Com 2 (/dev/tty<1B>[2J)", "Box:    „BOX<1B>]0;x<07>“",
+                              "Modus:  mitCR", "Format: MUX10",
+                              "Schritt 1: gesendet I<CR>, Antwort „A<09>B“, angezeigt „A<09>B“, "
+                              "1,2 ms: i.O.",
+                              "Schritt 2: gesendet 2<CR>, Antwort „E,1101“, angezeigt „E,1101“, "
+                              "2,0 ms: n.i.O. (verspätete Antwort: „X<CR><LF>“)",
+                              "Ergebnis: n.i.O."}));
         QCOMPARE(messageLine(r.messages[0]), QString("ComPort 2 Fehler: eins zwei [/dev/x mehr]"));
 
         const QByteArray json = jsonReport(r);

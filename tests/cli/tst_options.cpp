@@ -86,10 +86,11 @@ class TestOptions : public QObject {
             // A wrong address is named first, with the two forms that work.
             const QString address = args.value(args.lastIndexOf("--port") + 1);
             if (address.contains("://"))
-                QVERIFY2(o.message.startsWith("--port \"" + address +
-                                              "\": not an address of a port behind the network.\n"
-                                              "Write rfc2217://HOST:PORT"),
-                         qPrintable(o.message));
+                QVERIFY2(
+                    o.message.startsWith("--port \"" + address +
+                                         "\": keine Adresse einer Schnittstelle hinter dem Netz.\n"
+                                         "Schreiben Sie rfc2217://HOST:PORT"),
+                    qPrintable(o.message));
             return;
         }
         QCOMPARE(o.ports, ports);
@@ -158,9 +159,9 @@ class TestOptions : public QObject {
         QCOMPARE(o.exitCode, 2);
         QVERIFY2(o.message.startsWith("boxtest: " + option + " \"" + shown + "\": "),
                  qPrintable(o.message));
-        QVERIFY(o.message.contains("not valid in the system's encoding"));
-        QVERIFY(o.message.contains(option == "--port" ? "link with a valid name"
-                                                      : "a file with a valid name"));
+        QVERIFY(o.message.contains("in der Kodierung des Systems ungültig"));
+        QVERIFY(o.message.contains(option == "--port" ? "über einen Link mit gültigem Namen"
+                                                      : "eine Datei mit gültigem Namen"));
     }
 
     // A mistake's message shows what was given, but no control character reaches the
@@ -193,7 +194,8 @@ class TestOptions : public QObject {
                               QStringLiteral(BOXTEST_PATH)});
         QVERIFY2(boxtest.finished, "boxtest is still running");
         QCOMPARE(boxtest.exitCode, 2);
-        QVERIFY2(boxtest.err.startsWith(R"(boxtest: --port "/tmp/x\xFFy": the path is not valid)"),
+        QVERIFY2(boxtest.err.startsWith(
+                     R"(boxtest: --port "/tmp/x\xFFy": der Pfad ist in der Kodierung)"),
                  qPrintable(boxtest.err));
         QVERIFY(boxtest.out.isEmpty());
     }
@@ -221,8 +223,8 @@ class TestOptions : public QObject {
             runProgram(QStringLiteral(BOXTEST_PATH), {"--no-system-ports", "--log", path}, env);
         QVERIFY2(boxtest.finished, "boxtest is still running");
         QCOMPARE(boxtest.exitCode, 2);
-        QCOMPARE(boxtest.err,
-                 "boxtest: --log \"" + path + "\": nothing can be logged there: " + reason + "\n");
+        QCOMPARE(boxtest.err, "boxtest: --log \"" + path +
+                                  "\": dort lässt sich nichts protokollieren: " + reason + "\n");
         QVERIFY(boxtest.out.isEmpty());
     }
 
@@ -236,11 +238,12 @@ class TestOptions : public QObject {
             runProgram(QStringLiteral(BOXTEST_PATH), {"--no-system-ports"}, env);
         QVERIFY2(boxtest.finished, "boxtest is still running");
         QCOMPARE(boxtest.exitCode, 1); // -1 would be a crash
-        QVERIFY2(boxtest.err.contains("boxtest: the window cannot be shown, no display can be "
-                                      "reached (DISPLAY=(not set), WAYLAND_DISPLAY=(not set))"),
+        QVERIFY2(boxtest.err.contains("boxtest: das Fenster lässt sich nicht zeigen, keine Anzeige "
+                                      "ist erreichbar (DISPLAY=(nicht gesetzt), "
+                                      "WAYLAND_DISPLAY=(nicht gesetzt))"),
                  qPrintable(boxtest.err));
         // The reason is the platform's, said once; Qt's advice to reinstall is no help here.
-        QVERIFY2(boxtest.err.contains("Qt says: could not connect to display"),
+        QVERIFY2(boxtest.err.contains("Qt meldet: could not connect to display"),
                  qPrintable(boxtest.err));
         QVERIFY2(!boxtest.err.contains("Reinstalling"), qPrintable(boxtest.err));
         QCOMPARE(boxtest.err.count("could not connect to display"), 1);
@@ -298,9 +301,9 @@ class TestOptions : public QObject {
         QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(boxtest.exitStatus(), QProcess::NormalExit);
         QCOMPARE(boxtest.exitCode(), 0);
-        const QString told =
-            "boxtest: --log \"" + fifo +
-            "\": writing failed, nothing more is logged: " + texts::readerStalled() + "\n";
+        const QString told = "boxtest: --log \"" + fifo +
+                             "\": Schreiben fehlgeschlagen, es wird nichts mehr protokolliert: " +
+                             texts::readerStalled() + "\n";
         const QString err = QString::fromUtf8(boxtest.readAllStandardError());
         QVERIFY2(err.endsWith(told) && err.count(told) == 1, qPrintable(err));
     }
