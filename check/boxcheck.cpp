@@ -499,6 +499,13 @@ void BoxCheck::Session::judgeReply(CheckStep& step,
 void BoxCheck::Session::takeReading(CheckStep& step, int channel) {
     if (channel == 0 || step.couldNotTest) return;
     Reading reading = readReply(step.reply, m_state.BoxFormat);
+    // A reply that names another channel is that channel's, come late: no reading of this one.
+    if (const int named = leadingChannel(step.reply); named != 0 && named != channel) {
+        reading.value.reset();
+        reading.unit.clear();
+        reading.error = texts::lateReply();
+        late(step, step.reply);
+    }
     reading.at = step.started.toUTC();
     reading.channel = channel;
     step.verdict = m_run.take(reading);

@@ -1249,6 +1249,43 @@ class TestCheck : public QObject {
                  qPrintable(QString("%1 ms against %2").arg(slow).arg(quick)));
     }
 
+    // A reply that names another channel than the one asked is that channel's: the step fails
+    // and the asked channel gets no reading from it.
+    void aReplyOfAnotherChannel() {
+        // A box with CR and the long format, played on a terminal: it answers channel 5 with a
+        // line of channel 1, as a late reply of channel 1 would come.
+        Pty pty;
+        QSocketNotifier readable(pty.masterFd(), QSocketNotifier::Read);
+        QByteArray pending;
+        QObject::connect(&readable, &QSocketNotifier::activated, [&] {
+            pending += pty.readAvailable();
+            for (qsizetype end; (end = pending.indexOf('\r')) >= 0;) {
+                const QByteArray command = pending.left(end);
+                pending.remove(0, end + 1);
+                if (command == "I")
+                    pty.write("MUX-8 V3.2\r\n");
+                else if (command == "1" || command == "5")
+                    pty.write("01  +00013.3450 mm\r\n");
+            }
+        });
+        QProcess process;
+        process.start(kCheck, {"--port", pty.slavePath(), "--no-system-ports", "--com", "1",
+                               "--limits", "5:13..14", "--json"});
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        QCOMPARE(process.exitCode(), 1);
+        const QJsonObject r = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        const QJsonArray steps = r["steps"].toArray();
+        QCOMPARE(steps.size(), 3);
+        QVERIFY(steps[1]["ok"].toBool());
+        QCOMPARE(steps[1]["value"].toDouble(), 13.345);
+        QVERIFY(!steps[2]["ok"].toBool());
+        QVERIFY(steps[2]["value"].isNull());
+        QVERIFY2(steps[2]["why"].toString().startsWith("late reply"),
+                 qPrintable(steps[2]["why"].toString()));
+        for (const QJsonValue& c : r["channels"].toArray())
+            if (c["channel"].toInt() == 5) QVERIFY(c["min"].isNull());
+    }
+
     // --csv: each reading a row as it comes, read back by Python's csv module; a second check
     // appends its rows after the first's, without another header.
     void readingsAsCsv() {
