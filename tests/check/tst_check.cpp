@@ -899,8 +899,10 @@ class TestCheck : public QObject {
         QCOMPARE(r["device"].toString(), device);
         QVERIFY2(r["errors"][0].toString().startsWith("interrupted by signal 15"), qPrintable(err));
         if (port == "network") {
-            QVERIFY2(ms < 100, qPrintable(QString::number(ms))); // not the 3 s time-out
-            QCOMPARE(err, QString());                            // no failure of its own
+            // Well within a second on a quiet machine; far below the connection's 3 s time-out
+            // even under sanitizers on a busy one.
+            QVERIFY2(ms < 1500, qPrintable(QString::number(ms)));
+            QCOMPARE(err, QString()); // no failure of its own
             QCOMPARE(r["messages"].toArray().size(), 0);
         }
     }
