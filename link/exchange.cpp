@@ -21,9 +21,15 @@ template <typename Done> void Exchange::pumpUntil(double start, float Wartezeit,
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
-    for (;;) {
+    for (bool waited = false;; waited = true) {
         const double left = double(Wartezeit) - (m_clock.seconds() - start);
-        if (left <= 0 || done() || m_shutDown) return;
+        if (done() || m_shutDown) return;
+        if (left <= 0) {
+            // What came before the end, while a busy machine did not let this process run, is
+            // taken in before the wait gives up on it. A wait of no time takes in nothing.
+            if (waited) QCoreApplication::processEvents(QEventLoop::AllEvents);
+            return;
+        }
         deadline.start(std::chrono::milliseconds(static_cast<long>(std::ceil(left * 1000))));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
